@@ -1,0 +1,172 @@
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void CloseIfOpen(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+int RemainingMilliseconds(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for the child until the deadline; kills it when the time is up.
+void Reap(pid_t pid, Clock::time_point deadline, ChildResult& result) {
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return;
+        }
+        if (done < 0 && errno != EINTR) return;
+        if (RemainingMilliseconds(deadline) == 0) {
+            kill(-pid, SIGKILL);  // the whole group: a script's children too
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.timedOut = true;
+            return;
+        }
+        usleep(2000);
+    }
+}
+
+}  // namespace
+
+bool ProgramInPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
+    ChildResult result;
+    if (argv.empty() || !ProgramInPath(argv[0])) return result;
+
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    int execPipe[2] = {-1, -1};  // closed on exec; a byte arriving means exec failed
+    if (pipe2(inPipe, O_CLOEXEC) != 0) return result;
+    if (options.captureOutput && pipe2(outPipe, O_CLOEXEC) != 0) {
+        CloseIfOpen(inPipe[0]);
+        CloseIfOpen(inPipe[1]);
+        return result;
+    }
+    if (pipe2(execPipe, O_CLOEXEC) != 0) {
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]})
+            if (fd >= 0) close(fd);
+        return result;
+    }
+
+    // A helper that exits early must not kill the editor through SIGPIPE.
+    struct sigaction ignorePipe {}, oldPipe {};
+    ignorePipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignorePipe, &oldPipe);
+    struct PipeRestore {
+        struct sigaction* old;
+        ~PipeRestore() { sigaction(SIGPIPE, old, nullptr); }
+    } restorePipe{&oldPipe};
+
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Child: only async-signal-safe calls from here on.
+        signal(SIGPIPE, SIG_DFL);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(inPipe[0], 0);
+        dup2(options.captureOutput ? outPipe[1] : devNull, 1);
+        dup2(devNull, 2);
+        setsid();  // away from our terminal: a helper must not read or draw on it
+        execvp(args[0], args.data());
+        char failed = 1;
+        ssize_t ignored = write(execPipe[1], &failed, 1);
+        (void)ignored;
+        _exit(127);
+    }
+    CloseIfOpen(inPipe[0]);
+    CloseIfOpen(outPipe[1]);
+    CloseIfOpen(execPipe[1]);
+    if (pid < 0) {
+        CloseIfOpen(inPipe[1]);
+        CloseIfOpen(outPipe[0]);
+        CloseIfOpen(execPipe[0]);
+        return result;
+    }
+
+    char execFailed = 0;
+    ssize_t got;
+    do {
+        got = read(execPipe[0], &execFailed, 1);
+    } while (got < 0 && errno == EINTR);
+    CloseIfOpen(execPipe[0]);
+    result.started = got == 0;
+
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
+    // Feed the input and drain the output together, so that neither side can
+    // block on a full pipe.
+    size_t written = 0;
+    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
+    if (options.input.empty()) CloseIfOpen(inPipe[1]);
+    while ((inPipe[1] >= 0 || outPipe[0] >= 0) && RemainingMilliseconds(deadline) > 0) {
+        pollfd fds[2];
+        int count = 0;
+        if (inPipe[1] >= 0) fds[count++] = {inPipe[1], POLLOUT, 0};
+        if (outPipe[0] >= 0) fds[count++] = {outPipe[0], POLLIN, 0};
+        int ready = poll(fds, count, RemainingMilliseconds(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        for (int i = 0; i < count; ++i) {
+            if (fds[i].fd == inPipe[1] && fds[i].revents) {
+                ssize_t n = write(inPipe[1], options.input.data() + written, options.input.size() - written);
+                if (n > 0) written += static_cast<size_t>(n);
+                if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size())
+                    CloseIfOpen(inPipe[1]);
+            } else if (fds[i].fd == outPipe[0] && fds[i].revents) {
+                char chunk[65536];
+                ssize_t n = read(outPipe[0], chunk, sizeof chunk);
+                if (n > 0)
+                    result.output.append(chunk, static_cast<size_t>(n));
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                    CloseIfOpen(outPipe[0]);
+            }
+        }
+    }
+    CloseIfOpen(inPipe[1]);
+    CloseIfOpen(outPipe[0]);
+    Reap(pid, deadline, result);
+    return result;
+}

@@ -1,0 +1,116 @@
+#include "platform/ChildProcess.h"
+#include "platform/SystemClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A scratch directory with fake helper programs put first in PATH.
+class ClipboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("k-clip-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", ((root_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+        env_["XDG_STATE_HOME"] = (root_ / "state").string();
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        fs::remove_all(root_);
+    }
+
+    void FakeProgram(const std::string& name, const std::string& body) {
+        fs::path path = root_ / "bin" / name;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+
+    SystemClipboard Clipboard() {
+        return SystemClipboard([this](const std::string& name) -> std::optional<std::string> {
+            auto found = env_.find(name);
+            if (found == env_.end()) return std::nullopt;
+            return found->second;
+        });
+    }
+
+    fs::path root_;
+    std::string oldPath_;
+    std::map<std::string, std::string> env_;
+};
+
+TEST_F(ClipboardTest, FileProviderRoundTripsWhenNothingElseIsThere) {
+    SystemClipboard clipboard = Clipboard();
+    EXPECT_FALSE(clipboard.Paste().has_value());
+    ASSERT_TRUE(clipboard.Copy("two\nlines é\n"));
+    EXPECT_EQ(clipboard.LastProvider(), "file");
+    EXPECT_EQ(clipboard.ClipboardFilePath(), (root_ / "state" / "k" / "clipboard").string());
+
+    SystemClipboard another = Clipboard();  // a second k session
+    EXPECT_EQ(another.Paste().value_or("<none>"), "two\nlines é\n");
+}
+
+TEST_F(ClipboardTest, X11HelperIsUsedWhenDisplayIsSet) {
+    std::string store = (root_ / "x11-store").string();
+    FakeProgram("xclip", "case \"$*\" in *-in*) cat > '" + store + "' ;; *-out*) cat '" + store + "' ;; esac");
+    env_["DISPLAY"] = ":9";
+    SystemClipboard clipboard = Clipboard();
+    ASSERT_TRUE(clipboard.Copy("from k"));
+    EXPECT_EQ(clipboard.LastProvider(), "xclip");
+    EXPECT_EQ(clipboard.Paste().value_or("<none>"), "from k");
+    EXPECT_EQ(clipboard.LastProvider(), "xclip");
+    EXPECT_FALSE(fs::exists(clipboard.ClipboardFilePath())) << "a working provider leaves the file alone";
+}
+
+TEST_F(ClipboardTest, FailingOrHangingHelpersFallThroughToTheNextProvider) {
+    FakeProgram("wl-copy", "exit 1");
+    FakeProgram("wl-paste", "exit 1");
+    FakeProgram("xclip", "sleep 30");  // must be killed at the time limit
+    FakeProgram("xsel", "exit 2");
+    env_["WAYLAND_DISPLAY"] = "wayland-0";
+    env_["DISPLAY"] = ":9";
+    SystemClipboard clipboard = Clipboard();
+    ASSERT_TRUE(clipboard.Copy("kept"));
+    EXPECT_EQ(clipboard.LastProvider(), "file");
+}
+
+TEST_F(ClipboardTest, TerminalCopyIsBackedByTheFile) {
+    std::string sent;
+    SystemClipboard clipboard = Clipboard();
+    clipboard.SetTerminalCopy([&sent](const std::string& text) {
+        sent = text;
+        return true;
+    });
+    ASSERT_TRUE(clipboard.Copy("osc"));
+    EXPECT_EQ(clipboard.LastProvider(), "osc52");
+    EXPECT_EQ(sent, "osc");
+    EXPECT_EQ(clipboard.Paste().value_or("<none>"), "osc");
+}
+
+TEST(ChildProcessTest, LargeInputAndOutputDoNotDeadlock) {
+    ChildOptions options;
+    options.input.assign(3 << 20, 'x');
+    options.captureOutput = true;
+    ChildResult result = RunChild({"cat"}, options);
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.output.size(), options.input.size());
+}
+
+TEST(ChildProcessTest, MissingProgramAndExitStatusAreReported) {
+    EXPECT_FALSE(RunChild({"k-no-such-program"}, {}).started);
+    ChildResult result = RunChild({"false"}, {});
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+}  // namespace
