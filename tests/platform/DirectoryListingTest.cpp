@@ -1,0 +1,72 @@
+#include "platform/DirectoryListing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
+
+class DirectoryListingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("k-listing-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "zeta");
+        fs::create_directories(root_ / "alpha");
+        for (const char* name : {"b.txt", "A.TXT", "notes.md", "c.Txt", "Makefile"})
+            std::ofstream(root_ / name) << "x";
+        dir_ = root_.string() + "/";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    std::string dir_;
+};
+
+TEST_F(DirectoryListingTest, DirectoriesFirstThenFilesEachSorted) {
+    auto listing = ListDirectory(dir_, ListingFilter::All);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "Makefile", "b.txt",
+                                                         "c.Txt", "notes.md"}));
+    EXPECT_TRUE((*listing)[1].isDirectory);
+    EXPECT_FALSE((*listing)[3].isDirectory);
+}
+
+TEST_F(DirectoryListingTest, TextFilterMatchesWithoutRegardToCaseAndKeepsDirectories) {
+    auto listing = ListDirectory(dir_, ListingFilter::Text);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "b.txt", "c.Txt"}));
+}
+
+TEST_F(DirectoryListingTest, UnreadableDirectoryIsReportedNotThrown) {
+    std::string error;
+    EXPECT_FALSE(ListDirectory(dir_ + "missing/", ListingFilter::All, &error).has_value());
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ParentDirectoryTest, Cases) {
+    struct Case {
+        const char* directory;
+        const char* parent;
+    };
+    static const Case cases[] = {{"/a/b/", "/a/"}, {"/a/", "/"}, {"/", "/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        EXPECT_EQ(ParentDirectory(c.directory), c.parent);
+    }
+    auto root = ListDirectory("/", ListingFilter::All);
+    ASSERT_TRUE(root.has_value());
+    ASSERT_FALSE(root->empty());
+    EXPECT_NE(root->front().name, "../") << "the root has no parent entry";
+}
+
+}  // namespace
