@@ -1,0 +1,127 @@
+#pragma once
+// The prompt line: asks for a line of text, a number or a single key on the
+// bottom line of the console. The prompt is shown at column 0 and the answer
+// is edited in a field right after it, by an ordinary one-row View on a
+// private one-line Buffer, so the editing keys behave as in the text window.
+//
+// A caller makes one line editor per question:
+//     LineEditor editor("File: ");
+//     editor.SetText(initial);
+//     unsigned key = editor.Run();          // low byte 40: Esc, 38: Enter, 41: Tab
+//     std::string answer = editor.GetText();
+// Esc (and a stop of the terminal, which ends the question as Esc does) is
+// reported as command 40, so the caller shows "Command cancelled.".
+
+#include <string>
+
+#include "console/Display.h"
+#include "console/Keyboard.h"
+#include "console/ScreenCursor.h"
+#include "text/Buffer.h"
+#include "text/Cursor.h"
+#include "views/View.h"
+
+// The editing machinery of one prompt line: a View with its own one-line
+// Buffer, Cursor and ScreenCursor. The Display is not owned; the line editor
+// attaches its own.
+class LineEditorBuffer {
+public:
+    // Builds the members, gives the Buffer one empty paragraph and wires the
+    // View to the Buffer, Cursor and ScreenCursor in a window one row high.
+    LineEditorBuffer();
+    LineEditorBuffer(const LineEditorBuffer&) = delete;
+    LineEditorBuffer& operator=(const LineEditorBuffer&) = delete;
+    // Detaches the ScreenCursor, Cursor and Buffer from the View.
+    virtual ~LineEditorBuffer();
+
+    virtual void Associate(Display& display);
+    // InvalidParamException "LineEditorBuffer::Unassociate" when `display`
+    // is not the associated one; nothing changes then.
+    virtual void Unassociate(Display& display);
+    // true: draws the field and puts the caret back at the saved window
+    // position; false: saves the caret's window position.
+    virtual void Activate(bool active);
+
+    View& GetView() { return view_; }
+    Buffer& GetText() { return text_; }
+    const Buffer& GetText() const { return text_; }
+
+private:
+    View view_;
+    Buffer text_;  // one paragraph, until Esc clears it
+    Cursor cursor_;
+    ScreenCursor screenCursor_;
+    Display* display_ = nullptr;
+    int savedRow_ = 0;  // caret position inside the field
+    int savedColumn_ = 0;
+};
+
+// A text field: Enter, Tab and Esc end the input, Esc also empties it.
+class LineEditor {
+public:
+    // The width of the message field, which every prompt uses by default.
+    static constexpr int DefaultWidth = 49;
+
+    // `prompt` may be null. A total width of 0 or less means DefaultWidth.
+    // Nothing is drawn yet.
+    explicit LineEditor(const char* prompt = nullptr, int totalWidth = 0);
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+    virtual ~LineEditor();
+
+    // Copies the answer into `destination` as a terminated string of at most
+    // size - 1 characters (nothing is written when size is 0).
+    virtual void GetText(char* destination, unsigned size) const;
+    // Makes `text` the field's contents unless it is empty. Draws nothing.
+    virtual void SetText(const char* text);
+    // Handles one key code from GetKey; true ends the input.
+    virtual bool HandleKey(unsigned key);
+    // Draws the prompt and the field, edits until HandleKey says stop and
+    // returns the key code that ended the input.
+    virtual unsigned Run();
+    // Replaces the prompt by a copy of `text` (null: no prompt).
+    virtual void SetPrompt(const char* text);
+    virtual void DrawPrompt();
+    virtual View& GetView();
+
+    // The whole answer.
+    std::string GetText() const;
+    int GetTotalWidth() const { return totalWidth_; }
+
+protected:
+    void SetTotalWidth(int totalWidth) { totalWidth_ = totalWidth; }
+    int GetPromptLength() const { return hasPrompt_ ? static_cast<int>(prompt_.size()) : 0; }
+    // Types the first line of a paste into the field; `accept` filters bytes.
+    void InsertPaste(bool (*accept)(unsigned char));
+
+    LineEditorBuffer buffer_;
+    Display display_;  // the input field
+    Keyboard keyboard_;
+
+private:
+    int totalWidth_ = DefaultWidth;  // prompt plus field, in columns
+    std::string prompt_;
+    bool hasPrompt_ = false;
+};
+
+// A field that accepts only the digits 0 to 9; Enter and Esc end the input,
+// and Esc keeps the digits typed.
+class LineEditorNumber : public LineEditor {
+public:
+    explicit LineEditorNumber(const char* prompt);
+
+    bool HandleKey(unsigned key) override;
+};
+
+// A single-key question: it ends on Esc or on one of the answer letters
+// (byte for byte, case-sensitive); nothing is typed into its one-column field.
+// Run returns command 0 with the chosen letter in the high byte, or 40.
+class LineEditorChoice : public LineEditor {
+public:
+    LineEditorChoice(const char* prompt, const char* letters);
+
+    bool HandleKey(unsigned key) override;
+
+private:
+    std::string letters_;  // a copy, so the caller's text need not outlive us
+};
