@@ -1,0 +1,63 @@
+#pragma once
+// A Display is a rectangular region of the console screen into which a view,
+// the status field or the prompt line draws: the editor's main display covers
+// the text window, each line editor owns one on the bottom line. It holds no
+// console resources; the owner link is not owned and is set by the view.
+
+#include <string_view>
+
+class View;
+
+class Display {
+public:
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    virtual ~Display() = default;
+
+    // Stores the region, screen column x and row y of its top-left cell; no check.
+    virtual void SetArea(int x, int y, int width, int height);
+    virtual void Associate(View& view);
+    // InvalidParamException "Display::Unassociate" when `view` is not the
+    // owner; the owner stays then.
+    virtual void Unassociate(View& view);
+    virtual void ScreenToLocal(int& column, int& row) const;
+    virtual void LocalToScreen(int& column, int& row) const;
+    // Writes `text` into a field of `width` cells at (x + column, y + row),
+    // cut to the field and padded with blanks; attributes are left as they
+    // are, and the cursor keeps its place, size and visibility.
+    virtual void WriteText(std::string_view text, int width, int row, int column);
+    // Writes one whole row of the display: the first `length` bytes of `text`
+    // (which may be null when length is 0) padded with blanks, in the block
+    // attribute when `block` is non-zero, else the normal one. Nothing when
+    // row >= height.
+    virtual void WriteLine(const char* text, int length, int row, int block);
+    // Sets the attribute of `length` cells from `column` of `row`, cut at the
+    // right edge; kind 0 normal, 1 block, anything else highlight. Nothing
+    // when row >= height.
+    virtual void SetAttribute(int row, int column, int length, int kind);
+    // Writes the first 49 characters of `text` into the message field, padded.
+    virtual void ShowMessage(std::string_view text);
+    // Blanks the 49 columns of the message field.
+    virtual void ClearMessage();
+    // Move the rows of the text window (not this display's area) up or down
+    // by one; the uncovered row becomes blank, the bottom line never moves.
+    virtual void ScrollRowsUp();
+    virtual void ScrollRowsDown();
+
+    View* GetOwner() const { return owner_; }
+    int GetX() const { return x_; }
+    int GetY() const { return y_; }
+    int GetWidth() const { return width_; }
+    int GetHeight() const { return height_; }
+
+    // The width of the message field at the left of the bottom line.
+    static constexpr int MessageWidth = 49;
+
+private:
+    View* owner_ = nullptr;
+    int x_ = 0;       // screen column of the left edge
+    int y_ = 0;       // screen row of the top edge
+    int width_ = 0;   // in columns
+    int height_ = 0;  // in rows
+};

@@ -1,0 +1,35 @@
+#pragma once
+// A ScreenCursor is the console's text cursor as one view sees it: its
+// absolute place on the screen and whether its shape shows overwrite mode (a
+// quarter-height cursor) or insert mode (a full block). Several exist at once
+// (one per editor buffer and line editor); the one that moved last owns the
+// console cursor.
+
+class ScreenCursor {
+public:
+    // Stores row 0, column 0 and moves the console cursor there.
+    ScreenCursor();
+    virtual ~ScreenCursor() = default;
+
+    // Shows the console cursor: the quarter shape in overwrite mode, else the
+    // full one.
+    virtual void Show();
+    // Hides the console cursor unless the console layer hid it already.
+    virtual void Hide();
+    virtual void GetPosition(int& row, int& column) const;
+    // Stores the place and moves the console cursor to it.
+    virtual void SetPosition(int row, int column);
+    // 1 for overwrite mode, 0 for insert mode; the shape follows at the next Show.
+    virtual void SetOverwrite(int overwrite);
+
+    int GetOverwrite() const { return overwrite_; }
+
+private:
+    int row_ = 0;     // absolute screen row
+    int column_ = 0;  // absolute screen column
+    int overwrite_ = 0;
+};
+
+// The cursor sizes in percent that the shapes use.
+constexpr int FullCursorSize = 100;
+constexpr int QuarterCursorSize = 25;
