@@ -1,0 +1,138 @@
+#pragma once
+// The text commands of the keyboard: typing, Enter, Backspace, Del, Tab and
+// the deletion of a line or of the rest of a line. Each does its work through
+// the target's view and keeps what its Undo needs to give back the exact text
+// from before; every Undo ends by restoring the modified flag. Do takes the
+// view position afresh each time, since a redo calls it again.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "commands/Command.h"
+
+class Buffer;
+
+// A typed character, inserted or (in overwrite mode) overwriting the one at
+// the caret; the text is first filled out to the caret.
+class CommandInsertChar : public CommandEdit {
+public:
+    CommandInsertChar(CommandTarget& target, char character);
+
+    bool Do() override;
+    bool Undo() override;
+
+private:
+    char character_;          // fixed at construction
+    char overwritten_ = 0;    // the character replaced; LF when none was
+    uint32_t filled_ = 0;     // lines and fill characters added before it
+};
+
+// Enter: breaks the line (in insert mode) with automatic indentation.
+class CommandNewLine : public CommandEdit {
+public:
+    explicit CommandNewLine(CommandTarget& target);
+
+    bool Do() override;
+    bool Undo() override;
+
+private:
+    uint32_t line_ = 0;    // view position taken by Do
+    uint32_t column_ = 0;
+    uint32_t added_ = 0;   // lines and blanks NewLine added besides the break
+    bool split_ = false;   // whether Do broke the line (insert mode)
+};
+
+// Backspace, without joining lines: at column 0 it deletes nothing and is
+// still recorded, its undo only moving back.
+class CommandBackspace : public CommandEdit {
+public:
+    explicit CommandBackspace(CommandTarget& target);
+
+    bool Do() override;
+    bool Undo() override;
+
+private:
+    uint32_t line_ = 0;
+    uint32_t column_ = 0;
+    char deleted_ = 0;     // 0 when nothing was deleted
+};
+
+// Del without a marked block: deletes the character at the caret, joining the
+// next line at a line end. Not recorded at the very end of the text.
+class CommandDeleteChar : public CommandEdit {
+public:
+    explicit CommandDeleteChar(CommandTarget& target);
+
+    bool Do() override;
+    bool Undo() override;
+
+private:
+    char deleted_ = 0;     // LF for a join
+    uint32_t filled_ = 0;  // fill characters added to reach the view column
+};
+
+// Tab without a marked block: on to the next tab stop, with a tab character
+// or blanks. In overwrite mode without tab characters the blanks replace the
+// characters they land on; all of those are kept to be put back.
+class CommandTab : public CommandEdit {
+public:
+    explicit CommandTab(CommandTarget& target);
+
+    bool Do() override;
+    bool Undo() override;
+
+private:
+    uint32_t line_ = 0;
+    uint32_t column_ = 0;
+    uint32_t inserted_ = 0;     // characters and fill units Tab added
+    std::string overwritten_;   // characters replaced by blanks, in order
+};
+
+// The base of the two commands that delete a run of text and keep it in a
+// one-paragraph Buffer to be given back through the cursor. Its Do only
+// records the view position; the subclasses call it first.
+class CommandSimpleEdit : public CommandEdit {
+public:
+    // Creates the saved-text buffer and takes the view position once, from
+    // which the subclass fixes the restore position; MemoryException
+    // "CommandSimpleEdit::CommandSimpleEdit" when the buffer cannot be made.
+    explicit CommandSimpleEdit(CommandTarget& target);
+    ~CommandSimpleEdit() override;
+
+    bool Do() override;
+    // Inserts the saved text at the restore position and returns to the view
+    // position Do took.
+    bool Undo() override;
+
+protected:
+    uint32_t line_ = 0;            // view position taken by Do
+    uint32_t column_ = 0;
+    uint32_t restoreLine_ = 0;     // where the saved text goes back
+    uint32_t restoreColumn_ = 0;
+    std::unique_ptr<Buffer> saved_;
+    // Set by a line deletion that took the last line of the text: the saved
+    // line then goes back after the new last line, which gets back the line
+    // end it had before.
+    bool tookLastLine_ = false;
+    int previousLineEnd_ = 0;
+};
+
+// Alt+D: deletes the caret's line with its line end. Not recorded on the
+// only line or below the text.
+class CommandDeleteLine : public CommandSimpleEdit {
+public:
+    explicit CommandDeleteLine(CommandTarget& target);
+
+    bool Do() override;
+    bool Undo() override;
+};
+
+// Alt+K: deletes from the caret to the end of the line (not the line end).
+// Not recorded at a line end or the end of the text.
+class CommandDeleteToEndOfLine : public CommandSimpleEdit {
+public:
+    explicit CommandDeleteToEndOfLine(CommandTarget& target);
+
+    bool Do() override;
+};
