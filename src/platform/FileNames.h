@@ -1,0 +1,39 @@
+#pragma once
+// Free functions on file names: the program's directory, full path names,
+// two tests of whether a name can be used, completion of a partly typed name
+// and wildcard expansion. The separator is "/"; a path holds at most PATH_MAX
+// bytes with its terminator.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The directory of the running executable, with its trailing "/"; empty when
+// it cannot be found.
+std::string ProgramDirectory();
+
+// The absolute form of `name` against the current directory, made lexically:
+// "." and ".." resolved, repeated "/" folded, no symbolic link followed; the
+// file need not exist. A trailing "/" is kept. Returns the length of the
+// result (0 on failure: empty name, no current directory, too long).
+size_t FullPathName(const std::string& name, std::string& result);
+
+// True when `name` can be opened for reading, or when it does not exist but
+// its directory does. False for a directory, a missing directory on the path,
+// no access, and every other failure.
+bool IsValidFileName(const std::string& name);
+
+// True when `name` exists, is not a directory and can be opened for reading.
+bool FileExists(const std::string& name);
+
+// The one entry that completes the partly typed `name`: the full directory
+// part of the name, then the entry's name, then "/" when it is a directory.
+// An empty name completes within the current directory and gives a bare
+// entry name. None when no entry or more than one matches.
+std::optional<std::string> CompleteFileName(const std::string& name);
+
+// Every file (not directory) whose name matches the last component of
+// `pattern` (fnmatch rules), each prefixed with the pattern's directory part
+// up to its last "/", in sorted order. None when nothing matches; an empty
+// list when only directories match.
+std::optional<std::vector<std::string>> ExpandWildcards(const std::string& pattern);

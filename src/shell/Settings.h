@@ -1,0 +1,76 @@
+#pragma once
+// Settings holds the editor's options and its remembered session, both kept
+// in one INI file. "Editor Settings" holds options the user edits by hand and
+// is only read; "Editor Session" holds what the editor remembers between runs
+// (open files with their positions, the current buffer, the search and
+// replacement strings, case sensitivity of searching) and is rewritten by
+// SaveSession and Save. The Editor owns one Settings and reads its fields.
+
+#include <cstdint>
+#include <string>
+
+class SessionEditor;
+
+class Settings {
+public:
+    // The sizes of the string areas, terminator included: a string read from
+    // the INI file keeps at most one byte less.
+    static constexpr size_t SearchStringSize = 81;
+    static constexpr size_t PositionSize = 40;
+
+    // The INI path is none; every field takes its default.
+    Settings();
+    virtual ~Settings() = default;
+
+    // Every field but the help file and the INI path takes its default.
+    virtual void Reset();
+    // Reads "Editor Settings", the help file and the session strings from
+    // `path` (a missing file leaves the defaults) and keeps the path.
+    // InvalidParamException "Settings::Load: Editor Settings/Tab Width" for a
+    // tab width outside 1 to 80 (the stored path is then unchanged);
+    // MemoryException "Settings::Load" when the path cannot be copied.
+    virtual void Load(const std::string& path);
+    // Writes the session strings to the stored INI path.
+    virtual void Save();
+    // Reopens the session's files in `editor` with their positions, showing
+    // "Reading file '%s'..." for each, and reads "Default Buffer" (0 becomes 1).
+    virtual void RestoreSession(SessionEditor& editor);
+    // Rewrites "Editor Session" with the names and positions of the editor's
+    // buffers 1 and up, then "Default Buffer".
+    virtual void SaveSession(SessionEditor& editor);
+    // Reads "Search String", "Translate String" and "Case Sensitive Search".
+    virtual void LoadSessionStrings(const std::string& path);
+    // Writes "Search String", "Translate String" and "Case Sensitive Search"
+    // ("1" or "0") to the stored INI path.
+    virtual void SaveSessionStrings();
+    // Reads one number of 1 to 8 digits after optional white space; it must
+    // be followed by white space or the end of the text. Returns the position
+    // after the digits, or null when no such number is there.
+    virtual const char* ParseNumber(const char* text, uint32_t& result);
+    // Reads four numbers with ParseNumber; the outputs are written only when
+    // all four were read. Anything after the fourth is ignored.
+    virtual bool ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                               uint32_t& leftColumn);
+
+    const std::string& GetIniPath() const { return iniPath_; }  // empty: none
+
+    // The options and the session, read by the rest of the editor.
+    int useTabs_ = 0;
+    int tabWidth_ = 4;  // 1 to 80 after Load
+    int expandTabs_ = 1;
+    int autoIndent_ = 1;
+    int defaultBuffer_ = 0;  // editor-buffer index made current after a restore
+    int displayCharConversion_ = 0;
+    bool undoAvailable_ = true;
+    bool showPointerChar_ = false;
+    bool windowsStyleScrapCommands_ = false;
+    bool caseSensitiveSearch_ = true;
+    std::string searchString_;     // at most SearchStringSize - 1 bytes
+    std::string translateString_;  // at most SearchStringSize - 1 bytes
+    std::string helpFile_;         // default: the program's directory and "k.hlp"
+    int consoleCodePage_ = 437;    // the 8-bit page text is held in
+    int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
+
+private:
+    std::string iniPath_;  // given to Load; empty until then
+};
