@@ -1,0 +1,141 @@
+#pragma once
+// The narrow platform interface beneath the console layer: a screen buffer of
+// cells (one character byte in the console code page and one attribute word
+// each), a text cursor, a title and a stream of input records. The real
+// terminal (TtyTerminal) and the headless one used by tests (HeadlessTerminal)
+// implement it; the console layer reaches it only through GetTerminal().
+//
+// Coordinates are 0-based, column first. Runs of cells (read, write, fill)
+// continue on the next row when they pass the right edge and stop at the end
+// of the screen; each returns the number of cells it actually handled.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// Control-key state bits of an input record.
+constexpr uint32_t RIGHT_ALT_PRESSED = 0x0001;
+constexpr uint32_t LEFT_ALT_PRESSED = 0x0002;
+constexpr uint32_t RIGHT_CTRL_PRESSED = 0x0004;
+constexpr uint32_t LEFT_CTRL_PRESSED = 0x0008;
+constexpr uint32_t SHIFT_PRESSED = 0x0010;
+constexpr uint32_t NUMLOCK_ON = 0x0020;
+constexpr uint32_t SCROLLLOCK_ON = 0x0040;
+constexpr uint32_t CAPSLOCK_ON = 0x0080;
+constexpr uint32_t ENHANCED_KEY = 0x0100;
+
+// What an input record reports.
+enum class InputKind {
+    Key,     // a key press (or release)
+    Paste,   // a bracketed paste from the terminal; its bytes are in text
+    Resize,  // the terminal window changed its size (only when asked for)
+    Stop,    // hangup or terminate requested, or the input ended or failed for good
+};
+
+// One input event. For a key: the virtual-key code (VirtualKeys.h), the
+// character byte it produces in the console code page (0 for none) and the
+// control-key state bits above.
+struct InputRecord {
+    InputKind kind = InputKind::Key;
+    bool keyDown = true;
+    uint16_t repeatCount = 1;
+    uint16_t virtualKey = 0;
+    unsigned char character = 0;
+    uint32_t controlKeyState = 0;
+    std::string text;  // Paste: the pasted bytes in the console code page, line breaks as sent
+
+    static InputRecord Key(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState = 0) {
+        InputRecord record;
+        record.virtualKey = virtualKey;
+        record.character = character;
+        record.controlKeyState = controlKeyState;
+        return record;
+    }
+    static InputRecord Paste(std::string text) {
+        InputRecord record;
+        record.kind = InputKind::Paste;
+        record.text = std::move(text);
+        return record;
+    }
+    static InputRecord Of(InputKind kind) {
+        InputRecord record;
+        record.kind = kind;
+        return record;
+    }
+};
+
+bool operator==(const InputRecord& a, const InputRecord& b);
+
+// The screen buffer and input of one terminal. Every operation is used from
+// the main thread only; the static signal functions below are the exception.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+
+    // Size of the window in cells, fixed while the terminal is open.
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // The text attribute the screen starts with (the normal attribute):
+    // foreground colour in bits 0-3, background colour in bits 4-7.
+    virtual uint16_t TextAttribute() const = 0;
+
+    // Cursor position, size (percent, 1-100) and visibility.
+    virtual void GetCursorPosition(int& x, int& y) const = 0;
+    virtual void SetCursorPosition(int x, int y) = 0;
+    virtual void GetCursorInfo(int& size, bool& visible) const = 0;
+    virtual void SetCursorInfo(int size, bool visible) = 0;
+
+    // Characters and attributes of a run of cells.
+    virtual int ReadCharacters(int x, int y, char* characters, int count) const = 0;
+    virtual int ReadAttributes(int x, int y, uint16_t* attributes, int count) const = 0;
+    // Writes characters without changing attributes, and the reverse.
+    virtual int WriteCharacters(int x, int y, const char* characters, int count) = 0;
+    virtual int WriteAttributes(int x, int y, const uint16_t* attributes, int count) = 0;
+    virtual int FillCharacters(int x, int y, char character, int count) = 0;
+    virtual int FillAttributes(int x, int y, uint16_t attribute, int count) = 0;
+
+    // Moves the rectangle of columns left..right and rows top..bottom
+    // (inclusive) so that its top-left corner lands on (destX, destY); the
+    // cells of the rectangle left uncovered get the fill character and
+    // attribute. Parts that would land outside the screen are dropped.
+    virtual void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
+                                 char fill, uint16_t attribute) = 0;
+
+    // The window title, in the console code page; control characters are
+    // never sent to the device.
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual std::string GetTitle() const = 0;
+
+    // Taking the screen over and giving it back: the real terminal switches
+    // to its alternate screen, so the user's screen, scrollback and cursor
+    // come back untouched. Nothing is drawn on the device outside them.
+    virtual void EnterScreen() = 0;
+    virtual void LeaveScreen() = 0;
+
+    // Sends what changed to the device. ReadInput flushes by itself.
+    virtual void Flush() = 0;
+    // Waits for the next input record. Once the input has ended or a stop
+    // was requested it returns Stop records without waiting, so a caller
+    // that ignores them cannot block forever on a dead terminal.
+    virtual InputRecord ReadInput() = 0;
+
+    // Resize records are reported only after this has been switched on.
+    virtual void SetResizeEvents(bool on) = 0;
+
+    // Async-signal-safe: for handlers of SIGHUP, SIGTERM and the like. Makes
+    // every following (and the currently blocked) ReadInput return Stop.
+    static void RequestStop() noexcept;
+    static bool StopRequested() noexcept;
+    // Async-signal-safe: wakes a blocked ReadInput so that it looks at the
+    // stop and resize flags again.
+    static void Wake() noexcept;
+    // Async-signal-safe: puts the real terminal back as it was found (modes,
+    // screen, termios), for a fatal signal or an abnormal exit. Does nothing
+    // when no real terminal is open.
+    static void EmergencyRestore() noexcept;
+};
+
+// The process-wide current terminal, not owned. The program entry installs
+// the real one, tests a HeadlessTerminal.
+void SetTerminal(Terminal* terminal);
+Terminal* GetTerminal();
