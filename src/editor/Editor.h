@@ -1,0 +1,196 @@
+#pragma once
+// The Editor is the application object; the program entry builds exactly
+// one. It owns the buffer ring (every open document as an EditorBuffer, with
+// the buffer list in place 0), the Display the current buffer draws into and
+// whose bottom line carries the messages, the scrap shared by all buffers,
+// the search and replacement strings and the Settings. It runs the main loop
+// (read a key, dispatch it, repeat), switches buffers, shows the buffer list,
+// asks questions in the message line and saves the session when destroyed.
+//
+// Invariants: place 0 holds the buffer list, a read-only buffer named
+// "<buffer list>"; while a main loop runs there are at least two places;
+// current_ is 0 only while the buffer list is shown.
+//
+// The file, search, clipboard and help operations are defined in
+// EditorFileCommands.cpp, EditorSearch.cpp and EditorClipboard.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/ScrapOwner.h"
+#include "console/Display.h"
+#include "console/Keyboard.h"
+#include "editor/EditorBuffer.h"
+#include "shell/SessionEditor.h"
+#include "shell/Settings.h"
+#include "text/Buffer.h"
+
+class Editor : public ScrapOwner, public SessionEditor {
+public:
+    // The text of the version line (shown at start and by Alt+V).
+    static const char* VersionText();
+
+    // Sets up the screen region, loads the settings from `iniPath` (errors
+    // such as a bad "Tab Width" pass out), makes the buffer list, and, when
+    // `restoreSession` is set, reopens the session's documents and makes the
+    // remembered one current.
+    Editor(const std::string& iniPath, bool restoreSession);
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+    // Writes the session unless SetSaveSettings(false) was called, then
+    // releases every buffer. Asks nothing: unsaved documents are not written.
+    ~Editor() override;
+
+    // File commands (EditorFileCommands.cpp).
+    // Alt+R: inserts a file at the caret.
+    virtual void InsertFile();
+    // Reads everything from the descriptor into a new buffer with the empty
+    // name, dropping carriage returns; returns its place.
+    virtual int LoadInputStream(int fd);
+    // SessionEditor: a new buffer at the end of the ring holding the file
+    // (empty when it cannot be opened), named `path`, not modified; returns its
+    // place. A read error removes the buffer again and passes on.
+    int LoadFile(const char* path, bool readOnly) override;
+    // The file chooser for the name prompts; true when a file was chosen, and
+    // `name` then holds its full path.
+    virtual bool SelectFile(const char* prompt, std::string& name);
+    // Alt+E: asks for a name and opens it in a new buffer made current.
+    virtual void EditFile();
+    // Alt+W: writes the current buffer or its marked block; true when
+    // something was written.
+    virtual bool WriteCurrentBuffer();
+    // Writes every modified writable document; true when all were written.
+    virtual bool SaveAll();
+
+    // Search and translate (EditorSearch.cpp); `forward` is always true.
+    virtual void Search(bool forward, bool again);
+    // Asks "Search: "; true when a search can go ahead.
+    virtual bool AskSearchString();
+    virtual void Translate(bool forward, bool again);
+
+    // Sets the console title to GetFileName() and shows it in the message
+    // line, followed by "*" when the current buffer is modified.
+    virtual void ShowFileName();
+    // Version line, help buffer (EditorClipboard.cpp).
+    virtual void ShowVersion();
+    virtual void ShowHelp();
+    // The place of the buffer named "<help>", or -1.
+    virtual int FindHelpBuffer();
+
+    // Asks a line number with `prompt`; 0 when cancelled, otherwise 1 to the
+    // current document's line count.
+    virtual uint32_t AskLineNumber(const char* prompt);
+    // Alt+G without undo: asks and moves to the line's start; false when
+    // cancelled.
+    virtual bool GoToLine();
+    // Carries out one key code; nonzero ends the running main loop.
+    virtual int Dispatch(unsigned key);
+    // Shows the current buffer and the version line, then reads and
+    // dispatches keys until Dispatch says stop; returns the key that ended
+    // the loop. Errors of the editor's types are shown and the loop goes on;
+    // a stop of the terminal dumps the modified documents and throws
+    // EditorStop; any other failure dumps every document and passes on.
+    virtual unsigned Run();
+
+    // SessionEditor.
+    int BufferCount() const override { return static_cast<int>(ring_.size()); }
+    const Buffer& GetBuffer(int place) const override;
+    void GetBufferPosition(int place, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                           uint32_t& leftColumn) const override;
+    void SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine,
+                           uint32_t leftColumn) override;
+
+    // The current buffer's name, "<input stream>" for the empty name.
+    virtual std::string GetFileName();
+
+    // Clipboard (EditorClipboard.cpp): the scrap to and from the system
+    // clipboard.
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard();
+
+    // Switching buffers.
+    virtual void NextBuffer();
+    virtual void PreviousBuffer();
+    // Closes the current document (asking when it is modified) and shows
+    // `next` (a place as counted before the removal), or for -1 the one
+    // before the removed place.
+    virtual void DeleteBuffer(int next);
+    virtual void SelectBuffer(int place);
+    virtual void ShowBufferList();
+
+    // ScrapOwner.
+    Buffer& GetScrap() override { return scrap_; }
+    BlockKind GetScrapType() const override { return scrapKind_; }
+    void SetScrapType(BlockKind kind) override { scrapKind_ = kind; }
+
+    // SessionEditor: printf-style, cut to the 49 columns of the message line.
+    void ShowMessage(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    // false: the destructor leaves the INI file alone.
+    virtual void SetSaveSettings(bool save) { saveOnExit_ = save; }
+
+    // The ring.
+    // Makes room for `capacity` places; MemoryException "Editor::Alloc".
+    virtual void Alloc(int capacity);
+    virtual void FreeRing();
+    // A new configured buffer at the end of the ring, attached to the
+    // display; returns its place.
+    virtual int CreateBuffer(bool readOnly);
+    // Destroys the buffer at `place`, closing the gap; returns the new count.
+    // current and previous are not changed.
+    virtual int RemoveBuffer(int place);
+
+    // Accessors for the commands, the file operations and tests.
+    EditorBuffer& GetEditorBuffer(int place) { return *ring_[place]; }
+    EditorBuffer& GetCurrentBuffer() { return *ring_[current_]; }
+    int GetCurrent() const { return current_; }
+    int GetPrevious() const { return previous_; }
+    Settings& GetSettings() { return settings_; }
+    Display& GetDisplay() { return display_; }
+    Keyboard& GetKeyboard() { return keyboard_; }
+    std::string& GetSearchString() { return searchString_; }
+    std::string& GetTranslateString() { return translateString_; }
+    bool GetSaveSettings() const { return saveOnExit_; }
+
+    // Writes every document but the help buffer to its emergency file (its
+    // name followed by "!"); with `modifiedOnly` only the modified ones.
+    // Reports each on standard error; never raises.
+    void DumpDocuments(bool modifiedOnly);
+
+protected:
+    // A one-key question on the message line with the current buffer hidden;
+    // returns the letter typed, or 0 for Escape. The buffer stays hidden.
+    unsigned char AskChoice(const char* prompt, const char* letters);
+    // Makes `place` current and shows it, for the file operations.
+    void ShowBuffer(int place);
+
+private:
+    // The steps of Dispatch (Dispatch.cpp).
+    int DispatchUndoable(unsigned code, bool repeated, bool& handled);
+    int DispatchDirect(unsigned code, bool repeated, bool& handled, bool& clearsHistory);
+    bool DispatchEditCommand(unsigned code, unsigned char character);
+    void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
+    int ExitCommand();
+    void CopyToScrapDirect();
+    bool HelpIsCurrent();
+
+    std::vector<std::unique_ptr<EditorBuffer>> ring_;  // place 0: the buffer list
+    int current_ = 0;
+    int previous_ = -1;  // current before the last switch, -1 for none
+    Buffer scrap_;
+    BlockKind scrapKind_ = BlockKind::None;
+    Display display_;    // the text window; its message operation writes the bottom line
+    Keyboard keyboard_;
+    std::string searchString_;       // at most 80 characters
+    std::string translateString_;    // at most 80 characters
+    Settings settings_;
+    int homeCount_ = 0;  // Home presses in a row
+    int endCount_ = 0;   // End presses in a row
+    bool saveOnExit_ = false;
+};
+
+// Thrown out of Run when the terminal asked the program to stop (a hangup or
+// terminate signal, or the input ended) after the modified documents were
+// dumped. It is not one of the editor's error types, so no loop catches it.
+struct EditorStop {};

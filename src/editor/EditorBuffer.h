@@ -1,0 +1,109 @@
+#pragma once
+// An EditorBuffer is one open document of the editor: its text, the position
+// in it, the window that shows it with its line and column field, the
+// console cursor, the marked block and the undo list. It owns all of these by
+// value and wires them together when it is built. Every buffer of the
+// editor's ring is one, the buffer list and the help buffer included; all of
+// them draw into the one Display the Editor owns, and only the current one is
+// shown.
+//
+// The Display is not owned and outlives the buffer (the Editor detaches
+// nothing before destruction; the destructor lets go of the Display itself).
+
+#include <memory>
+
+#include "commands/CommandHistory.h"
+#include "commands/CommandTarget.h"
+#include "console/ScreenCursor.h"
+#include "text/Buffer.h"
+#include "text/Cursor.h"
+#include "views/Mark.h"
+#include "views/StatusView.h"
+#include "views/View.h"
+
+class Command;
+class Display;
+
+class EditorBuffer : public CommandTarget {
+public:
+    // Builds the members, gives the text its one empty line, sizes the view to
+    // the text window and the status field to the last 30 columns of the
+    // bottom line, and attaches the status field, text, cursor and screen
+    // cursor to the view. MemoryException "View::Set" when the view cannot
+    // get its line area.
+    explicit EditorBuffer(bool readOnly);
+    EditorBuffer(const EditorBuffer&) = delete;
+    EditorBuffer& operator=(const EditorBuffer&) = delete;
+    // Detaches the Display (when still attached), then the screen cursor,
+    // cursor, text and status field from the view.
+    ~EditorBuffer() override;
+
+    // Tab width, use tabs, expand tabs and auto indent go to the view (and
+    // from it to the cursor); the text converts characters on reading and
+    // writing exactly when `charConversion` is not 0; the status field shows
+    // the character under the cursor when `showPointerChar` is set.
+    virtual void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
+                           bool showPointerChar);
+    // Attaches the view and the status field to `display`.
+    virtual void Associate(Display& display);
+    // InvalidParamException with the empty text when `display` is not the
+    // attached one.
+    virtual void Unassociate(Display& display);
+    // true: the caret goes back to its saved place in the window, the whole
+    // window is redrawn and the status field updated. false: the caret's place
+    // in the window is saved. Called around everything else that uses the
+    // console cursor (prompts, switching buffers).
+    virtual void Activate(bool active);
+    // Writes the text to the file it is named after and marks it not
+    // modified. FileException "EditorBuffer::Write" when the text has no name
+    // or the file cannot be written; the file then keeps its old contents and
+    // the text stays modified.
+    virtual void Write();
+    // Runs the command through the history, which keeps it on success; a
+    // command that fails is deleted. Returns whether it was done.
+    virtual bool ExecuteCommand(std::unique_ptr<Command> command);
+    // True when something was undone / redone.
+    virtual bool Undo();
+    virtual bool Redo();
+    // Forgets every command, so nothing is left to undo or redo.
+    virtual void ClearHistory();
+
+    // CommandTarget.
+    View& GetView() override { return view_; }
+    Buffer& GetText() override { return text_; }
+    Cursor& GetCursor() override { return cursor_; }
+    Mark& GetMark() override { return mark_; }
+
+    const View& GetView() const { return view_; }
+    const Buffer& GetText() const { return text_; }
+    StatusView& GetStatus() { return status_; }
+    ScreenCursor& GetScreenCursor() { return screenCursor_; }
+    CommandHistory& GetHistory() { return history_; }
+    Display* GetDisplay() const { return display_; }
+
+    // Editing commands are refused in a read-only buffer (by the dispatcher,
+    // not by the text), and writing all documents skips it.
+    bool IsReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // Where the caret stood in the window when the buffer was last hidden.
+    unsigned GetSavedRow() const { return savedRow_; }
+    unsigned GetSavedColumn() const { return savedColumn_; }
+    void SetSavedPosition(unsigned row, unsigned column) {
+        savedRow_ = row;
+        savedColumn_ = column;
+    }
+
+private:
+    CommandHistory history_;
+    View view_;
+    StatusView status_;
+    Buffer text_;
+    Cursor cursor_;
+    ScreenCursor screenCursor_;
+    Mark mark_;
+    Display* display_ = nullptr;  // not owned; set by Associate
+    unsigned savedRow_ = 0;       // window row of the caret while hidden
+    unsigned savedColumn_ = 0;    // window column of the caret while hidden
+    bool readOnly_;
+};
