@@ -1,0 +1,53 @@
+#pragma once
+// A terminal without a device, for tests: the screen is only the grid, and
+// the input is a queue that the test fills with input records or with raw
+// terminal bytes (decoded exactly as the real terminal decodes them). When
+// the queue is empty, ReadInput returns a Stop record instead of blocking.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs.h"
+#include "console/KeyDecoder.h"
+#include "console/ScreenGrid.h"
+
+class HeadlessTerminal : public GridTerminal {
+public:
+    explicit HeadlessTerminal(int width = 80, int height = 25, uint16_t attribute = 0x07,
+                              int codePage = 437);
+
+    // Input for ReadInput, in order.
+    void PushInput(const InputRecord& record);
+    void PushKey(uint16_t virtualKey, unsigned char character = 0, uint32_t controlKeyState = 0);
+    // Raw bytes as a terminal would send them; a trailing lone ESC counts as
+    // the Esc key, as it would once the escape delay has passed.
+    void PushBytes(const std::string& bytes);
+    size_t PendingInput() const { return input_.size(); }
+
+    // Row y as its bytes, as UTF-8 glyphs, and its attributes.
+    std::string Row(int y) const;
+    std::string RowGlyphs(int y) const;
+    std::vector<uint16_t> RowAttributes(int y) const;
+    // All rows as bytes, trailing blanks dropped, joined with '\n'.
+    std::string Text() const;
+
+    bool InScreen() const { return inScreen_; }
+    int FlushCount() const { return flushes_; }
+    const Glyphs& GetGlyphs() const { return glyphs_; }
+
+    void EnterScreen() override { inScreen_ = true; }
+    void LeaveScreen() override { inScreen_ = false; }
+    void Flush() override { ++flushes_; }
+    InputRecord ReadInput() override;
+    void SetResizeEvents(bool on) override { resizeEvents_ = on; }
+
+private:
+    Glyphs glyphs_;
+    KeyDecoder decoder_;
+    std::deque<InputRecord> input_;
+    bool inScreen_ = false;
+    bool resizeEvents_ = false;
+    int flushes_ = 0;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// Turns the bytes a terminal sends into input records: characters (ASCII and
+// UTF-8 mapped into the console code page), control bytes, ESC-prefixed keys
+// (left Alt), the CSI and SS3 key sequences of xterm, rxvt, the Linux console
+// and tmux with their modifiers, modifyOtherKeys and CSI u forms, the
+// application keypad, and bracketed paste as one Paste record. It is a pure
+// state machine: it never reads a device nor looks at a clock; the caller
+// calls Timeout when no byte followed a pending prefix within EscapeDelay.
+//
+// Unknown or malformed sequences are swallowed whole.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "console/Terminal.h"
+
+class Glyphs;
+
+class KeyDecoder {
+public:
+    explicit KeyDecoder(const Glyphs& glyphs);
+
+    // Decodes the bytes; complete records are appended to out. Bytes that
+    // may begin a longer sequence are kept for the next call.
+    void Feed(const char* data, size_t size, std::vector<InputRecord>& out);
+    void Feed(const std::string& data, std::vector<InputRecord>& out) { Feed(data.data(), data.size(), out); }
+
+    // True when kept bytes wait for more (a lone ESC, half a sequence, half
+    // a UTF-8 character). Not during a paste, which waits for its end.
+    bool Pending() const;
+    // No byte followed within the delay: the kept bytes are taken as they
+    // stand (a lone ESC is the Esc key, ESC [ is Alt+[, ESC O is Alt+O, a
+    // broken sequence is dropped).
+    void Timeout(std::vector<InputRecord>& out);
+
+    // True once the terminal has confirmed the kitty keyboard protocol;
+    // then Esc arrives as a sequence of its own and needs no delay.
+    bool KittyActive() const { return kitty_; }
+    bool InPaste() const { return inPaste_; }
+
+private:
+    // Decodes one unit from the front of buffer_; returns the bytes used, 0
+    // when the unit is incomplete.
+    size_t DecodeOne(bool final, std::vector<InputRecord>& out);
+    size_t DecodeEscape(bool final, std::vector<InputRecord>& out);
+    size_t DecodeCsi(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
+    size_t DecodeSs3(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
+    size_t DecodeCharacter(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
+    size_t DecodePaste(std::vector<InputRecord>& out);
+
+    const Glyphs& glyphs_;
+    std::string buffer_;
+    bool inPaste_ = false;
+    std::string paste_;  // UTF-8 bytes of the paste so far
+    bool kitty_ = false;
+};
+
+// Milliseconds to wait after ESC before it counts as the Esc key: 25, or the
+// value of the environment variable ESCDELAY (0 to 5000).
+int EscapeDelay();
+
+// The record of a key typed as the ASCII character c (virtual key of the US
+// layout, Shift for shifted symbols, Ctrl for control bytes).
+InputRecord KeyForAscii(unsigned char c);

@@ -1,0 +1,66 @@
+#pragma once
+// The real terminal: standard output and the controlling terminal's input.
+// The screen is the grid in memory; Flush (and every ReadInput, before it
+// blocks) sends the cells that changed in one write. While it is open the
+// terminal is in raw mode with the application keypad, bracketed paste,
+// xterm's metaSendsEscape and modifyOtherKeys level 1 and the kitty keyboard
+// protocol's first level asked for; the title is pushed on the terminal's
+// title stack. Close (also the destructor, a fatal signal, exit()) puts all
+// of it back exactly.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs.h"
+#include "console/KeyDecoder.h"
+#include "console/Renderer.h"
+#include "console/ScreenGrid.h"
+
+// Why the terminal could not be opened: the failing function and errno.
+struct TerminalOpenError {
+    std::string function;
+    int error = 0;
+};
+
+class TtyTerminal : public GridTerminal {
+public:
+    // Opens the terminal on standard output (which must be a terminal) and
+    // its input (standard input when that is the terminal, else /dev/tty).
+    // On failure returns null with the reason and has changed nothing.
+    static std::unique_ptr<TtyTerminal> Open(TerminalOpenError& error, int codePage = 437);
+    ~TtyTerminal() override;
+
+    // Puts the terminal back as it was; further output is dropped.
+    void Close();
+
+    void SetTitle(const std::string& title) override;
+    void EnterScreen() override;
+    void LeaveScreen() override;
+    void Flush() override;
+    InputRecord ReadInput() override;
+    void SetResizeEvents(bool on) override;
+
+    // Bytes written to the device so far (for measurements).
+    size_t BytesWritten() const { return written_; }
+
+private:
+    TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage);
+
+    void Send(const std::string& bytes);
+    void WriteAll(const std::string& bytes);
+
+    int inFd_;
+    int outFd_;
+    bool ownInFd_;
+    bool open_ = true;
+    bool inScreen_ = false;
+    bool resizeEvents_ = false;
+    Glyphs glyphs_;
+    KeyDecoder decoder_;
+    Renderer renderer_;
+    std::string pending_;              // bytes waiting for the next write
+    std::vector<InputRecord> input_;   // decoded, not yet returned
+    size_t inputNext_ = 0;
+    size_t written_ = 0;
+};
