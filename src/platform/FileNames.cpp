@@ -1,0 +1,198 @@
+#include "platform/FileNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens `name` for reading as the name tests do: 0 when it opens as a file
+// that is not a directory, otherwise the errno of the failure (EISDIR for a
+// directory).
+int TryOpen(const std::string& name)
+{
+    if (name.empty())
+        return ENOENT;
+    int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    int result = 0;
+    if (fstat(fd, &st) != 0)
+        result = errno;
+    else if (S_ISDIR(st.st_mode))
+        result = EISDIR;
+    close(fd);
+    return result;
+}
+
+// Everything up to and including the last "/", or empty.
+std::string DirectoryPart(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::string FilePart(const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names in `directory` ("" for the current one) other than "." and
+// "..", sorted; none when the directory cannot be read.
+std::optional<std::vector<std::string>> ReadNames(const std::string& directory)
+{
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+std::string ProgramDirectory()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
+        return {};
+    std::string result(path, static_cast<size_t>(length));
+    return DirectoryPart(result);
+}
+
+size_t FullPathName(const std::string& name, std::string& result)
+{
+    if (name.empty())
+        return 0;
+    std::string input;
+    if (name[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return 0;
+        input = std::string(cwd) + "/";
+    }
+    input += name;
+
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= input.size()) {
+        size_t slash = input.find('/', start);
+        if (slash == std::string::npos)
+            slash = input.size();
+        std::string part = input.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = slash + 1;
+    }
+
+    std::string full;
+    for (const std::string& part : parts)
+        full += "/" + part;
+    // A name that ends in "/" names a directory and keeps the "/".
+    if (full.empty() || name.back() == '/')
+        full += "/";
+    if (full.size() >= PATH_MAX)
+        return 0;
+    result = std::move(full);
+    return result.size();
+}
+
+bool IsValidFileName(const std::string& name)
+{
+    int error = TryOpen(name);
+    if (error == 0)
+        return true;
+    // open() says ENOENT for a missing directory too; only a missing file in
+    // a directory that exists is a name that can be created.
+    if (error != ENOENT || name.empty() || name.back() == '/')
+        return false;
+    std::string directory = DirectoryPart(name);
+    return IsDirectory(directory.empty() ? "." : directory);
+}
+
+bool FileExists(const std::string& name)
+{
+    return TryOpen(name) == 0;
+}
+
+std::optional<std::string> CompleteFileName(const std::string& name)
+{
+    std::string searched = DirectoryPart(name);
+    std::string prefix = FilePart(name);
+
+    std::string directory;
+    if (!name.empty()) {
+        std::string full;
+        if (FullPathName(searched.empty() ? "./" : searched, full) == 0)
+            return std::nullopt;
+        directory = full;
+    }
+
+    std::optional<std::vector<std::string>> names = ReadNames(searched);
+    if (!names)
+        return std::nullopt;
+    const std::string* found = nullptr;
+    for (const std::string& entry : *names) {
+        if (entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (found != nullptr)
+            return std::nullopt;
+        found = &entry;
+    }
+    if (found == nullptr)
+        return std::nullopt;
+    std::string result = directory + *found;
+    if (IsDirectory(searched + *found))
+        result += "/";
+    if (result.size() >= PATH_MAX)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<std::vector<std::string>> ExpandWildcards(const std::string& pattern)
+{
+    std::string prefix = DirectoryPart(pattern);
+    std::string last = FilePart(pattern);
+    if (last.empty())
+        return std::nullopt;
+
+    std::optional<std::vector<std::string>> names = ReadNames(prefix);
+    if (!names)
+        return std::nullopt;
+    bool matched = false;
+    std::vector<std::string> files;
+    for (const std::string& entry : *names) {
+        if (fnmatch(last.c_str(), entry.c_str(), 0) != 0)
+            continue;
+        matched = true;
+        if (!IsDirectory(prefix + entry))
+            files.push_back(prefix + entry);
+    }
+    if (!matched)
+        return std::nullopt;
+    return files;
+}
