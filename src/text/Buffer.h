@@ -1,0 +1,149 @@
+#pragma once
+// A Buffer is a whole text: an ordered array of paragraphs, one per line,
+// with the text's name, a modified flag and a character-conversion flag. It
+// holds the text of every editor buffer, the scrap, the prompt line's one
+// line and the texts that undo records keep, and it reads and writes files.
+//
+// Each newline of a text ends a paragraph and marks it terminated; the text
+// after the last newline, possibly empty, is the last, unterminated
+// paragraph. A fresh buffer has no paragraphs at all.
+//
+// Lifetime of paragraph references. Every paragraph lives at a fixed address
+// from its insertion until it is deleted: the line array holds pointers, and
+// inserting or deleting other lines, growing the array and reading more text
+// move only those pointers. A `Paragraph&` from GetParagraph therefore stays
+// valid until that very line is deleted (DeleteParagraph, the lower line of
+// JoinParagraph, DeleteLine of a cursor), or until Clear, assignment to the
+// buffer, or its destruction. Holders of a reference across such a change
+// keep the line number instead.
+//
+// Memory. Paragraph records come from slabs that the buffer owns (16 bytes
+// a line, no heap block per record). Lines read by Read keep their bytes in
+// large read blocks owned by the buffer until a line first needs to grow;
+// blocks are released by Clear, assignment and destruction only. Everything
+// else about a line's storage is exact fit (see Paragraph). The line array
+// grows by half its size, at least 10 entries (0, 10, 20, 30, 45, ...), and
+// never shrinks until Clear.
+
+#include <cstdint>
+#include <vector>
+
+#include "text/Paragraph.h"
+
+class InputStream;
+class OutputStream;
+
+class Buffer {
+public:
+    // Empty: no lines, no name, not modified, conversion off.
+    Buffer();
+    // A deep copy: every line owns a copy of its bytes; the name, count,
+    // modified and convert flags are taken over. MemoryException
+    // "Buffer::Buffer" (nothing leaked).
+    Buffer(const Buffer& other);
+    // Takes over everything; paragraph references stay valid and now belong
+    // to this buffer. The source is left empty without a name.
+    Buffer(Buffer&& other) noexcept;
+    Buffer& operator=(const Buffer& other);
+    Buffer& operator=(Buffer&& other) noexcept;
+    virtual ~Buffer();
+
+    // Deletes every line and releases the line array and the read blocks;
+    // name, modified and convert are untouched.
+    virtual void Clear();
+    virtual bool IsEmpty() const;
+    virtual void SetModified(int modified);
+    virtual int IsModified() const;
+    virtual bool GetConvert() const;
+    virtual void SetConvert(bool convert);
+    virtual char GetChar(uint32_t line, uint32_t index) const;
+    // Does not touch the modified flag.
+    virtual void SetChar(char c, uint32_t line, uint32_t index);
+    virtual void InsertChar(char c, uint32_t line, uint32_t index);
+    // Appends to the text; LF ends the last line (line end 3) and starts a
+    // new one.
+    virtual void AppendChar(char c);
+    // Removes one character of the line; never joins lines.
+    virtual void DeleteChar(uint32_t line, uint32_t index);
+    virtual uint32_t GetCount() const;
+    // The buffer's own paragraph (see the lifetime rule above). Callers that
+    // change it set the modified flag themselves.
+    virtual Paragraph& GetParagraph(uint32_t index);
+    virtual const Paragraph& GetParagraph(uint32_t index) const;
+    // The line at `index` becomes a copy of `paragraph`, line end included;
+    // modified not touched.
+    virtual void SetParagraph(const Paragraph& paragraph, uint32_t index);
+    // Inserts a copy before `index` (index = count appends). `paragraph` may
+    // be one of this buffer's own lines. MemoryException
+    // "Buffer::InsertParagraph" (buffer unchanged).
+    virtual void InsertParagraph(const Paragraph& paragraph, uint32_t index);
+    virtual void AppendParagraph(const Paragraph& paragraph);
+    virtual void DeleteParagraph(uint32_t index);
+    // Breaks the line before `index`: the tail (possibly empty) becomes the
+    // next line and takes the old line end; the line becomes terminated (1).
+    virtual void SplitParagraph(uint32_t line, uint32_t index);
+    // Appends the next line to this one; this line takes its line end.
+    virtual void JoinParagraph(uint32_t line);
+    // Appends bytes to the text, each LF ending a line.
+    virtual void AppendText(const char* text, uint32_t length);
+    // Inserts a copy of the whole of `source` (at least one line) at
+    // (line, index); the rest of the old line follows the inserted text on
+    // the same line, or on a line of its own when the source ends terminated.
+    virtual void InsertBuffer(const Buffer& source, uint32_t line, uint32_t index);
+    // The name, or null when there is none.
+    virtual const char* GetName() const;
+    // Replaces the name with a copy; null clears it. MemoryException
+    // "Buffer::SetName" (old name kept).
+    virtual void SetName(const char* name);
+    // Writes every line (through the conversion table when convert is on)
+    // and flushes the stream. FileException "Paragraph::Write".
+    virtual void Write(OutputStream& stream);
+    // Appends the stream's text: CR dropped everywhere, LF ends a line,
+    // bytes converted when convert is on; modified = 1 when anything was
+    // read. FileException "Buffer::Read" when the stream went bad (what was
+    // read stays appended).
+    virtual void Read(InputStream& stream);
+    // Writes the text unconverted to the emergency file, the name followed by
+    // "!", reporting on standard error. Never raises.
+    virtual void Dump();
+    // Searches from (line, start) forward to the end or backward to the
+    // start; no wrap-around, no match across lines.
+    virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,
+                      bool forward, bool caseSensitive, uint32_t& foundLine,
+                      uint32_t& foundIndex) const;
+    // Replaces the m characters at (line, index) by the replacement.
+    virtual void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                         uint32_t line, uint32_t index);
+
+    // Entries allocated in the line array.
+    uint32_t GetCapacity() const { return capacity_; }
+
+private:
+    // A fresh, empty paragraph from the slabs; MemoryException `operation`.
+    Paragraph* NewParagraph(const char* operation);
+    // Destroys a paragraph and returns its slot to the slabs.
+    void DeleteParagraphObject(Paragraph* paragraph);
+    // Ensures room for one more entry; MemoryException `operation`.
+    void Grow(const char* operation);
+    // Puts an already made paragraph at `index`; room must exist.
+    void Place(Paragraph* paragraph, uint32_t index);
+    void CopyFrom(const Buffer& other);
+    void ReleaseAll();
+    void ReadBlocks(InputStream& stream, bool& anything);
+
+    Paragraph** lines_ = nullptr;
+    uint32_t capacity_ = 0;  // entries allocated
+    uint32_t count_ = 0;     // lines
+    char* name_ = nullptr;
+    int modified_ = 0;
+    bool convert_ = false;
+
+    // Paragraph slabs: raw storage for records, reused through a free list
+    // threaded through the free records' text pointers.
+    std::vector<void*> slabs_;
+    Paragraph* freeList_ = nullptr;
+    uint32_t slabUsed_ = 0;  // records taken from the newest slab
+    uint32_t slabSize_ = 0;  // records in the newest slab
+
+    std::vector<char*> readBlocks_;  // bytes of lines read and not yet grown
+};

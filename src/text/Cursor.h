@@ -1,0 +1,119 @@
+#pragma once
+// A Cursor is a position in a Buffer with the rules that turn characters
+// into display columns: the tab width and whether tabs are shown expanded.
+// It keeps the position both as a display column and as a character index,
+// moves by column and by line, and makes the character-level edits there.
+//
+// Its public positions are display columns; character indexes stay inside
+// the cursor and the buffer. The buffer is not owned and must outlive the
+// cursor. Invariant after every positioning operation:
+// index == ColumnToIndex(line, column). The column may lie inside a tab's
+// span (the index is the tab's) and, through SetColumn, beyond the line's
+// end (the index is then the line's length, or the column with tabs not
+// expanded). The tab width is at least 1.
+
+#include <cstdint>
+
+class Buffer;
+class Paragraph;
+
+class Cursor {
+public:
+    // On `buffer` at `line`, column 0, tab width 4, tabs expanded.
+    explicit Cursor(Buffer& buffer, uint32_t line = 0);
+    virtual ~Cursor() = default;
+
+    // Sets both; the position is not recomputed.
+    virtual void SetTabs(uint32_t tabWidth, bool expandTabs);
+    // The buffer's paragraph at the cursor's line.
+    virtual Paragraph& GetParagraph();
+    virtual bool IsFirstLine() const;
+    virtual bool IsLastLine() const;
+    virtual bool IsLineStart() const;
+    virtual bool IsLineEnd() const;
+    virtual bool IsBufferStart() const;
+    // The buffer is empty, or at the end of the last line.
+    virtual bool IsBufferEnd() const;
+    virtual uint32_t GetLine() const;
+    // Moves to `line` (not checked) keeping the column, clamped to its width.
+    virtual void SetLine(uint32_t line);
+    virtual uint32_t GetColumn() const;
+    // PlaceAtColumn without clamping.
+    virtual void SetColumn(uint32_t column);
+    virtual uint32_t GetLineWidth(uint32_t line) const;
+    virtual uint32_t GetCurrentLineWidth() const;
+    // One display column right (through a tab one column at a time), or to
+    // the start of the next line; false at the end of the text.
+    virtual bool MoveRight();
+    // One display column left, or to the end of the previous line; false at
+    // the start of the text.
+    virtual bool MoveLeft();
+    virtual void MoveToNextLineStart();
+    virtual void MoveToPreviousLineEnd();
+    virtual void MoveToLineStart();
+    virtual void MoveToLineEnd();
+    virtual void MoveToBufferStart();
+    virtual void MoveToBufferEnd();
+    // Clamps: a line beyond the text lands on the last line, a column beyond
+    // the line's end on the line's end.
+    virtual void SetPosition(uint32_t line, uint32_t column);
+    virtual char GetCharAtColumn(uint32_t column) const;
+    // The character at the index; not valid at the line's end.
+    virtual char GetChar() const;
+    virtual void SetChar(char c);
+    // Inserts before the index; the cursor does not move.
+    virtual void InsertChar(char c);
+    // Deletes the character at the cursor, or joins the next line at the
+    // line's end (nothing at the end of the text). Inside a tab's span the
+    // cursor moves back to where the tab began.
+    virtual void DeleteChar();
+    // Inserts a copy of `source` at the cursor when it has a line; the
+    // cursor does not move.
+    virtual void InsertBuffer(const Buffer& source);
+    // Renders `width` display columns of `line` from `startColumn` into
+    // `destination` (blank-filled; tabs become blanks when expanded).
+    // Requires startColumn < LineWidth(line).
+    virtual void GetDisplayText(char* destination, uint32_t line, uint32_t startColumn,
+                                uint32_t width) const;
+    // Deletes up to `count` characters from the one at `column`; a cursor
+    // right of `column` moves to it.
+    virtual void DeleteText(uint32_t column, uint32_t count);
+    // Breaks the line at the cursor and moves to the start of the new line.
+    virtual void SplitLine();
+    // Deletes the cursor's line; the buffer must hold more than one line.
+    virtual void DeleteLine();
+    // Copies the characters covering columns first..last (inclusive) of the
+    // cursor's line into `destination`; last < the line's width.
+    virtual void CopyColumns(Paragraph& destination, uint32_t firstColumn,
+                             uint32_t lastColumn) const;
+    // Buffer::Find from (line, startColumn); the match is reported as a line
+    // and a display column. The cursor does not move.
+    virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,
+                      bool forward, bool caseSensitive, uint32_t& foundLine,
+                      uint32_t& foundColumn) const;
+    // Buffer::Replace at (line, column); the cursor does not move.
+    virtual void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                         uint32_t line, uint32_t column);
+    // Called after bulk insertions; records nothing.
+    virtual void SetChanged();
+    virtual uint32_t LineWidth(uint32_t line) const;
+    virtual uint32_t CurrentLineWidth() const;
+    virtual uint32_t CurrentColumn() const;
+    virtual uint32_t ColumnToIndex(uint32_t line, uint32_t column) const;
+    virtual uint32_t IndexToColumn(uint32_t line, uint32_t index) const;
+    virtual void PlaceAtColumn(uint32_t column);
+
+    // The character index under the cursor.
+    uint32_t GetIndex() const { return index_; }
+    uint32_t GetTabWidth() const { return tabWidth_; }
+    bool GetExpandTabs() const { return expandTabs_; }
+    Buffer& GetBuffer() const { return *buffer_; }
+
+private:
+    Buffer* buffer_;       // not owned
+    uint32_t line_ = 0;    // paragraph number
+    uint32_t index_ = 0;   // character index in the line
+    uint32_t column_ = 0;  // display column
+    uint32_t tabWidth_ = 4;
+    bool expandTabs_ = true;
+};
