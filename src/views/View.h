@@ -1,0 +1,281 @@
+#pragma once
+// A View is the window through which one Buffer is shown and edited: it
+// decides which part of the text is visible (top line and left column), turns
+// key-level operations (move, insert, delete, scroll, mark, cut, paste) into
+// calls on the Cursor and the Buffer, and redraws what those changes require.
+//
+// The View owns only its settings and one row of drawing space. Everything
+// else is attached with Associate and detached with Unassociate, and is owned
+// by whoever built the View (an editor buffer or a line editor), which must
+// keep the attached objects alive until it has detached them.
+//
+// Positions. The View keeps no text position of its own: the view position
+// (line, display column) is the caret's window position plus topLine and
+// leftColumn. It may lie right of a line's end or below the last line. The
+// Cursor holds the same position clamped to the text; operations that change
+// the text first fill the text out to the view position (FillToCursor) and
+// report how many lines and characters that added, so that a command can
+// undo the filling. All columns here are display columns.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "views/Mark.h"  // BlockKind
+
+class Buffer;
+class Cursor;
+class Display;
+class Paragraph;
+class ScreenCursor;
+class StatusView;
+
+class View {
+public:
+    View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+    // Releases the drawing row; detaches nothing.
+    virtual ~View();
+
+    // Gives every field its initial value; the links are cleared.
+    virtual void Reset();
+    // Stores the window size and origin and allocates a drawing row of
+    // `width` characters; draws nothing. MemoryException "View::Set" when the
+    // row cannot be had (the four values are stored all the same).
+    virtual void Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t topLine);
+    // Stores the options and passes the tab width and expand-tabs flag on to
+    // the attached Cursor. The tab width must be at least 1.
+    virtual void SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent);
+
+    // Associate attaches; the StatusView, Mark and Display forms also attach
+    // this View to the object given.
+    virtual void Associate(StatusView& statusView);
+    virtual void Associate(Mark& mark);
+    virtual void Associate(ScreenCursor& screenCursor);
+    virtual void Associate(Display& display);
+    virtual void Associate(Cursor& cursor);
+    virtual void Associate(Buffer& buffer);
+    // Unassociate detaches; when the object is not the attached one,
+    // InvalidParamException "View::Unassociate" (the empty text for the
+    // Buffer form) and nothing changes.
+    virtual void Unassociate(StatusView& statusView);
+    virtual void Unassociate(Mark& mark);
+    virtual void Unassociate(ScreenCursor& screenCursor);
+    virtual void Unassociate(Display& display);
+    virtual void Unassociate(Cursor& cursor);
+    virtual void Unassociate(Buffer& buffer);
+
+    virtual uint32_t GetLeftColumn() const;
+    virtual uint32_t GetTopLine() const;
+    virtual uint32_t GetWidth() const;
+    virtual uint32_t GetHeight() const;
+    // Nothing is redrawn.
+    virtual void SetLeftColumn(uint32_t leftColumn);
+    virtual void SetTopLine(uint32_t topLine);
+
+    // The view position: the caret's window position plus the window origin.
+    virtual void GetPosition(uint32_t& line, uint32_t& column) const;
+    // The character under the Cursor, or a line feed at the end of its line.
+    virtual char GetCurrentChar() const;
+    // Overwrites the character under the Cursor (the text becomes modified).
+    virtual void ReplaceChar(char character);
+    // The view line is at or below the number of lines.
+    virtual bool IsBeyondLastLine() const;
+    // Below the last line, or right of the end of the Cursor's line.
+    virtual bool IsBeyondText() const;
+    // The caret's place relative to the window.
+    virtual void GetWindowPosition(int& row, int& column) const;
+    virtual void SetWindowPosition(int row, int column);
+    // Scrolls so that (line, column) is visible, centring it when it was
+    // outside, and puts the caret on it; draws nothing. true when topLine or
+    // leftColumn changed: the caller then redraws the whole window.
+    virtual bool ShowPosition(uint32_t line, uint32_t column);
+    // Sets the Cursor to (line, column), clamped to the text, and returns
+    // ShowPosition with the unclamped values.
+    virtual bool MoveTo(uint32_t line, uint32_t column);
+    virtual bool IsAtTop() const;
+    // The line after the last one lies inside the window.
+    virtual bool IsEndVisible() const;
+    // One line; the caret stays on its window row. ScrollDown stops with the
+    // last line at the top of the window.
+    virtual void ScrollDown();
+    virtual void ScrollUp();
+    // Ten columns; the caret stays on its window column.
+    virtual void ScrollRight();
+    virtual void ScrollLeft();
+
+    // Caret movement. Each ends by redrawing what changed and updating the
+    // status field.
+    virtual void CursorUp();
+    virtual void CursorDown();
+    virtual void CursorLeft();
+    virtual void CursorRight();
+    virtual void PageUp();
+    virtual void PageDown();
+    virtual void LineStart();
+    virtual void LineEnd();
+    // To the window's top line, at column 0 when `columnZero` is set.
+    virtual void WindowTop(bool columnZero);
+    // To the window's bottom line, at its end when `lineEnd` is set.
+    virtual void WindowBottom(bool lineEnd);
+    virtual void BufferStart();
+    virtual void BufferEnd();
+    // To the first character of the word before or after the caret, across
+    // line ends.
+    virtual void WordLeft();
+    virtual void WordRight();
+    // Looks for `pattern` from the Cursor and moves there when found. With
+    // `again` the search starts one character further, so that the match under
+    // the caret is not found again. Not found: the caret stays, nothing is
+    // drawn, false.
+    virtual bool Search(const char* pattern, uint32_t length, bool forward, bool again,
+                        bool caseSensitive);
+    // Replaces the `length` characters at the Cursor by the replacement; the
+    // caret does not move.
+    virtual void Replace(const char* pattern, uint32_t length, const char* replacement,
+                         uint32_t replacementLength);
+    // Flips insert and overwrite mode and shows the caret's shape for it.
+    virtual void ToggleInsertMode();
+    virtual bool IsInsertMode() const;
+
+    // Editing. The counts are the lines and fill characters (blanks or tabs,
+    // one each) added to bring the text out to the view position before the
+    // operation's own change; Backspace with join undoes one unit per call.
+    //
+    // Appends empty lines up to the view line and pads the Cursor's line up
+    // to the view column: AddLinesToCursor + PadToCursor.
+    virtual uint32_t FillToCursor();
+    // Appends empty lines when the view line is below the text.
+    virtual uint32_t AddLinesToCursor();
+    // Pads the Cursor's line up to the view column, with tabs up to the last
+    // tab stop when tab characters are used, and blanks.
+    virtual uint32_t PadToCursor();
+    // Fills, then inserts `character` at the Cursor (overwrites it in
+    // overwrite mode, except at a line end); with `advance` the caret moves
+    // one column right. Returns the filling.
+    virtual uint32_t InsertChar(char character, bool advance);
+    // Deletes the character under the Cursor (at a line end: joins the next
+    // line) into `character`, a line feed for a join. At the end of the text
+    // `character` is 0 and nothing happens. With `pad` the line is first
+    // padded up to the view column; returns that padding.
+    virtual uint32_t DeleteChar(char& character, bool pad);
+    // DeleteChar with padding; the character is dropped.
+    virtual uint32_t Delete();
+    // Deletes the character left of the caret and returns it (a line feed
+    // when two lines were joined), or 0 when nothing was deleted. At column 0
+    // lines are joined only with `join`; right of a line's end only the caret
+    // moves.
+    virtual char Backspace(bool join);
+    // Breaks the line at the Cursor (insert mode) or moves to the start of
+    // the next line (overwrite mode), with automatic indentation unless
+    // `noIndent`. Returns the lines added below the text and the indentation
+    // blanks inserted.
+    virtual uint32_t NewLine(bool noIndent);
+    // On to the next tab stop: with tab characters one tab is inserted (none
+    // when the caret is on a tab), otherwise blanks are typed. Returns every
+    // character and fill unit added.
+    virtual uint32_t Tab();
+    // Moves the marked block's lines one indentation step right or left.
+    virtual void ShiftBlock(bool right);
+    // The display column of the first character of the Cursor's line that is
+    // neither blank nor tab; 0 for an empty or blank line.
+    virtual uint32_t GetIndent() const;
+
+    // Block and scrap operations.
+    virtual bool HasMark() const;
+    // Ends the marked block (the Mark given must be the attached one), or
+    // starts one of `kind` anchored at the view position.
+    virtual void ToggleMark(Mark& mark, BlockKind kind);
+    // The scrap is emptied first by each of these.
+    virtual void CutBlock(Buffer& scrap);
+    virtual void CutLine(Buffer& scrap);
+    virtual void CopyBlock(Buffer& scrap);
+    virtual void CopyLine(Buffer& scrap);
+    // Inserts the scrap as a block of `kind` at the view position; returns
+    // the lines and characters added by filling before the paste.
+    virtual uint32_t Paste(Buffer& scrap, BlockKind kind);
+    virtual void DeleteBlock();
+
+    // Paints `length` characters from the view position with the highlight
+    // attribute; ClearHighlight removes it.
+    virtual void SetHighlight(uint32_t length);
+    virtual void ClearHighlight();
+
+    // Deletes the Cursor's line, copying it with its line end into `save`
+    // when given. false below the text and in a one-line buffer.
+    virtual bool DeleteLine(Paragraph* save);
+    // Deletes from the Cursor to the end of its line, copying the text into
+    // `save` when given. false at a line end or the end of the text.
+    virtual bool DeleteToEndOfLine(Paragraph* save);
+
+    // Writes the Buffer to the file it is named after; shows "Write
+    // successful." or "Write failed!" and returns whether it was written.
+    virtual bool Write();
+    // Copies the marked block into a file of its own (ending the block); the
+    // same messages and result as Write.
+    virtual bool WriteMark(const std::string& fileName);
+
+    // Drawing. Rows are window rows.
+    virtual void DrawLine(int row);
+    virtual void DrawAll();
+    virtual void DrawCurrentLine();
+    // Repaints the block attributes of a row without rewriting its characters.
+    virtual void DrawLineAttributes(int row);
+    virtual void DrawAllAttributes();
+    virtual void DrawCurrentLineAttributes();
+    virtual void UpdateStatus();
+    // The display length of `line`, which must exist.
+    virtual uint32_t GetLineLength(uint32_t line) const;
+
+    // The attached objects (null when none) and the options, for the Mark,
+    // the block operations and the commands.
+    Buffer* GetBuffer() const { return buffer_; }
+    Cursor* GetCursor() const { return cursor_; }
+    Display* GetDisplay() const { return display_; }
+    ScreenCursor* GetScreenCursor() const { return screenCursor_; }
+    Mark* GetMark() const { return mark_; }
+    StatusView* GetStatusView() const { return statusView_; }
+    uint32_t GetTabWidth() const { return tabWidth_; }
+    bool GetUseTabs() const { return useTabs_; }
+    bool GetExpandTabs() const { return expandTabs_; }
+    bool GetAutoIndent() const { return autoIndent_; }
+
+private:
+    // The number of lines of the attached Buffer.
+    uint32_t LineCount() const;
+    // Paints the run of window columns covering display columns first..last
+    // of a row with `kind`, when any of it is visible.
+    void PaintRun(int row, uint32_t first, uint32_t last, int kind);
+    // What every move ends with: DrawAll when the window moved, otherwise the
+    // block attributes when a block is marked; then the status.
+    void EndMove(bool scrolled);
+    // Inserts a tab or blanks at the Cursor as the padding rules say.
+    void InsertPadding(uint32_t line, uint32_t from, uint32_t to, uint32_t& count);
+
+    Buffer* buffer_ = nullptr;
+    Cursor* cursor_ = nullptr;
+    Display* display_ = nullptr;
+    ScreenCursor* screenCursor_ = nullptr;
+    Mark* mark_ = nullptr;  // attached exactly while a block is marked
+    StatusView* statusView_ = nullptr;
+
+    uint32_t width_ = 0;   // window size in columns and rows
+    uint32_t height_ = 0;
+    uint32_t leftColumn_ = 0;  // display column shown at window column 0
+    uint32_t topLine_ = 0;     // text line shown at window row 0
+
+    // A run of characters drawn in the highlight attribute (a search match);
+    // length 0 means none.
+    uint32_t highlightColumn_ = 0;
+    uint32_t highlightLine_ = 0;
+    uint32_t highlightLength_ = 0;
+
+    bool insertMode_ = true;
+    uint32_t tabWidth_ = 4;     // distance between tab stops, in columns
+    bool useTabs_ = false;      // Tab and filling insert tab characters
+    bool expandTabs_ = true;    // tabs shown and counted up to the next stop
+    bool autoIndent_ = true;
+
+    std::unique_ptr<char[]> lineBuffer_;  // one window row, `width_` characters
+};
