@@ -1,0 +1,317 @@
+#include "views/Mark.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/Exception.h"
+#include "text/Buffer.h"
+#include "text/Cursor.h"
+#include "text/Paragraph.h"
+#include "views/View.h"
+
+namespace {
+
+// A cursor of the mark's own at (line, 0), measuring columns as the view does.
+Cursor MakeCursor(const View& view, Buffer& text, uint32_t line)
+{
+    Cursor cursor(text, line);
+    cursor.SetTabs(view.GetTabWidth(), view.GetExpandTabs());
+    return cursor;
+}
+
+}  // namespace
+
+void Mark::Associate(View& view)
+{
+    view_ = &view;
+}
+
+void Mark::Unassociate(View& view)
+{
+    if (view_ != &view)
+        throw InvalidParamException("");
+    view_ = nullptr;
+}
+
+void Mark::SetType(BlockKind kind)
+{
+    kind_ = kind;
+}
+
+BlockKind Mark::GetType() const
+{
+    return kind_;
+}
+
+void Mark::GetEnds(uint32_t& startLine, uint32_t& startColumn,
+                   uint32_t& endLine, uint32_t& endColumn) const
+{
+    uint32_t viewLine = 0, viewColumn = 0;
+    view_->GetPosition(viewLine, viewColumn);
+    bool viewFirst = viewLine < anchorLine_ || (viewLine == anchorLine_ && viewColumn < anchorColumn_);
+    if (viewFirst) {
+        startLine = viewLine;
+        startColumn = viewColumn;
+        endLine = anchorLine_;
+        endColumn = anchorColumn_;
+    } else {
+        startLine = anchorLine_;
+        startColumn = anchorColumn_;
+        endLine = viewLine;
+        endColumn = viewColumn;
+    }
+}
+
+void Mark::GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) const
+{
+    if (kind_ == BlockKind::None || !view_)
+        return;
+    uint32_t right = view_->GetLeftColumn() + view_->GetWidth();
+    switch (kind_) {
+    case BlockKind::Characters: {
+        uint32_t startLine, startColumn, endLine, endColumn;
+        GetEnds(startLine, startColumn, endLine, endColumn);
+        first = line == startLine ? startColumn : 0;
+        last = line == endLine ? endColumn : right;
+        break;
+    }
+    case BlockKind::Lines:
+        first = 0;
+        last = right;
+        break;
+    case BlockKind::Columns: {
+        uint32_t viewLine = 0, viewColumn = 0;
+        view_->GetPosition(viewLine, viewColumn);
+        first = std::min(anchorColumn_, viewColumn);
+        last = std::max(anchorColumn_, viewColumn);
+        break;
+    }
+    case BlockKind::None:
+        break;
+    }
+}
+
+void Mark::GetLineRange(uint32_t& first, uint32_t& last) const
+{
+    uint32_t viewLine = 0, viewColumn = 0;
+    if (view_)
+        view_->GetPosition(viewLine, viewColumn);
+    first = std::min(anchorLine_, viewLine);
+    last = std::max(anchorLine_, viewLine);
+}
+
+void Mark::GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const
+{
+    first = last = 0;
+    if (!view_ || kind_ == BlockKind::None)
+        return;
+    Buffer& text = *view_->GetBuffer();
+    if (line >= text.GetCount())
+        return;
+    uint32_t length = view_->GetLineLength(line);
+    switch (kind_) {
+    case BlockKind::Characters: {
+        uint32_t startLine, startColumn, endLine, endColumn;
+        GetEnds(startLine, startColumn, endLine, endColumn);
+        first = line == startLine ? startColumn : 0;
+        last = line == endLine ? endColumn : length;
+        break;
+    }
+    case BlockKind::Lines:
+        first = 0;
+        last = length;
+        break;
+    case BlockKind::Columns: {
+        uint32_t viewLine = 0, viewColumn = 0;
+        view_->GetPosition(viewLine, viewColumn);
+        first = std::min(anchorColumn_, viewColumn);
+        last = std::max(anchorColumn_, viewColumn);
+        break;
+    }
+    case BlockKind::None:
+        break;
+    }
+}
+
+void Mark::SetAnchor(uint32_t line, uint32_t column)
+{
+    anchorLine_ = line;
+    anchorColumn_ = column;
+}
+
+bool Mark::Contains(uint32_t line, uint32_t column) const
+{
+    if (kind_ == BlockKind::None || !ContainsLine(line))
+        return false;
+    if (kind_ == BlockKind::Lines)
+        return true;
+    uint32_t first = 0, last = 0;
+    GetLineExtent(line, first, last);
+    return first <= column && column <= last;
+}
+
+bool Mark::ContainsLine(uint32_t line) const
+{
+    uint32_t first = 0, last = 0;
+    GetLineRange(first, last);
+    return first <= line && line <= last;
+}
+
+void Mark::CopyTo(Buffer& buffer) const
+{
+    uint32_t first = 0, last = 0;
+    GetLineRange(first, last);
+    for (uint32_t line = first;; ++line) {
+        Paragraph part;
+        CopyLinePart(part, line);
+        buffer.AppendParagraph(part);
+        if (line == last)
+            break;
+    }
+}
+
+void Mark::CopyLinePart(Paragraph& paragraph, uint32_t line) const
+{
+    if (kind_ == BlockKind::None || !view_)
+        return;
+    Buffer& text = *view_->GetBuffer();
+    if (line >= text.GetCount()) {
+        paragraph.SetLineEnd(1);
+        return;
+    }
+    Cursor cursor = MakeCursor(*view_, text, line);
+    uint32_t length = cursor.GetCurrentLineWidth();
+    int sourceLineEnd = text.GetParagraph(line).GetLineEnd();
+    paragraph.SetText(nullptr, 0);
+
+    uint32_t first = 0, last = 0;
+    int lineEnd = sourceLineEnd;
+    if (kind_ == BlockKind::Lines) {
+        if (length > 0)
+            cursor.CopyColumns(paragraph, 0, length - 1);
+    } else {
+        GetLineExtent(line, first, last);
+        if (length > 0 && first <= length - 1) {
+            if (last > length - 1)
+                last = length - 1;
+            else
+                lineEnd = 0;
+            cursor.CopyColumns(paragraph, first, last);
+        }
+    }
+    paragraph.SetLineEnd(lineEnd);
+}
+
+void Mark::DeleteLinePart(uint32_t line)
+{
+    if (kind_ == BlockKind::None || !view_)
+        return;
+    Buffer& text = *view_->GetBuffer();
+    if (line >= text.GetCount())
+        return;
+    Cursor cursor = MakeCursor(*view_, text, line);
+    uint32_t length = cursor.GetCurrentLineWidth();
+
+    auto deleteWholeLine = [&] {
+        if (text.GetCount() > 1) {
+            cursor.DeleteLine();
+        } else {
+            // The only line cannot go; it is emptied instead.
+            Paragraph& only = text.GetParagraph(0);
+            only.SetText(nullptr, 0);
+            only.SetLineEnd(0);
+            text.SetModified(1);
+        }
+    };
+    // Deletes display columns first..last; the characters covering them go.
+    auto deleteColumns = [&](uint32_t first, uint32_t last) {
+        uint32_t firstIndex = cursor.ColumnToIndex(line, first);
+        uint32_t lastIndex = cursor.ColumnToIndex(line, last);
+        cursor.DeleteText(first, lastIndex - firstIndex + 1);
+    };
+
+    uint32_t firstLine = 0, lastLine = 0;
+    GetLineRange(firstLine, lastLine);
+    uint32_t first = 0, last = 0;
+    switch (kind_) {
+    case BlockKind::Lines:
+        deleteWholeLine();
+        break;
+    case BlockKind::Characters:
+        if (line != firstLine && line != lastLine) {
+            deleteWholeLine();
+            break;
+        }
+        GetLineExtent(line, first, last);
+        if (length == 0 || first > length - 1)
+            break;
+        deleteColumns(first, std::min(last, length - 1));
+        break;
+    case BlockKind::Columns:
+        GetLineExtent(line, first, last);
+        if (length == 0 || first > length - 1)
+            break;
+        deleteColumns(first, std::min(last, length - 1));
+        break;
+    case BlockKind::None:
+        break;
+    }
+}
+
+void Mark::Delete()
+{
+    if (kind_ == BlockKind::None || !view_)
+        return;
+    Buffer& text = *view_->GetBuffer();
+    uint32_t firstLine = 0, lastLine = 0;
+    GetLineRange(firstLine, lastLine);
+
+    bool join = false;
+    if (kind_ == BlockKind::Characters && firstLine == lastLine && lastLine < text.GetCount()) {
+        uint32_t first = 0, last = 0;
+        GetLineExtent(firstLine, first, last);
+        join = last >= view_->GetLineLength(firstLine) && text.GetParagraph(firstLine).GetLineEnd() != 0;
+    }
+
+    // The start column of a character block, taken before the text changes.
+    uint32_t startColumn = 0;
+    if (kind_ == BlockKind::Characters && firstLine < text.GetCount()) {
+        uint32_t last = 0;
+        GetLineExtent(firstLine, startColumn, last);
+    }
+
+    for (uint32_t line = lastLine;; --line) {
+        DeleteLinePart(line);
+        if (line == firstLine)
+            break;
+    }
+
+    if (kind_ == BlockKind::Characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1
+        && (firstLine != lastLine || join)) {
+        // A block that starts right of its line's end: the line is filled
+        // with blanks up to the start, so that the text after the block
+        // lands where the block began and pasting it back there restores the
+        // text instead of breaking it at another column.
+        uint32_t length = view_->GetLineLength(firstLine);
+        if (startColumn > length) {
+            Paragraph& head = text.GetParagraph(firstLine);
+            std::string blanks(startColumn - length, ' ');
+            head.AppendText(blanks.data(), static_cast<uint32_t>(blanks.size()));
+        }
+        text.JoinParagraph(firstLine);
+    }
+}
+
+uint32_t Mark::CountLinesBeyondEnd() const
+{
+    if (!view_)
+        return 0;
+    uint32_t count = view_->GetBuffer()->GetCount();
+    uint32_t first = 0, last = 0;
+    GetLineRange(first, last);
+    if (count == 0)
+        return last - first + 1;
+    if (last <= count - 1)
+        return 0;
+    return last - std::max(first, count) + 1;
+}

@@ -1,0 +1,222 @@
+// The View's block and scrap operations: starting and ending a marked block,
+// moving text between the text and the scrap, deleting blocks, and writing
+// the buffer or the marked block to a file.
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/Display.h"
+#include "platform/Exception.h"
+#include "platform/SafeSave.h"
+#include "text/Buffer.h"
+#include "text/ByteStream.h"
+#include "text/Cursor.h"
+#include "text/Paragraph.h"
+#include "views/Mark.h"
+#include "views/View.h"
+
+namespace {
+
+void ShowMessage(Display* display, const char* text)
+{
+    if (display)
+        display->ShowMessage(text);
+}
+
+// Writes `text` to the file `path` without ever destroying the file's old
+// contents on failure. True when the whole text reached the file.
+bool WriteBufferToFile(Buffer& text, const std::string& path)
+{
+    return SaveFileSafely(path, [&text](int fd) {
+        OutputStream stream(fd);
+        try {
+            text.Write(stream);
+        } catch (const FileException&) {
+            return false;
+        }
+        return stream.Flush();
+    });
+}
+
+// Deletes the marked block, puts the caret where the block began and ends it.
+void RemoveBlock(View& view, Mark& mark)
+{
+    uint32_t first = 0, last = 0;
+    mark.GetLineRange(first, last);
+    uint32_t startColumn = 0, lastColumn = 0;
+    mark.GetLineExtent(first, startColumn, lastColumn);
+    mark.Delete();
+    view.MoveTo(first, startColumn);
+    mark.SetType(BlockKind::None);
+    view.Unassociate(mark);
+    view.DrawAll();
+    view.UpdateStatus();
+}
+
+}  // namespace
+
+bool View::HasMark() const
+{
+    return mark_ != nullptr;
+}
+
+void View::ToggleMark(Mark& mark, BlockKind kind)
+{
+    if (HasMark()) {
+        Unassociate(mark);
+        mark.SetType(BlockKind::None);
+    } else {
+        uint32_t line = 0, column = 0;
+        GetPosition(line, column);
+        mark.SetType(kind);
+        mark.SetAnchor(line, column);
+        Associate(mark);
+    }
+    DrawAll();
+}
+
+void View::CutBlock(Buffer& scrap)
+{
+    if (!HasMark())
+        return;
+    scrap.Clear();
+    mark_->CopyTo(scrap);
+    RemoveBlock(*this, *mark_);
+    ShowMessage(display_, "Block deleted to scrap.");
+}
+
+void View::CutLine(Buffer& scrap)
+{
+    scrap.Clear();
+    uint32_t line = 0, column = 0;
+    GetPosition(line, column);
+    if (line < buffer_->GetCount()) {
+        scrap.AppendParagraph(cursor_->GetParagraph());
+        DeleteLine(nullptr);
+    }
+    ShowMessage(display_, "Line cut to scrap.");
+}
+
+void View::CopyBlock(Buffer& scrap)
+{
+    if (!HasMark())
+        return;
+    Mark& mark = *mark_;
+    scrap.Clear();
+    mark.CopyTo(scrap);
+    mark.SetType(BlockKind::None);
+    Unassociate(mark);
+    DrawAll();
+    ShowMessage(display_, "Block copied to scrap.");
+}
+
+void View::CopyLine(Buffer& scrap)
+{
+    scrap.Clear();
+    scrap.AppendParagraph(cursor_->GetParagraph());
+    ShowMessage(display_, "Line copied to scrap.");
+}
+
+uint32_t View::Paste(Buffer& scrap, BlockKind kind)
+{
+    if (scrap.IsEmpty()) {
+        ShowMessage(display_, "No scrap to insert.");
+        return 0;
+    }
+    ShowMessage(display_, "Inserting scrap...");
+    uint32_t count = 0;
+    uint32_t lineCount = scrap.GetCount();
+    switch (kind) {
+    case BlockKind::Characters: {
+        count = FillToCursor();
+        uint32_t line = 0, column = 0;
+        GetPosition(line, column);
+        Cursor measure(scrap, lineCount - 1);
+        measure.SetTabs(tabWidth_, expandTabs_);
+        uint32_t lastWidth = measure.GetCurrentLineWidth();
+        cursor_->InsertBuffer(scrap);
+        if (lineCount > 1)
+            MoveTo(line + lineCount - 1, lastWidth);
+        else
+            MoveTo(line, column + lastWidth);
+        UpdateStatus();
+        break;
+    }
+    case BlockKind::Lines: {
+        count = AddLinesToCursor();
+        uint32_t line = 0, column = 0;
+        GetPosition(line, column);
+        buffer_->InsertBuffer(scrap, line, 0);
+        MoveTo(line + lineCount, column);
+        UpdateStatus();
+        break;
+    }
+    case BlockKind::Columns: {
+        uint32_t line = 0, column = 0;
+        GetPosition(line, column);
+        std::vector<char> characters;
+        for (uint32_t i = 0; i < lineCount; ++i) {
+            count = FillToCursor();
+            Paragraph& source = scrap.GetParagraph(i);
+            uint32_t length = source.GetLength();
+            try {
+                characters.resize(length);
+            } catch (const std::bad_alloc&) {
+                throw MemoryException("View::Paste");
+            }
+            if (length > 0)
+                source.GetText(characters.data(), 0, length);
+            for (char c : characters) {
+                cursor_->InsertChar(c);
+                cursor_->MoveRight();
+            }
+            MoveTo(line + i + 1, column);
+        }
+        UpdateStatus();
+        break;
+    }
+    case BlockKind::None:
+        break;
+    }
+    DrawAll();
+    ShowMessage(display_, "Scrap inserted.");
+    return count;
+}
+
+void View::DeleteBlock()
+{
+    if (!HasMark())
+        return;
+    RemoveBlock(*this, *mark_);
+    ShowMessage(display_, "Block deleted.");
+}
+
+bool View::Write()
+{
+    const char* name = buffer_->GetName();
+    bool written = name && WriteBufferToFile(*buffer_, name);
+    if (written) {
+        buffer_->SetModified(0);
+        ShowMessage(display_, "Write successful.");
+    } else {
+        ShowMessage(display_, "Write failed!");
+    }
+    return written;
+}
+
+bool View::WriteMark(const std::string& fileName)
+{
+    std::unique_ptr<Buffer> block;
+    try {
+        block = std::make_unique<Buffer>();
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("View::WriteMark");
+    }
+    block->SetConvert(buffer_->GetConvert());
+    CopyBlock(*block);
+    bool written = WriteBufferToFile(*block, fileName);
+    ShowMessage(display_, written ? "Write successful." : "Write failed!");
+    return written;
+}
