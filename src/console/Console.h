@@ -56,10 +56,12 @@ private:
 // ignores SIGINT and SIGQUIT so that Ctrl+C and Ctrl+\ are keys. The
 // character tables are not built here (the console knows nothing of the text
 // model): the program entry calls BuildCharTables right before this.
-// When no terminal is installed, the real terminal on standard input and
-// output is made the current one. Throws ConsoleOpenError.
-void ConsoleStartup();
-// Closes the keyboard, then the console.
+// When no terminal is installed, the real terminal on standard output is
+// opened, showing bytes in `codePage`, and made the current one. Throws
+// ConsoleOpenError, having changed nothing.
+void ConsoleStartup(int codePage = 437);
+// Closes the keyboard, then the console; a real terminal opened by
+// ConsoleStartup is put back as it was found and uninstalled.
 void ConsoleShutdown();
 
 // Measures the console, derives the three attributes and remembers the
@@ -79,3 +81,19 @@ void EndScreen();
 void ClearScreen();
 // Sets the console window's title.
 void SetTitle(std::string_view text);
+
+// Console-layer internals shared by Display and ScreenCursor.
+namespace console_detail {
+
+enum class CursorShape { Hidden, Full, Quarter };
+
+// Applies a shape and clears the cursor-hidden flag.
+void ShowCursorShape(CursorShape shape);
+// Hides the cursor and sets the flag, unless the flag is set already.
+void HideCursor();
+// Sets the attribute of `length` cells from (x, y), leaving them alone when
+// they all have it already, so that redrawing an unchanged row writes no
+// colours.
+void SetAttributeRun(int x, int y, int length, unsigned short attribute);
+
+}  // namespace console_detail

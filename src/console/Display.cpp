@@ -1,0 +1,115 @@
+#include "console/Display.h"
+
+#include <algorithm>
+#include <string>
+
+#include "console/Console.h"
+#include "console/Terminal.h"
+#include "platform/Exception.h"
+
+void Display::SetArea(int x, int y, int width, int height) {
+    x_ = x;
+    y_ = y;
+    width_ = width;
+    height_ = height;
+}
+
+void Display::Associate(View& view) { owner_ = &view; }
+
+void Display::Unassociate(View& view) {
+    if (owner_ != &view) {
+        throw InvalidParamException("Display::Unassociate");
+    }
+    owner_ = nullptr;
+}
+
+void Display::ScreenToLocal(int& column, int& row) const {
+    column -= x_;
+    row -= y_;
+}
+
+void Display::LocalToScreen(int& column, int& row) const {
+    column += x_;
+    row += y_;
+}
+
+void Display::WriteText(std::string_view text, int width, int row, int column) {
+    Terminal* terminal = GetTerminal();
+    if (terminal == nullptr) {
+        return;
+    }
+    // The cursor is parked while the field is written so that it does not
+    // travel over the screen, and comes back as it was.
+    int savedSize = 0;
+    bool savedVisible = false;
+    terminal->GetCursorInfo(savedSize, savedVisible);
+    console_detail::HideCursor();
+    int cursorX = 0;
+    int cursorY = 0;
+    terminal->GetCursorPosition(cursorX, cursorY);
+    const int screenX = x_ + column;
+    const int screenY = y_ + row;
+    terminal->SetCursorPosition(screenX, screenY);
+
+    if (width > 0 && screenX >= 0 && screenY >= 0) {
+        const int n = static_cast<int>(std::min(text.size(), static_cast<size_t>(width)));
+        terminal->WriteCharacters(screenX, screenY, text.data(), n);
+        if (n < width) {
+            terminal->FillCharacters(screenX + n, screenY, ' ', width - n);
+        }
+    }
+
+    terminal->SetCursorPosition(cursorX, cursorY);
+    terminal->SetCursorInfo(savedSize, savedVisible);
+}
+
+void Display::WriteLine(const char* text, int length, int row, int block) {
+    Terminal* terminal = GetTerminal();
+    if (terminal == nullptr || row >= height_ || row < 0 || width_ <= 0) {
+        return;
+    }
+    const int screenY = y_ + row;
+    const int n = text == nullptr ? 0 : std::max(0, std::min(length, width_));
+    if (n > 0) {
+        terminal->WriteCharacters(x_, screenY, text, n);
+    }
+    if (n < width_) {
+        terminal->FillCharacters(x_ + n, screenY, ' ', width_ - n);
+    }
+    console_detail::SetAttributeRun(x_, screenY, width_, block != 0 ? BlockAttributeValue() : NormalAttributeValue());
+}
+
+void Display::SetAttribute(int row, int column, int length, int kind) {
+    if (row >= height_ || row < 0) {
+        return;
+    }
+    if (column + length > width_) {
+        length = width_ - column;
+    }
+    const unsigned short attribute = kind == NormalAttribute  ? NormalAttributeValue()
+                                     : kind == BlockAttribute ? BlockAttributeValue()
+                                                              : HighlightAttributeValue();
+    console_detail::SetAttributeRun(x_ + column, y_ + row, length, attribute);
+}
+
+void Display::ShowMessage(std::string_view text) { WriteText(text, MessageWidth, height_, 0); }
+
+void Display::ClearMessage() { ShowMessage(std::string(79, ' ')); }
+
+void Display::ScrollRowsUp() {
+    Terminal* terminal = GetTerminal();
+    const int lastTextRow = ConsoleHeight() - 2;
+    if (terminal == nullptr || lastTextRow < 1) {
+        return;
+    }
+    terminal->ScrollRectangle(0, 1, ConsoleWidth() - 1, lastTextRow, 0, 0, ' ', NormalAttributeValue());
+}
+
+void Display::ScrollRowsDown() {
+    Terminal* terminal = GetTerminal();
+    const int lastTextRow = ConsoleHeight() - 2;
+    if (terminal == nullptr || lastTextRow < 1) {
+        return;
+    }
+    terminal->ScrollRectangle(0, 0, ConsoleWidth() - 1, lastTextRow - 1, 0, 1, ' ', NormalAttributeValue());
+}
