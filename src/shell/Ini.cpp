@@ -1,0 +1,338 @@
+#include "shell/Ini.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SafeSave.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+// The section name of a "[name]" line, or none for any other line.
+std::optional<std::string> SectionName(const std::string& line)
+{
+    std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] != '[')
+        return std::nullopt;
+    size_t close = trimmed.rfind(']');
+    if (close == std::string::npos || close == 0)
+        return std::nullopt;
+    return Trim(trimmed.substr(1, close - 1));
+}
+
+// Splits a "key=value" line; false for a line without "=".
+bool SplitEntry(const std::string& line, std::string& key, std::string& value)
+{
+    size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    key = Trim(line.substr(0, equals));
+    value = Trim(line.substr(equals + 1));
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        value = value.substr(1, value.size() - 2);
+    return true;
+}
+
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// The value as it must stand in the file to read back unchanged: quoted when
+// trimming or unquoting would change it.
+std::string StoredValue(const std::string& value)
+{
+    bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
+                                          (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()));
+    return needsQuotes ? "\"" + value + "\"" : value;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
+{
+    text.clear();
+    exists = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    exists = true;
+    char block[65536];
+    for (;;) {
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            text.clear();
+            return false;
+        }
+        if (got == 0)
+            break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t put = write(fd, text.data() + done, text.size() - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IniFile::Load(const std::string& path)
+{
+    std::string text;
+    bool exists = false;
+    if (!ReadWholeFile(path, text, exists)) {
+        SetText({});
+        loadedPath_.clear();
+        return false;
+    }
+    SetText(text);
+    loadedPath_ = path;
+    loadedText_ = text;
+    return true;
+}
+
+void IniFile::SetText(const std::string& text)
+{
+    lines_.clear();
+    loadedPath_.clear();
+    loadedText_.clear();
+    size_t newline = text.find('\n');
+    lineEnd_ = newline != std::string::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines_.push_back(text.substr(start));
+            lastLineEnded_ = false;
+            return;
+        }
+        size_t stop = end > start && text[end - 1] == '\r' ? end - 1 : end;
+        lines_.push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    lastLineEnded_ = true;
+}
+
+std::string IniFile::GetText() const
+{
+    std::string text;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        text += lines_[i];
+        if (i + 1 < lines_.size() || lastLineEnded_)
+            text += lineEnd_;
+    }
+    return text;
+}
+
+std::optional<IniFile::Range> IniFile::FindSection(const std::string& section) const
+{
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        std::optional<std::string> name = SectionName(lines_[i]);
+        if (!name || !SameName(*name, section))
+            continue;
+        size_t end = i + 1;
+        while (end < lines_.size() && !SectionName(lines_[end]))
+            ++end;
+        return Range{i, end};
+    }
+    return std::nullopt;
+}
+
+std::optional<size_t> IniFile::FindKey(const Range& range, const std::string& key) const
+{
+    std::string name;
+    std::string value;
+    for (size_t i = range.header + 1; i < range.end; ++i) {
+        if (SplitEntry(lines_[i], name, value) && SameName(name, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::GetString(const std::string& section, const std::string& key) const
+{
+    std::optional<Range> range = FindSection(section);
+    if (!range)
+        return std::nullopt;
+    std::optional<size_t> line = FindKey(*range, key);
+    if (!line)
+        return std::nullopt;
+    std::string name;
+    std::string value;
+    SplitEntry(lines_[*line], name, value);
+    return value;
+}
+
+bool IniFile::SetString(const std::string& section, const std::string& key, const std::string& value)
+{
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+    if (Trim(section) != section || section.find(']') != std::string::npos)
+        return false;
+    if (key.empty() || Trim(key) != key || key.find('=') != std::string::npos || key[0] == '[')
+        return false;
+
+    std::optional<Range> range = FindSection(section);
+    if (!range) {
+        // A new section goes at the end, set off from what is there by a blank line.
+        if (!lines_.empty() && !Trim(lines_.back()).empty())
+            lines_.push_back({});
+        lines_.push_back("[" + section + "]");
+        lastLineEnded_ = true;
+        range = Range{lines_.size() - 1, lines_.size()};
+    }
+
+    std::optional<size_t> line = FindKey(*range, key);
+    if (line) {
+        // Only the value changes; the key keeps its spelling.
+        std::string& text = lines_[*line];
+        text = Trim(text.substr(0, text.find('='))) + "=" + StoredValue(value);
+        return true;
+    }
+
+    // A new key follows the section's last non-blank line.
+    size_t at = range->end;
+    while (at > range->header + 1 && Trim(lines_[at - 1]).empty())
+        --at;
+    if (at == lines_.size())
+        lastLineEnded_ = true;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + StoredValue(value));
+    return true;
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key)
+{
+    std::optional<Range> range = FindSection(section);
+    if (!range)
+        return false;
+    std::optional<size_t> line = FindKey(*range, key);
+    if (!line)
+        return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
+    return true;
+}
+
+bool IniFile::DeleteSection(const std::string& section)
+{
+    std::optional<Range> range = FindSection(section);
+    if (!range)
+        return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return true;
+}
+
+bool IniFile::Save(const std::string& path) const
+{
+    std::string text = GetText();
+    if (path == loadedPath_ && text == loadedText_)
+        return true;
+    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text); });
+}
+
+int ParseIniInt(const std::string& value)
+{
+    size_t i = 0;
+    while (i < value.size() && (IsBlank(value[i]) || value[i] == '\n' || value[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    // Wraps around on overflow, as the platform's reader does.
+    uint32_t number = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        number = number * 10 + static_cast<uint32_t>(value[i] - '0');
+    if (negative)
+        number = 0u - number;
+    return static_cast<int>(number);
+}
+
+int ReadIniInt(const std::string& path, const std::string& section, const std::string& key, int defaultValue)
+{
+    IniFile ini;
+    ini.Load(path);
+    std::optional<std::string> value = ini.GetString(section, key);
+    return value ? ParseIniInt(*value) : defaultValue;
+}
+
+std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
+                          const std::string& defaultValue, size_t size)
+{
+    IniFile ini;
+    ini.Load(path);
+    std::string value = ini.GetString(section, key).value_or(defaultValue);
+    if (size == 0)
+        return {};
+    if (value.size() > size - 1)
+        value.resize(size - 1);
+    return value;
+}
+
+bool WriteIniString(const std::string& path, const std::string& section, const char* key, const char* value)
+{
+    IniFile ini;
+    if (!ini.Load(path))
+        return false;
+    if (key == nullptr)
+        ini.DeleteSection(section);
+    else if (value == nullptr)
+        ini.DeleteKey(section, key);
+    else if (!ini.SetString(section, key, value))
+        return false;
+    return ini.Save(path);
+}
