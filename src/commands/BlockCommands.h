@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "commands/Command.h"
+#include "commands/CommandPlace.h"
 #include "views/Mark.h"
 
 class Buffer;
@@ -32,6 +35,18 @@ private:
     Mark savedMark_;    // the block Do removed
 };
 
+// The text of the lines a column block covers, taken before the block is
+// deleted. Putting it back restores those lines exactly: pasting the columns
+// back would leave blanks on lines too short to reach the block.
+struct ColumnLines {
+    uint32_t first = 0;
+    std::vector<std::string> texts;
+
+    // Records lines first..last that lie in `text`.
+    void Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine);
+    void Restore(Buffer& text) const;
+};
+
 // Del while a block is marked.
 class CommandDeleteBlock : public CommandEdit {
 public:
@@ -44,13 +59,13 @@ public:
     bool Undo() override;
 
 private:
-    uint32_t line_ = 0;    // view position taken by Do
-    uint32_t column_ = 0;
+    CommandPlace place_;   // view position taken by Do
     Mark& mark_;
     std::unique_ptr<Buffer> saved_;    // the block's text, without lines below the text
     BlockKind kind_ = BlockKind::None;
     Mark savedMark_;
     uint32_t linesBeyondEnd_ = 0;
+    ColumnLines columnLines_;  // column blocks only
 };
 
 // The base of copy, cut and paste: saves and restores the scrap (when the
@@ -104,11 +119,13 @@ public:
     bool Undo() override;
 
 private:
-    uint32_t line_ = 0;     // view position taken by Do
-    uint32_t column_ = 0;
+    CommandPlace place_;            // view position taken by Do
     std::unique_ptr<Buffer> cut_;   // what left the text
     BlockKind cutKind_ = BlockKind::None;
-    bool cutWholeLine_ = false;     // a line cut without a block removed its line
+    // A line cut (no block) in a one-line text or below the text removes
+    // nothing: then nothing is pasted back.
+    bool removedLine_ = false;
+    ColumnLines columnLines_;       // column blocks only
 };
 
 // Ins (Ctrl+V): the scrap into the text at the caret. A pasted column block
@@ -126,8 +143,8 @@ public:
     virtual bool RemovePastedLine(uint32_t line);
 
 private:
-    uint32_t line_ = 0;     // where the paste began
-    uint32_t column_ = 0;
+    CommandPlace place_;    // where the paste began
+    uint32_t startIndex_ = 0;   // character index of the first pasted character
     uint32_t filled_ = 0;   // lines and fill characters added before the paste
     std::unique_ptr<Buffer> pasted_;
     BlockKind pastedKind_ = BlockKind::None;

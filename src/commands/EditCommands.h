@@ -10,6 +10,7 @@
 #include <string>
 
 #include "commands/Command.h"
+#include "commands/CommandPlace.h"
 
 class Buffer;
 
@@ -26,6 +27,7 @@ private:
     char character_;          // fixed at construction
     char overwritten_ = 0;    // the character replaced; LF when none was
     uint32_t filled_ = 0;     // lines and fill characters added before it
+    CommandPlace place_;      // where the caret stood before Do
 };
 
 // Enter: breaks the line (in insert mode) with automatic indentation.
@@ -37,10 +39,11 @@ public:
     bool Undo() override;
 
 private:
-    uint32_t line_ = 0;    // view position taken by Do
-    uint32_t column_ = 0;
-    uint32_t added_ = 0;   // lines and blanks NewLine added besides the break
-    bool split_ = false;   // whether Do broke the line (insert mode)
+    CommandPlace place_;           // view position taken by Do
+    uint32_t added_ = 0;           // lines and blanks NewLine added besides the break
+    uint32_t linesAdded_ = 0;      // of those, the empty lines appended below the text
+    uint32_t lastLine_ = 0;        // the text's last line before Do
+    bool split_ = false;           // whether Do broke the line (insert mode)
 };
 
 // Backspace, without joining lines: at column 0 it deletes nothing and is
@@ -53,8 +56,7 @@ public:
     bool Undo() override;
 
 private:
-    uint32_t line_ = 0;
-    uint32_t column_ = 0;
+    CommandPlace place_;   // view position taken by Do
     char deleted_ = 0;     // 0 when nothing was deleted
 };
 
@@ -68,8 +70,11 @@ public:
     bool Undo() override;
 
 private:
-    char deleted_ = 0;     // LF for a join
-    uint32_t filled_ = 0;  // fill characters added to reach the view column
+    CommandPlace place_;          // view position taken by Do
+    char deleted_ = 0;            // LF for a join
+    uint32_t filled_ = 0;         // fill characters added to reach the view column
+    uint32_t deletedLine_ = 0;    // where the character was (the caret may
+    uint32_t deletedColumn_ = 0;  // stand inside a tab or below the text)
 };
 
 // Tab without a marked block: on to the next tab stop, with a tab character
@@ -83,10 +88,12 @@ public:
     bool Undo() override;
 
 private:
-    uint32_t line_ = 0;
-    uint32_t column_ = 0;
+    CommandPlace place_;        // view position taken by Do
     uint32_t inserted_ = 0;     // characters and fill units Tab added
-    std::string overwritten_;   // characters replaced by blanks, in order
+    // In overwrite mode inside the text the caret's line as it was, to be put
+    // back whole: the blanks may have replaced several characters.
+    std::string overwritten_;
+    bool overwrote_ = false;
 };
 
 // The base of the two commands that delete a run of text and keep it in a
@@ -106,8 +113,7 @@ public:
     bool Undo() override;
 
 protected:
-    uint32_t line_ = 0;            // view position taken by Do
-    uint32_t column_ = 0;
+    CommandPlace place_;           // view position taken by Do
     uint32_t restoreLine_ = 0;     // where the saved text goes back
     uint32_t restoreColumn_ = 0;
     std::unique_ptr<Buffer> saved_;

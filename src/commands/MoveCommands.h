@@ -7,25 +7,26 @@
 #include <cstdint>
 
 #include "commands/Command.h"
+#include "commands/CommandPlace.h"
 
-// The base of every movement. Its Do only records the view position and
-// succeeds; a subclass calls it first and then moves. A movement that cannot
-// move still counts as done.
+// The base of every movement. Its Do only records the view position (and the
+// window origin) and succeeds; a subclass calls it first and then moves. A
+// movement that cannot move still counts as done.
 class CommandMove : public Command {
 public:
     explicit CommandMove(CommandTarget& target) : Command(target) {}
 
     bool Do() override;
-    // Back to the recorded position; the whole window is redrawn when that
-    // scrolls or a block is marked (the block's extent follows the caret).
+    // Back to the recorded position and window origin; the whole window is
+    // redrawn when that scrolls or a block is marked (the block's extent
+    // follows the caret).
     bool Undo() override;
 
-    uint32_t GetLine() const { return line_; }
-    uint32_t GetColumn() const { return column_; }
+    uint32_t GetLine() const { return place_.line; }
+    uint32_t GetColumn() const { return place_.column; }
 
 protected:
-    uint32_t line_ = 0;    // view position taken by Do
-    uint32_t column_ = 0;  // display column
+    CommandPlace place_;  // view position and window origin taken by Do
 };
 
 class CommandCursorUp : public CommandMove {
