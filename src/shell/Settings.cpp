@@ -1,0 +1,232 @@
+#include "shell/Settings.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <new>
+
+#include "platform/Exception.h"
+#include "platform/FileNames.h"
+#include "shell/Ini.h"
+#include "shell/SessionEditor.h"
+#include "text/Buffer.h"
+
+namespace {
+
+const char* const EditorSettings = "Editor Settings";
+const char* const EditorSession = "Editor Session";
+
+// The largest number of files a session holds: File0001 to File9998.
+const int SessionFileLimit = 9999;
+
+// Reads an integer key with `value` as its default.
+void ReadInt(const IniFile& ini, const char* key, int& value)
+{
+    std::optional<std::string> text = ini.GetString(EditorSettings, key);
+    if (text)
+        value = ParseIniInt(*text);
+}
+
+void ReadBool(const IniFile& ini, const char* section, const char* key, bool& value)
+{
+    std::optional<std::string> text = ini.GetString(section, key);
+    if (text)
+        value = ParseIniInt(*text) != 0;
+}
+
+// A string key cut to an area of `size` bytes with its terminator.
+std::string ReadString(const IniFile& ini, const char* section, const std::string& key, size_t size)
+{
+    std::string value = ini.GetString(section, key).value_or(std::string());
+    if (value.size() > size - 1)
+        value.resize(size - 1);
+    return value;
+}
+
+std::string FileKey(int number)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "File%04d", number);
+    return key;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+Settings::Settings()
+{
+    Reset();
+}
+
+void Settings::Reset()
+{
+    useTabs_ = 0;
+    tabWidth_ = 4;
+    expandTabs_ = 1;
+    autoIndent_ = 1;
+    defaultBuffer_ = 0;
+    displayCharConversion_ = 0;
+    undoAvailable_ = true;
+    showPointerChar_ = false;
+    windowsStyleScrapCommands_ = false;
+    caseSensitiveSearch_ = true;
+    searchString_.clear();
+    translateString_.clear();
+    consoleCodePage_ = 437;
+    fileCodePage_ = 1252;
+}
+
+void Settings::Load(const std::string& path)
+{
+    std::string copy;
+    try {
+        copy = path;
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Settings::Load");
+    }
+
+    IniFile ini;
+    ini.Load(path);
+    ReadInt(ini, "Use Tabs", useTabs_);
+    ReadInt(ini, "Tab Width", tabWidth_);
+    // The cursor and the view divide by the tab width.
+    if (tabWidth_ < 1 || tabWidth_ > 80)
+        throw InvalidParamException("Settings::Load: Editor Settings/Tab Width");
+    ReadInt(ini, "Expand Tabs", expandTabs_);
+    ReadInt(ini, "Auto Indent", autoIndent_);
+    ReadInt(ini, "Display Char Conversion", displayCharConversion_);
+    ReadBool(ini, EditorSettings, "Undo Available", undoAvailable_);
+    ReadBool(ini, EditorSettings, "Show Pointer Char", showPointerChar_);
+    ReadBool(ini, EditorSettings, "Windows Style Scrap Commands", windowsStyleScrapCommands_);
+    ReadInt(ini, "Console Code Page", consoleCodePage_);
+    ReadInt(ini, "File Code Page", fileCodePage_);
+
+    helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
+    if (helpFile_.empty())
+        helpFile_ = ProgramDirectory() + "k.hlp";
+
+    LoadSessionStrings(path);
+    iniPath_ = std::move(copy);
+}
+
+void Settings::Save()
+{
+    SaveSessionStrings();
+}
+
+void Settings::RestoreSession(SessionEditor& editor)
+{
+    IniFile ini;
+    ini.Load(iniPath_);
+    for (int i = 1; i < SessionFileLimit; ++i) {
+        std::string name = ReadString(ini, EditorSession, FileKey(i), PATH_MAX);
+        if (name.empty())
+            break;
+        std::string full;
+        if (FullPathName(name, full) == 0)
+            full = name;
+        editor.ShowMessage("Reading file '%s'...", full.c_str());
+        int index = editor.LoadFile(full.c_str(), false);
+
+        std::string position = ReadString(ini, EditorSession, FileKey(i) + " Pos", PositionSize);
+        uint32_t line = 0;
+        uint32_t column = 0;
+        uint32_t topLine = 0;
+        uint32_t leftColumn = 0;
+        if (index >= 0 && !position.empty() && ParsePosition(position.c_str(), line, column, topLine, leftColumn))
+            editor.SetBufferPosition(index, line, column, topLine, leftColumn);
+    }
+
+    std::optional<std::string> defaultBuffer = ini.GetString(EditorSession, "Default Buffer");
+    if (defaultBuffer)
+        defaultBuffer_ = ParseIniInt(*defaultBuffer);
+    if (defaultBuffer_ == 0)
+        defaultBuffer_ = 1;
+}
+
+void Settings::SaveSession(SessionEditor& editor)
+{
+    if (iniPath_.empty())
+        return;
+    IniFile ini;
+    if (!ini.Load(iniPath_))
+        return;
+    ini.DeleteSection(EditorSession);
+    for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
+        uint32_t line = 0;
+        uint32_t column = 0;
+        uint32_t topLine = 0;
+        uint32_t leftColumn = 0;
+        editor.GetBufferPosition(i, line, column, topLine, leftColumn);
+        char position[PositionSize + 16];
+        std::snprintf(position, sizeof position, "%" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32, line, column,
+                      topLine, leftColumn);
+        const char* name = editor.GetBuffer(i).GetName();
+        ini.SetString(EditorSession, FileKey(i), name != nullptr ? name : "");
+        ini.SetString(EditorSession, FileKey(i) + " Pos", position);
+    }
+    ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
+    ini.Save(iniPath_);
+}
+
+void Settings::LoadSessionStrings(const std::string& path)
+{
+    IniFile ini;
+    ini.Load(path);
+    searchString_ = ReadString(ini, EditorSession, "Search String", SearchStringSize);
+    translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
+    caseSensitiveSearch_ = true;
+    ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+}
+
+void Settings::SaveSessionStrings()
+{
+    if (iniPath_.empty())
+        return;
+    IniFile ini;
+    if (!ini.Load(iniPath_))
+        return;
+    ini.SetString(EditorSession, "Search String", searchString_);
+    ini.SetString(EditorSession, "Translate String", translateString_);
+    ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
+    ini.Save(iniPath_);
+}
+
+const char* Settings::ParseNumber(const char* text, uint32_t& result)
+{
+    while (IsSpace(*text))
+        ++text;
+    if (*text == '\0')
+        return nullptr;
+    const char* digits = text;
+    while (text - digits < 9 && *text >= '0' && *text <= '9')
+        ++text;
+    size_t count = static_cast<size_t>(text - digits);
+    if (count == 0 || count == 9 || (*text != '\0' && !IsSpace(*text)))
+        return nullptr;
+    uint32_t number = 0;
+    for (const char* p = digits; p < text; ++p)
+        number = number * 10 + static_cast<uint32_t>(*p - '0');
+    result = number;
+    return text;
+}
+
+bool Settings::ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                             uint32_t& leftColumn)
+{
+    uint32_t numbers[4];
+    for (uint32_t& number : numbers) {
+        text = ParseNumber(text, number);
+        if (text == nullptr)
+            return false;
+    }
+    line = numbers[0];
+    column = numbers[1];
+    topLine = numbers[2];
+    leftColumn = numbers[3];
+    return true;
+}
