@@ -94,6 +94,12 @@ public:
     // EditorStop; any other failure dumps every document and passes on.
     virtual unsigned Run();
 
+    // Events of the terminal that are not key presses (EditorEvents.cpp):
+    // text pasted into the terminal (taken with TakePastedText) and a change
+    // of the window's size.
+    virtual void PasteText();
+    virtual void ResizeScreen();
+
     // SessionEditor.
     int BufferCount() const override { return static_cast<int>(ring_.size()); }
     const Buffer& GetBuffer(int place) const override;
@@ -188,6 +194,13 @@ private:
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     bool saveOnExit_ = false;
+};
+
+// Thrown out of Run after an unexpected failure (one that is not of the
+// editor's error types) once every document has been dumped; `what` names
+// the failure.
+struct EditorEmergency {
+    std::string what;
 };
 
 // Thrown out of Run when the terminal asked the program to stop (a hangup or

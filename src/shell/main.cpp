@@ -1,7 +1,6 @@
-// Program entry. Until the editor is assembled this says so plainly.
-#include <cstdio>
+// Program entry.
+#include "shell/entry/Entry.h"
 
-int main(int, char**) {
-    std::fprintf(stderr, "k %s: the editor is not assembled yet.\n", K_VERSION);
-    return 1;
+int main(int argc, char** argv) {
+    return RunEntry(argc, argv);
 }

@@ -1,0 +1,302 @@
+#include "editor/Editor.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "console/Console.h"
+#include "platform/Exception.h"
+#include "text/ByteStream.h"
+#include "views/View.h"
+
+namespace {
+
+constexpr const char* BufferListName = "<buffer list>";
+constexpr const char* HelpName = "<help>";
+constexpr size_t SearchStringLength = Settings::SearchStringSize - 1;
+
+bool IsUnnamed(const Buffer& text) {
+    const char* name = text.GetName();
+    return name == nullptr || *name == '\0';
+}
+
+bool IsHelp(const Buffer& text) {
+    const char* name = text.GetName();
+    return name != nullptr && std::strcmp(name, HelpName) == 0;
+}
+
+// The documents as the session sees them: the input stream (no name) and
+// the help buffer are left out, since neither can be reopened by name and an
+// empty name would end a later restore early, losing every document after it.
+class SessionView : public SessionEditor {
+public:
+    explicit SessionView(Editor& editor) : editor_(editor) {
+        places_.push_back(0);
+        for (int place = 1; place < editor.BufferCount(); ++place) {
+            const Buffer& text = editor.GetBuffer(place);
+            if (!IsUnnamed(text) && !IsHelp(text)) {
+                places_.push_back(place);
+            }
+        }
+    }
+
+    // The session index of an editor place; 1 when it is not in the session.
+    int IndexOf(int place) const {
+        for (size_t index = 1; index < places_.size(); ++index) {
+            if (places_[index] == place) {
+                return static_cast<int>(index);
+            }
+        }
+        return 1;
+    }
+
+    void ShowMessage(const char* format, ...) override {
+        char text[512];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+        editor_.ShowMessage("%s", text);
+    }
+    int LoadFile(const char* path, bool readOnly) override { return editor_.LoadFile(path, readOnly); }
+    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine,
+                           uint32_t leftColumn) override {
+        editor_.SetBufferPosition(places_[index], line, column, topLine, leftColumn);
+    }
+    int BufferCount() const override { return static_cast<int>(places_.size()); }
+    const Buffer& GetBuffer(int index) const override { return editor_.GetBuffer(places_[index]); }
+    void GetBufferPosition(int index, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                           uint32_t& leftColumn) const override {
+        editor_.GetBufferPosition(places_[index], line, column, topLine, leftColumn);
+    }
+
+private:
+    Editor& editor_;
+    std::vector<int> places_;  // session index -> editor place
+};
+
+// The window origin for a position that must be visible: kept when it
+// shows the position, otherwise centred on it as the view scrolls.
+uint32_t VisibleOrigin(uint32_t position, uint32_t origin, uint32_t size) {
+    if (size == 0 || (position >= origin && position - origin < size)) {
+        return origin;
+    }
+    return position >= size / 2 ? position - size / 2 : position;
+}
+
+}  // namespace
+
+const char* Editor::VersionText() {
+    return "k " K_VERSION ", a text editor for terminals. Alt+H: help.";
+}
+
+Editor::Editor(const std::string& iniPath, bool restoreSession) {
+    display_.SetArea(0, 0, ConsoleWidth(), ConsoleHeight() - 1);
+    settings_.Load(iniPath);
+
+    int list = CreateBuffer(true);
+    Buffer& listText = ring_[list]->GetText();
+    listText.SetName(BufferListName);
+    listText.SetModified(0);
+    current_ = 1;
+
+    searchString_ = settings_.searchString_.substr(0, SearchStringLength);
+    translateString_ = settings_.translateString_.substr(0, SearchStringLength);
+
+    if (restoreSession) {
+        settings_.RestoreSession(*this);
+        current_ = settings_.defaultBuffer_;
+        // A hand-edited INI file or a restore that stopped early may name a
+        // buffer that is not there.
+        if (current_ >= BufferCount()) {
+            current_ = BufferCount() - 1;
+        }
+        if (current_ < 1) {
+            current_ = 1;
+        }
+    }
+    saveOnExit_ = true;
+}
+
+Editor::~Editor() {
+    if (saveOnExit_) {
+        try {
+            SessionView session(*this);
+            settings_.defaultBuffer_ = session.IndexOf(current_);
+            settings_.SaveSession(session);
+            settings_.searchString_ = searchString_;
+            settings_.translateString_ = translateString_;
+            settings_.Save();
+        } catch (const Exception&) {
+            // Failures to write the INI file are not reported.
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    FreeRing();
+}
+
+// LoadFile and LoadInputStream live here rather than with the other file
+// commands: the program entry and the session need them from the start.
+int Editor::LoadFile(const char* path, bool readOnly) {
+    int place = CreateBuffer(false);
+    EditorBuffer& buffer = *ring_[place];
+    InputStream stream{std::string(path)};
+    if (stream.IsOpen()) {
+        try {
+            buffer.GetText().Read(stream);
+        } catch (...) {
+            RemoveBuffer(place);
+            throw;
+        }
+    }
+    buffer.GetText().SetName(path);
+    buffer.GetText().SetModified(0);
+    buffer.SetReadOnly(readOnly);
+    return place;
+}
+
+int Editor::LoadInputStream(int fd) {
+    int place = CreateBuffer(false);
+    Buffer& text = ring_[place]->GetText();
+    InputStream stream(fd);
+    std::string chunk;
+    const char* data = nullptr;
+    size_t size = 0;
+    // A read that fails simply ends the input, as the end of the data does.
+    while (stream.NextBlock(data, size)) {
+        chunk.clear();
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] != '\r') {
+                chunk.push_back(data[i]);
+            }
+        }
+        if (!chunk.empty()) {
+            text.AppendText(chunk.data(), static_cast<uint32_t>(chunk.size()));
+        }
+    }
+    text.SetName("");
+    text.SetModified(0);
+    return place;
+}
+
+void Editor::ShowFileName() {
+    std::string name;
+    try {
+        name = GetFileName();
+        SetTitle(name);
+        if (GetCurrentBuffer().GetText().IsModified()) {
+            name += '*';
+        }
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Editor::ShowFileName");
+    }
+    display_.ShowMessage(name);
+}
+
+const Buffer& Editor::GetBuffer(int place) const {
+    return ring_[place]->GetText();
+}
+
+void Editor::GetBufferPosition(int place, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                               uint32_t& leftColumn) const {
+    const EditorBuffer& buffer = *ring_[place];
+    const View& view = buffer.GetView();
+    topLine = view.GetTopLine();
+    leftColumn = view.GetLeftColumn();
+    if (place == current_) {
+        view.GetPosition(line, column);
+    } else {
+        line = buffer.GetSavedRow() + topLine;
+        column = buffer.GetSavedColumn() + leftColumn;
+    }
+}
+
+void Editor::SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine,
+                               uint32_t leftColumn) {
+    EditorBuffer& buffer = *ring_[place];
+    View& view = buffer.GetView();
+    // The numbers may come from a hand-edited file: the caret must land
+    // inside the window.
+    topLine = VisibleOrigin(line, topLine, view.GetHeight());
+    leftColumn = VisibleOrigin(column, leftColumn, view.GetWidth());
+    buffer.SetSavedPosition(line - topLine, column - leftColumn);
+    buffer.GetCursor().SetPosition(line, column);
+    view.SetTopLine(topLine);
+    view.SetLeftColumn(leftColumn);
+}
+
+std::string Editor::GetFileName() {
+    if (current_ < 0 || current_ >= BufferCount()) {
+        return std::string();
+    }
+    const Buffer& text = ring_[current_]->GetText();
+    return IsUnnamed(text) ? std::string("<input stream>") : std::string(text.GetName());
+}
+
+void Editor::ShowMessage(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    display_.ShowMessage(text);
+}
+
+void Editor::Alloc(int capacity) {
+    try {
+        ring_.reserve(static_cast<size_t>(capacity));
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Editor::Alloc");
+    } catch (const std::length_error&) {
+        throw MemoryException("Editor::Alloc");
+    }
+}
+
+void Editor::FreeRing() {
+    for (auto& buffer : ring_) {
+        buffer.reset();
+    }
+    ring_.clear();
+    ring_.shrink_to_fit();
+}
+
+int Editor::CreateBuffer(bool readOnly) {
+    std::unique_ptr<EditorBuffer> buffer;
+    try {
+        buffer = std::make_unique<EditorBuffer>(readOnly);
+    } catch (const std::bad_alloc&) {
+        throw MemoryException();
+    }
+    buffer->Configure(settings_.tabWidth_, settings_.useTabs_, settings_.expandTabs_, settings_.autoIndent_,
+                      settings_.displayCharConversion_, settings_.showPointerChar_);
+    buffer->Associate(display_);
+    if (ring_.size() == ring_.capacity()) {
+        Alloc(static_cast<int>(ring_.capacity()) + 1);
+    }
+    ring_.push_back(std::move(buffer));
+    return BufferCount() - 1;
+}
+
+int Editor::RemoveBuffer(int place) {
+    ring_[place].reset();
+    ring_.erase(ring_.begin() + place);
+    return BufferCount();
+}
+
+void Editor::DumpDocuments(bool modifiedOnly) {
+    for (int place = 1; place < BufferCount(); ++place) {
+        if (!ring_[place]) {
+            continue;
+        }
+        Buffer& text = ring_[place]->GetText();
+        if (IsHelp(text) || (modifiedOnly && !text.IsModified())) {
+            continue;
+        }
+        text.Dump();
+    }
+}
+
+bool Editor::HelpIsCurrent() {
+    return current_ > 0 && current_ < BufferCount() && IsHelp(ring_[current_]->GetText());
+}

@@ -1,0 +1,128 @@
+#include "editor/EditorBuffer.h"
+
+#include "commands/Command.h"
+#include "console/Console.h"
+#include "console/Display.h"
+#include "platform/Exception.h"
+#include "platform/SafeSave.h"
+#include "text/ByteStream.h"
+#include "text/Paragraph.h"
+
+EditorBuffer::EditorBuffer(bool readOnly) : cursor_(text_), readOnly_(readOnly) {
+    text_.AppendParagraph(Paragraph());
+    view_.Set(static_cast<uint32_t>(ConsoleWidth()), static_cast<uint32_t>(ConsoleHeight() - 1), 0, 0);
+    status_.Set(ConsoleWidth() - 30, ConsoleHeight() - 1, 30, 1);
+    view_.Associate(status_);
+    view_.Associate(text_);
+    view_.Associate(cursor_);
+    view_.Associate(screenCursor_);
+}
+
+EditorBuffer::~EditorBuffer() {
+    try {
+        // Every buffer is attached to the editor's one region, which records
+        // only the view that drew last as its user.
+        if (display_ != nullptr) {
+            status_.Unassociate(*display_);
+            if (display_->GetOwner() == &view_) {
+                view_.Unassociate(*display_);
+            }
+        }
+        if (view_.HasMark()) {
+            view_.Unassociate(mark_);
+        }
+        view_.Unassociate(screenCursor_);
+        view_.Unassociate(cursor_);
+        view_.Unassociate(text_);
+        view_.Unassociate(status_);
+    } catch (const Exception&) {
+        // Every link was made by the constructor; nothing can be left to undo.
+    }
+}
+
+void EditorBuffer::Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
+                             bool showPointerChar) {
+    view_.SetOptions(static_cast<uint32_t>(tabWidth), useTabs != 0, expandTabs != 0, autoIndent != 0);
+    text_.SetConvert(charConversion != 0);
+    status_.SetShowChar(showPointerChar);
+}
+
+void EditorBuffer::Associate(Display& display) {
+    display_ = &display;
+    view_.Associate(display);
+    status_.Associate(display);
+}
+
+void EditorBuffer::Unassociate(Display& display) {
+    if (&display != display_) {
+        throw InvalidParamException();
+    }
+    status_.Unassociate(display);
+    if (display.GetOwner() != &view_) {
+        display.Associate(view_);
+    }
+    view_.Unassociate(display);
+    display_ = nullptr;
+}
+
+void EditorBuffer::Activate(bool active) {
+    if (active) {
+        // The region is shared by every buffer; it must draw for this one.
+        if (display_ != nullptr && display_->GetOwner() != &view_) {
+            display_->Associate(view_);
+        }
+        view_.SetWindowPosition(static_cast<int>(savedRow_), static_cast<int>(savedColumn_));
+        view_.DrawAll();
+        view_.UpdateStatus();
+    } else {
+        int row = 0;
+        int column = 0;
+        view_.GetWindowPosition(row, column);
+        savedRow_ = static_cast<unsigned>(row);
+        savedColumn_ = static_cast<unsigned>(column);
+    }
+}
+
+void EditorBuffer::Write() {
+    const char* name = text_.GetName();
+    if (name == nullptr || *name == '\0') {
+        throw FileException("EditorBuffer::Write");
+    }
+    // The file is replaced only once the new contents are safely on disk, so
+    // a failed write never costs the old file.
+    bool lineFailed = false;
+    bool written = SaveFileSafely(name, [&](int fd) {
+        OutputStream stream(fd);
+        try {
+            text_.Write(stream);
+        } catch (const FileException&) {
+            lineFailed = true;
+            return false;
+        }
+        return stream.Flush();
+    });
+    if (!written) {
+        throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
+    }
+    text_.SetModified(0);
+}
+
+bool EditorBuffer::ExecuteCommand(std::unique_ptr<Command> command) {
+    if (!history_.Execute(command.get())) {
+        return false;  // not linked in: the unique_ptr deletes it
+    }
+    command.release();  // the history owns it now
+    return true;
+}
+
+bool EditorBuffer::Undo() {
+    return history_.Undo();
+}
+
+bool EditorBuffer::Redo() {
+    return history_.Redo();
+}
+
+void EditorBuffer::ClearHistory() {
+    history_.Clear();
+}

@@ -1,0 +1,118 @@
+// The main loop with its error handling, and the questions asked in the
+// message line.
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "console/Console.h"
+#include "editor/CommandGoToLine.h"
+#include "editor/Editor.h"
+#include "platform/Exception.h"
+#include "views/LineEditor.h"
+#include "views/View.h"
+
+unsigned Editor::Run() {
+    GetCurrentBuffer().Activate(true);
+    if (current_ != 0) {
+        ShowVersion();
+    } else {
+        ShowFileName();
+    }
+    SetTitle(GetFileName());
+
+    for (;;) {
+        try {
+            unsigned key = keyboard_.GetKey();
+            if (key == KeyStop) {
+                // The terminal hung up, was told to terminate, or its input
+                // ended: keep the work and leave.
+                DumpDocuments(true);
+                throw EditorStop{};
+            }
+            if (Dispatch(key) != 0) {
+                return key;
+            }
+        } catch (const Exception& error) {
+            // Whatever the failed operation did stays; the next key works.
+            ShowMessage("%s", error.GetText().c_str());
+        } catch (const EditorStop&) {
+            throw;
+        } catch (const EditorEmergency&) {
+            throw;  // from the buffer list's loop, which has dumped already
+        } catch (...) {
+            std::string what = "unknown error";
+            try {
+                throw;
+            } catch (const std::exception& error) {
+                what = error.what();
+            } catch (...) {
+            }
+            ClearScreen();
+            DumpDocuments(false);
+            throw EditorEmergency{what};
+        }
+    }
+}
+
+unsigned char Editor::AskChoice(const char* prompt, const char* letters) {
+    LineEditorChoice question(prompt, letters);
+    unsigned key = question.Run();
+    if (KeyCommand(key) != CommandCode::InsertCharacter) {
+        return 0;
+    }
+    return KeyCharacter(key);
+}
+
+uint32_t Editor::AskLineNumber(const char* prompt) {
+    EditorBuffer& buffer = GetCurrentBuffer();
+    buffer.Activate(false);
+    std::string answer;
+    unsigned key;
+    {
+        LineEditorNumber question(prompt);
+        key = question.Run();
+        answer = question.GetText();
+    }
+    buffer.Activate(true);
+    if (KeyCommand(key) == CommandCode::Escape) {
+        ShowMessage("Command cancelled.");
+        buffer.GetView().UpdateStatus();
+        return 0;
+    }
+    answer = answer.substr(0, 19);
+    uint64_t number = std::strtoull(answer.c_str(), nullptr, 10);
+    uint64_t lines = buffer.GetText().GetCount();
+    if (number == 0) {
+        number = 1;
+    }
+    if (number > lines) {
+        number = lines > 0 ? lines : 1;
+    }
+    return static_cast<uint32_t>(number);
+}
+
+bool Editor::GoToLine() {
+    uint32_t line = AskLineNumber("Go to line: ");
+    if (line == 0) {
+        return false;
+    }
+    View& view = GetCurrentBuffer().GetView();
+    if (view.MoveTo(line - 1, 0)) {
+        view.DrawAll();
+    }
+    view.UpdateStatus();
+    display_.ClearMessage();
+    return true;
+}
+
+bool CommandGoToLine::Do() {
+    CommandMove::Do();
+    View& view = target_.GetView();
+    if (view.MoveTo(line_ - 1, 0)) {
+        view.DrawAll();
+    }
+    view.UpdateStatus();
+    return true;
+}

@@ -1,0 +1,286 @@
+#include "shell/entry/Entry.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "console/Console.h"
+#include "console/Terminal.h"
+#include "editor/Editor.h"
+#include "platform/Exception.h"
+#include "platform/FileNames.h"
+#include "shell/entry/Signals.h"
+#include "text/Paragraph.h"
+
+namespace {
+
+constexpr size_t MaxPathLength = PATH_MAX - 1;
+
+bool IsUsableIniName(const char* value) {
+    return value != nullptr && *value != '\0' && std::strlen(value) <= MaxPathLength && FileExists(value);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The redirected standard input is kept on a descriptor of its own and the
+// controlling terminal becomes standard input, so that the keyboard still
+// reaches the editor. Returns false after printing the reason.
+bool TakeRedirectedInput(int& inputFd) {
+    inputFd = -1;
+    if (isatty(STDIN_FILENO)) {
+        return true;
+    }
+    inputFd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);  // -1 when standard input is closed
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (tty < 0) {
+        std::fputs("Cannot open standard input.\n", stderr);
+        return false;
+    }
+    if (tty != STDIN_FILENO) {
+        if (dup2(tty, STDIN_FILENO) < 0) {
+            std::fputs("Cannot set standard input.\n", stderr);
+            close(tty);
+            return false;
+        }
+        close(tty);
+    }
+    return true;
+}
+
+// The line printed for an error of the editor's types that reached the entry.
+std::string ErrorLine(const Exception& error) {
+    const char* kind = "Exception";
+    if (dynamic_cast<const MemoryException*>(&error) != nullptr) {
+        kind = "Memory exception";
+    } else if (dynamic_cast<const InvalidParamException*>(&error) != nullptr) {
+        kind = "Invalid parameter exception";
+    } else if (dynamic_cast<const InvalidStateException*>(&error) != nullptr) {
+        kind = "Invalid state exception";
+    } else if (dynamic_cast<const IntegrityException*>(&error) != nullptr) {
+        kind = "Integrity exception";
+    } else if (dynamic_cast<const FileException*>(&error) != nullptr) {
+        kind = "File exception";
+    }
+    return std::string(kind) + ": " + error.GetText() + "\n";
+}
+
+// Destroys the editor, which writes the session unless told not to; the INI
+// file's folder is made first when it does not exist yet.
+void FinishEditor(std::unique_ptr<Editor>& editor, const std::string& iniPath) {
+    if (!editor) {
+        return;
+    }
+    if (editor->GetSaveSettings()) {
+        MakeParentDirectories(iniPath);
+    }
+    editor.reset();
+}
+
+}  // namespace
+
+std::string ChooseIniPath(const EnvironmentLookup& environment, const std::string& programDirectory) {
+    // A shell cannot export a name with a dot, hence the second spelling.
+    const char* named = environment("TOVEK.INI");
+    if (named == nullptr) {
+        named = environment("TOVEK_INI");
+    }
+    if (IsUsableIniName(named)) {
+        return named;
+    }
+    if (!programDirectory.empty()) {
+        std::string beside = programDirectory + "k.ini";
+        if (FileExists(beside) || access(programDirectory.c_str(), W_OK) == 0) {
+            return beside;
+        }
+    }
+    // An installed program in a system directory keeps its INI file with the
+    // user's configuration.
+    std::string configuration;
+    const char* xdg = environment("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        configuration = xdg;
+    } else {
+        const char* home = environment("HOME");
+        configuration = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    if (configuration.empty() || configuration.back() != '/') {
+        configuration += '/';
+    }
+    return configuration + "k/k.ini";
+}
+
+bool MakeParentDirectories(const std::string& path) {
+    std::string directory = DirectoryOf(path);
+    for (size_t at = 1; at < directory.size(); ++at) {
+        if (directory[at] != '/') {
+            continue;
+        }
+        std::string part = directory.substr(0, at);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsOptionArgument(const char* argument) {
+    return argument[0] == '-';
+}
+
+int CountFileArguments(int argc, char** argv) {
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (!IsOptionArgument(argv[i])) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+std::vector<std::string> LoadDocuments(Editor& editor, int argc, char** argv, int inputFd) {
+    std::vector<std::string> invalidOptions;
+    if (inputFd >= 0) {
+        editor.ShowMessage("Reading standard input...");
+        editor.LoadInputStream(inputFd);
+        return invalidOptions;
+    }
+    bool readOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "-readonly") == 0) {
+            readOnly = true;
+        } else if (std::strcmp(argument, "-noreadonly") == 0) {
+            readOnly = false;
+        } else if (std::strcmp(argument, "-nosavesettings") == 0) {
+            editor.SetSaveSettings(false);
+        } else if (IsOptionArgument(argument)) {
+            invalidOptions.push_back(argument);
+        } else if (auto names = ExpandWildcards(argument)) {
+            for (const std::string& name : *names) {
+                std::string path;
+                if (FullPathName(name, path) == 0) {
+                    editor.ShowMessage("Invalid file name '%s'...", name.c_str());
+                    continue;
+                }
+                editor.ShowMessage("Reading file '%s'...", path.c_str());
+                editor.LoadFile(path.c_str(), readOnly);
+            }
+        } else {
+            std::string path;
+            if (FullPathName(argument, path) == 0 || !IsValidFileName(path)) {
+                editor.ShowMessage("Invalid file name '%s'...", path.empty() ? argument : path.c_str());
+                continue;
+            }
+            editor.ShowMessage("Reading file '%s'...", path.c_str());
+            editor.LoadFile(path.c_str(), readOnly);
+        }
+    }
+    return invalidOptions;
+}
+
+int RunEntry(int argc, char** argv) {
+    const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "k";
+
+    int inputFd = -1;
+    if (!TakeRedirectedInput(inputFd)) {
+        return ExitError;
+    }
+    InstallSignalHandlers();
+
+    BuildCharTables();
+    try {
+        ConsoleStartup();
+    } catch (const ConsoleOpenError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return ExitConsoleFailed;
+    }
+    std::string savedTitle = GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string();
+
+    std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
+    BeginScreen();
+
+    bool restoreSession = CountFileArguments(argc, argv) == 0 && inputFd < 0;
+    std::unique_ptr<Editor> editor;
+    std::vector<std::string> invalidOptions;
+    std::string errorLine;
+    bool noFile = false;
+    int status = 0;
+    try {
+        try {
+            editor = std::make_unique<Editor>(iniPath, restoreSession);
+            invalidOptions = LoadDocuments(*editor, argc, argv, inputFd);
+            if (editor->BufferCount() < 2) {
+                noFile = true;
+            } else {
+                editor->Run();
+            }
+            FinishEditor(editor, iniPath);
+        } catch (const EditorStop&) {
+            // The modified documents have been dumped; the session is kept.
+            int signal = ReceivedStopSignal();
+            status = signal != 0 ? 128 + signal : ExitError;
+            FinishEditor(editor, iniPath);
+        } catch (const Exception& error) {
+            FinishEditor(editor, iniPath);
+            errorLine = ErrorLine(error);
+            status = ExitError;
+        }
+    } catch (const EditorEmergency& emergency) {
+        // Run has dumped every document already; the state is not to be trusted,
+        // so the session is not written.
+        if (editor) {
+            editor->SetSaveSettings(false);
+        }
+        editor.reset();
+        errorLine = "Unexpected failure: " + emergency.what + "; the documents were dumped.\n";
+        status = ExitEmergency;
+    } catch (...) {
+        std::string what = "unknown error";
+        try {
+            throw;
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+        }
+        if (editor) {
+            editor->DumpDocuments(false);
+            editor->SetSaveSettings(false);
+        }
+        editor.reset();
+        errorLine = "Unexpected failure: " + what + ".\n";
+        status = ExitEmergency;
+    }
+    if (inputFd >= 0) {
+        close(inputFd);
+    }
+
+    EndScreen();
+    if (!savedTitle.empty()) {
+        SetTitle(savedTitle);
+    }
+    ConsoleShutdown();
+
+    for (const std::string& option : invalidOptions) {
+        std::fprintf(stderr, "Invalid option: %s\n", option.c_str());
+    }
+    if (!errorLine.empty()) {
+        std::fputs(errorLine.c_str(), stderr);
+    }
+    if (noFile && status == 0) {
+        std::fputs("No file specified.\n", stderr);
+        std::fprintf(stderr, "usage: %s filename...\n", programName);
+    }
+    return status;
+}

@@ -1,0 +1,50 @@
+#include "shell/entry/Signals.h"
+
+#include <signal.h>
+
+#include <csignal>
+
+#include "console/Terminal.h"
+
+namespace {
+
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    if (stopSignal == 0) {
+        stopSignal = signal;
+    }
+    Terminal::RequestStop();
+    Terminal::Wake();
+}
+
+void OnCrashSignal(int signal) {
+    Terminal::EmergencyRestore();
+    // SA_RESETHAND has put the default action back: a fault recurs when the
+    // handler returns, the others are raised again.
+    if (signal == SIGABRT || signal == SIGFPE) {
+        raise(signal);
+    }
+}
+
+void Install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+    Install(SIGHUP, OnStopSignal, 0);
+    Install(SIGTERM, OnStopSignal, 0);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+        Install(signal, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    }
+}
+
+int ReceivedStopSignal() {
+    return stopSignal;
+}
