@@ -155,9 +155,11 @@ std::optional<std::string> CompleteFileName(const std::string& name)
     std::optional<std::vector<std::string>> names = ReadNames(searched);
     if (!names)
         return std::nullopt;
+    // The typed last component may itself hold wildcards.
+    std::string pattern = prefix + "*";
     const std::string* found = nullptr;
     for (const std::string& entry : *names) {
-        if (entry.compare(0, prefix.size(), prefix) != 0)
+        if (fnmatch(pattern.c_str(), entry.c_str(), 0) != 0)
             continue;
         if (found != nullptr)
             return std::nullopt;

@@ -26,8 +26,10 @@ bool IsValidFileName(const std::string& name);
 // True when `name` exists, is not a directory and can be opened for reading.
 bool FileExists(const std::string& name);
 
-// The one entry that completes the partly typed `name`: the full directory
-// part of the name, then the entry's name, then "/" when it is a directory.
+// The one entry that completes the partly typed `name`, found by matching
+// its last component followed by "*" (fnmatch rules) in its directory: the
+// full directory part of the name, then the entry's name, then "/" when it
+// is a directory.
 // An empty name completes within the current directory and gives a bare
 // entry name. None when no entry or more than one matches.
 std::optional<std::string> CompleteFileName(const std::string& name);

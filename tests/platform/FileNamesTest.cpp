@@ -142,6 +142,9 @@ TEST_F(FileNamesTest, CompleteFileName)
         // A single directory completes with its "/", so that a second Tab goes inside.
         {"su", root_ + "/sub/"},
         {"sub/", root_ + "/sub/deep/"},
+        {"al?ha", root_ + "/alpha.txt"},
+        {"*.txt", root_ + "/alpha.txt"},
+        {"*2", root_ + "/beta2"},
         {"be", std::nullopt},
         {"zz", std::nullopt},
         {"empty/", std::nullopt},
