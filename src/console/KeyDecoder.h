@@ -10,6 +10,7 @@
 // Unknown or malformed sequences are swallowed whole.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,21 @@ public:
     bool InPaste() const { return inPaste_; }
 
 private:
-    // Decodes one unit from the front of buffer_; returns the bytes used, 0
-    // when the unit is incomplete.
-    size_t DecodeOne(bool final, std::vector<InputRecord>& out);
-    size_t DecodeEscape(bool final, std::vector<InputRecord>& out);
-    size_t DecodeCsi(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
-    size_t DecodeSs3(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
-    size_t DecodeCharacter(size_t start, bool alt, bool final, std::vector<InputRecord>& out);
-    size_t DecodePaste(std::vector<InputRecord>& out);
+    // Decodes from the front of buffer_ until it is empty or incomplete;
+    // with final set, nothing counts as incomplete.
+    void Run(bool final, std::vector<InputRecord>& out);
+    // Each decodes one unit starting at the given index of buffer_ and
+    // returns the bytes it used, or -1 when the unit is incomplete.
+    long DecodeOne(size_t start, bool final, std::vector<InputRecord>& out);
+    long DecodeEscape(size_t start, bool final, std::vector<InputRecord>& out);
+    long DecodeCsi(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
+    long DecodeSs3(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
+    long DecodeCharacter(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
+    long DecodePaste(size_t start, std::vector<InputRecord>& out);
+    // Control-key state of an xterm modifier parameter (1 + bits).
+    uint32_t Modifiers(long parameter) const;
+    // The key of a character code (CSI u, modifyOtherKeys); false for none.
+    bool KeyForCode(long code, uint32_t state, InputRecord& record) const;
 
     const Glyphs& glyphs_;
     std::string buffer_;

@@ -53,5 +53,6 @@ private:
     int deviceY_ = -1;
     int deviceAttribute_ = -1;  // attribute in effect on the device; -1 when unknown
     CursorState shownCursor_;
+    bool cursorKnown_ = false;  // shownCursor_'s visibility was sent
     int shownShape_ = -1;       // DECSCUSR value sent last; -1 none yet
 };

@@ -47,7 +47,6 @@ public:
 private:
     TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage);
 
-    void Send(const std::string& bytes);
     void WriteAll(const std::string& bytes);
 
     int inFd_;
@@ -56,6 +55,9 @@ private:
     bool open_ = true;
     bool inScreen_ = false;
     bool resizeEvents_ = false;
+    bool ended_ = false;  // the input ended or failed for good
+    bool dead_ = false;   // the output failed for good
+    int escapeDelay_;     // milliseconds
     Glyphs glyphs_;
     KeyDecoder decoder_;
     Renderer renderer_;

@@ -1,0 +1,63 @@
+// The headless terminal: the grid and a queue of input.
+
+#include "console/HeadlessTerminal.h"
+
+HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
+    : GridTerminal(width, height, attribute), glyphs_(codePage), decoder_(glyphs_) {}
+
+void HeadlessTerminal::PushInput(const InputRecord& record) {
+    input_.push_back(record);
+}
+
+void HeadlessTerminal::PushKey(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState) {
+    input_.push_back(InputRecord::Key(virtualKey, character, controlKeyState));
+}
+
+void HeadlessTerminal::PushBytes(const std::string& bytes) {
+    std::vector<InputRecord> records;
+    decoder_.Feed(bytes, records);
+    if (decoder_.Pending())
+        decoder_.Timeout(records);
+    input_.insert(input_.end(), records.begin(), records.end());
+}
+
+InputRecord HeadlessTerminal::ReadInput() {
+    if (StopRequested() || input_.empty())
+        return InputRecord::Of(InputKind::Stop);
+    InputRecord record = input_.front();
+    input_.pop_front();
+    if (record.kind == InputKind::Resize && !resizeEvents_)
+        return ReadInput();
+    return record;
+}
+
+std::string HeadlessTerminal::Row(int y) const {
+    std::string row(static_cast<size_t>(Width()), ' ');
+    ReadCharacters(0, y, row.data(), Width());
+    return row;
+}
+
+std::string HeadlessTerminal::RowGlyphs(int y) const {
+    std::string out;
+    for (char c : Row(y))
+        out += glyphs_.ToUtf8(static_cast<unsigned char>(c));
+    return out;
+}
+
+std::vector<uint16_t> HeadlessTerminal::RowAttributes(int y) const {
+    std::vector<uint16_t> attributes(static_cast<size_t>(Width()));
+    ReadAttributes(0, y, attributes.data(), Width());
+    return attributes;
+}
+
+std::string HeadlessTerminal::Text() const {
+    std::string text;
+    for (int y = 0; y < Height(); ++y) {
+        std::string row = Row(y);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (y > 0)
+            text += '\n';
+        text += row;
+    }
+    return text;
+}

@@ -1,0 +1,522 @@
+// Decoding of terminal input bytes into input records.
+
+#include "console/KeyDecoder.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/Glyphs.h"
+#include "console/VirtualKeys.h"
+
+namespace {
+
+constexpr char ESC = 0x1B;
+const char pasteEnd[] = "\x1b[201~";
+constexpr size_t pasteEndLength = sizeof pasteEnd - 1;
+// A sequence longer than this is no key: it is dropped.
+constexpr size_t maxSequence = 128;
+constexpr long incomplete = -1;
+
+InputRecord Special(uint16_t virtualKey, uint32_t state, bool enhanced = true) {
+    return InputRecord::Key(virtualKey, 0, state | (enhanced ? ENHANCED_KEY : 0));
+}
+
+// Virtual key and Shift of the symbols of the US layout.
+struct SymbolKey {
+    char symbol;
+    uint16_t virtualKey;
+    bool shift;
+};
+const SymbolKey symbolKeys[] = {
+    {' ', VK_SPACE, false},      {'!', '1', true},           {'@', '2', true},
+    {'#', '3', true},            {'$', '4', true},           {'%', '5', true},
+    {'^', '6', true},            {'&', '7', true},           {'*', '8', true},
+    {'(', '9', true},            {')', '0', true},           {'-', VK_OEM_MINUS, false},
+    {'_', VK_OEM_MINUS, true},   {'=', VK_OEM_PLUS, false},  {'+', VK_OEM_PLUS, true},
+    {'[', VK_OEM_4, false},      {'{', VK_OEM_4, true},      {']', VK_OEM_6, false},
+    {'}', VK_OEM_6, true},       {'\\', VK_OEM_5, false},    {'|', VK_OEM_5, true},
+    {';', VK_OEM_1, false},      {':', VK_OEM_1, true},      {'\'', VK_OEM_7, false},
+    {'"', VK_OEM_7, true},       {',', VK_OEM_COMMA, false}, {'<', VK_OEM_COMMA, true},
+    {'.', VK_OEM_PERIOD, false}, {'>', VK_OEM_PERIOD, true}, {'/', VK_OEM_2, false},
+    {'?', VK_OEM_2, true},       {'`', VK_OEM_3, false},     {'~', VK_OEM_3, true},
+};
+
+// Keys of the "CSI n ~" form (VT220, xterm, rxvt, the Linux console).
+uint16_t TildeKey(long n) {
+    switch (n) {
+    case 1: case 7: return VK_HOME;  // 7 and 8 are rxvt's
+    case 2: return VK_INSERT;
+    case 3: return VK_DELETE;
+    case 4: case 8: return VK_END;
+    case 5: return VK_PRIOR;
+    case 6: return VK_NEXT;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint16_t>(VK_F1 + n - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint16_t>(VK_F6 + n - 17);
+    case 23: case 24: return static_cast<uint16_t>(VK_F11 + n - 23);
+    case 25: case 26: return static_cast<uint16_t>(VK_F13 + n - 25);
+    case 28: case 29: return static_cast<uint16_t>(VK_F15 + n - 28);
+    case 31: case 32: case 33: case 34: return static_cast<uint16_t>(VK_F17 + n - 31);
+    default: return 0;
+    }
+}
+
+// Keys of a final letter (CSI or SS3): cursor keys, Home, End, F1 to F4.
+uint16_t LetterKey(char final) {
+    switch (final) {
+    case 'A': return VK_UP;
+    case 'B': return VK_DOWN;
+    case 'C': return VK_RIGHT;
+    case 'D': return VK_LEFT;
+    case 'H': return VK_HOME;
+    case 'F': return VK_END;
+    case 'E': case 'G': return VK_CLEAR;  // the keypad's 5 without NumLock
+    case 'P': return VK_F1;
+    case 'Q': return VK_F2;
+    case 'R': return VK_F3;
+    case 'S': return VK_F4;
+    default: return 0;
+    }
+}
+
+// The application keypad's SS3 finals.
+bool KeypadKey(char final, InputRecord& record) {
+    if (final >= 'p' && final <= 'y') {
+        record = InputRecord::Key(static_cast<uint16_t>(VK_NUMPAD0 + (final - 'p')),
+                                  static_cast<unsigned char>('0' + (final - 'p')), 0);
+        return true;
+    }
+    switch (final) {
+    case 'j': record = InputRecord::Key(VK_MULTIPLY, '*'); return true;
+    case 'k': record = InputRecord::Key(VK_ADD, '+'); return true;
+    case 'l': record = InputRecord::Key(VK_SEPARATOR, ','); return true;
+    case 'm': record = InputRecord::Key(VK_SUBTRACT, '-'); return true;
+    case 'n': record = InputRecord::Key(VK_DECIMAL, '.'); return true;
+    case 'o': record = InputRecord::Key(VK_DIVIDE, '/', ENHANCED_KEY); return true;
+    case 'X': record = InputRecord::Key(VK_OEM_PLUS, '='); return true;
+    case 'M': record = InputRecord::Key(VK_RETURN, 0x0D, ENHANCED_KEY); return true;
+    case 'I': record = InputRecord::Key(VK_TAB, 0x09); return true;
+    case ' ': record = InputRecord::Key(VK_SPACE, ' '); return true;
+    default: return false;
+    }
+}
+
+// The kitty protocol's numbers for keys that have no character.
+bool KittyFunctionalKey(long code, InputRecord& record) {
+    if (code >= 57376 && code <= 57383) {  // F13 to F20
+        record = Special(static_cast<uint16_t>(VK_F13 + (code - 57376)), 0, false);
+        return true;
+    }
+    static const char keypadFinals[] = "pqrstuvwxynojmkMX";  // 57399 (KP 0) to 57415 (KP =)
+    if (code >= 57399 && code <= 57415)
+        return KeypadKey(keypadFinals[code - 57399], record);
+    switch (code) {
+    case 57416: record = InputRecord::Key(VK_SEPARATOR, ','); return true;
+    case 57417: record = Special(VK_LEFT, 0, false); return true;
+    case 57418: record = Special(VK_RIGHT, 0, false); return true;
+    case 57419: record = Special(VK_UP, 0, false); return true;
+    case 57420: record = Special(VK_DOWN, 0, false); return true;
+    case 57421: record = Special(VK_PRIOR, 0, false); return true;
+    case 57422: record = Special(VK_NEXT, 0, false); return true;
+    case 57423: record = Special(VK_HOME, 0, false); return true;
+    case 57424: record = Special(VK_END, 0, false); return true;
+    case 57425: record = Special(VK_INSERT, 0, false); return true;
+    case 57426: record = Special(VK_DELETE, 0, false); return true;
+    case 57427: record = Special(VK_CLEAR, 0, false); return true;
+    default: return false;  // lock keys, media keys, modifiers alone
+    }
+}
+
+// Parameters of a CSI sequence: numbers separated by ';', each with
+// optional ':' sub-parameters of which the first two are kept.
+struct Parameters {
+    long value[8][2] = {};
+    bool present[8] = {};
+    int count = 0;
+
+    long Get(int index, long otherwise) const {
+        return index < count && present[index] ? value[index][0] : otherwise;
+    }
+    long Sub(int index, long otherwise) const {
+        return index < count && value[index][1] ? value[index][1] : otherwise;
+    }
+};
+
+Parameters ParseParameters(const std::string& text) {
+    Parameters p;
+    p.count = 1;
+    int sub = 0;
+    for (char c : text) {
+        if (c == ';') {
+            if (p.count == 8)
+                break;
+            ++p.count;
+            sub = 0;
+        } else if (c == ':') {
+            ++sub;
+        } else if (c >= '0' && c <= '9') {
+            if (sub < 2) {
+                long& v = p.value[p.count - 1][sub];
+                if (v < 1000000)
+                    v = v * 10 + (c - '0');
+                if (sub == 0)
+                    p.present[p.count - 1] = true;
+            }
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+int EscapeDelay() {
+    const char* text = std::getenv("ESCDELAY");
+    if (text && *text) {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (*end == '\0' && value >= 0 && value <= 5000)
+            return static_cast<int>(value);
+    }
+    return 25;
+}
+
+InputRecord KeyForAscii(unsigned char c) {
+    switch (c) {
+    case 0x00: return InputRecord::Key(VK_SPACE, 0, LEFT_CTRL_PRESSED);
+    case 0x08: case 0x7F: return InputRecord::Key(VK_BACK, 0x08);
+    case 0x09: return InputRecord::Key(VK_TAB, 0x09);
+    case 0x0D: return InputRecord::Key(VK_RETURN, 0x0D);
+    case 0x1B: return InputRecord::Key(VK_ESCAPE, 0x1B);
+    case 0x1C: return InputRecord::Key(VK_OEM_5, c, LEFT_CTRL_PRESSED);
+    case 0x1D: return InputRecord::Key(VK_OEM_6, c, LEFT_CTRL_PRESSED);
+    case 0x1E: return InputRecord::Key('6', c, LEFT_CTRL_PRESSED | SHIFT_PRESSED);
+    case 0x1F: return InputRecord::Key(VK_OEM_MINUS, c, LEFT_CTRL_PRESSED);  // Ctrl+_ and Ctrl+minus
+    default: break;
+    }
+    if (c < 0x20)
+        return InputRecord::Key(static_cast<uint16_t>('A' + c - 1), c, LEFT_CTRL_PRESSED);
+    if (c >= 'a' && c <= 'z')
+        return InputRecord::Key(static_cast<uint16_t>(c - 'a' + 'A'), c);
+    if ((c >= 'A' && c <= 'Z'))
+        return InputRecord::Key(c, c, SHIFT_PRESSED);
+    if (c >= '0' && c <= '9')
+        return InputRecord::Key(c, c);
+    for (const SymbolKey& key : symbolKeys)
+        if (key.symbol == static_cast<char>(c))
+            return InputRecord::Key(key.virtualKey, c, key.shift ? SHIFT_PRESSED : 0);
+    return InputRecord::Key(0, c);
+}
+
+KeyDecoder::KeyDecoder(const Glyphs& glyphs) : glyphs_(glyphs) {}
+
+bool KeyDecoder::Pending() const {
+    return !inPaste_ && !buffer_.empty();
+}
+
+void KeyDecoder::Feed(const char* data, size_t size, std::vector<InputRecord>& out) {
+    buffer_.append(data, size);
+    Run(false, out);
+}
+
+void KeyDecoder::Timeout(std::vector<InputRecord>& out) {
+    Run(true, out);
+}
+
+void KeyDecoder::Run(bool final, std::vector<InputRecord>& out) {
+    size_t pos = 0;
+    while (pos < buffer_.size()) {
+        const long used = inPaste_ ? DecodePaste(pos, out) : DecodeOne(pos, final, out);
+        if (used <= 0)
+            break;
+        pos += static_cast<size_t>(used);
+    }
+    buffer_.erase(0, pos);
+}
+
+long KeyDecoder::DecodeOne(size_t start, bool final, std::vector<InputRecord>& out) {
+    if (buffer_[start] == ESC)
+        return DecodeEscape(start, final, out);
+    return DecodeCharacter(start, 0, final, out);
+}
+
+long KeyDecoder::DecodeEscape(size_t start, bool final, std::vector<InputRecord>& out) {
+    const size_t size = buffer_.size();
+    if (start + 1 >= size) {
+        if (!final)
+            return incomplete;
+        out.push_back(KeyForAscii(0x1B));
+        return 1;
+    }
+    const char next = buffer_[start + 1];
+    if (next == '[' || next == 'O') {
+        const long used = next == '[' ? DecodeCsi(start + 2, 0, final, out) : DecodeSs3(start + 2, 0, final, out);
+        if (used != incomplete)
+            return 2 + used;
+        if (!final)
+            return incomplete;
+        if (start + 2 == size) {  // ESC [ or ESC O alone: Alt and the key
+            InputRecord record = KeyForAscii(static_cast<unsigned char>(next));
+            record.controlKeyState |= LEFT_ALT_PRESSED;
+            out.push_back(record);
+        }
+        return static_cast<long>(size - start);  // a broken sequence is dropped
+    }
+    if (next == ESC) {
+        // ESC ESC [ ... and ESC ESC O ... are Alt with a key sequence (rxvt);
+        // otherwise the first ESC is the Esc key on its own.
+        if (start + 2 >= size) {
+            if (!final)
+                return incomplete;
+            out.push_back(KeyForAscii(0x1B));
+            return 1;
+        }
+        const char third = buffer_[start + 2];
+        if (third != '[' && third != 'O') {
+            out.push_back(KeyForAscii(0x1B));
+            return 1;
+        }
+        const long used = third == '[' ? DecodeCsi(start + 3, LEFT_ALT_PRESSED, final, out)
+                                       : DecodeSs3(start + 3, LEFT_ALT_PRESSED, final, out);
+        if (used != incomplete)
+            return 3 + used;
+        if (!final)
+            return incomplete;
+        return static_cast<long>(size - start);
+    }
+    const long used = DecodeCharacter(start + 1, LEFT_ALT_PRESSED, final, out);
+    return used == incomplete ? incomplete : 1 + used;
+}
+
+uint32_t KeyDecoder::Modifiers(long parameter) const {
+    if (parameter < 2)
+        return 0;
+    const long bits = parameter - 1;
+    uint32_t state = 0;
+    if (bits & 1)
+        state |= SHIFT_PRESSED;
+    if (bits & 2)
+        state |= LEFT_ALT_PRESSED;
+    if (bits & 4)
+        state |= LEFT_CTRL_PRESSED;
+    if (kitty_) {
+        if (bits & 32)  // meta; 8 and 16 are super and hyper
+            state |= LEFT_ALT_PRESSED;
+        if (bits & 64)
+            state |= CAPSLOCK_ON;
+        if (bits & 128)
+            state |= NUMLOCK_ON;
+    } else if (bits & 8) {  // xterm's meta
+        state |= LEFT_ALT_PRESSED;
+    }
+    return state;
+}
+
+bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) const {
+    if (code >= 57344) {
+        if (!KittyFunctionalKey(code, record))
+            return false;
+    } else if (code < 0x80) {
+        record = KeyForAscii(static_cast<unsigned char>(code));
+        if (code >= 'a' && code <= 'z' && (state & SHIFT_PRESSED))
+            record.character = static_cast<unsigned char>(code - 'a' + 'A');
+        if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && record.character >= 0x40 &&
+            record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
+            record.character &= 0x1F;
+    } else {
+        const int byte = glyphs_.FromUnicode(static_cast<char32_t>(code));
+        if (byte < 0)
+            return false;
+        record = InputRecord::Key(0, static_cast<unsigned char>(byte));
+    }
+    record.controlKeyState |= state;
+    return true;
+}
+
+long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<InputRecord>& out) {
+    const size_t size = buffer_.size();
+    // The Linux console's F1 to F5: CSI [ A to CSI [ E.
+    if (p < size && buffer_[p] == '[') {
+        if (p + 1 >= size)
+            return final ? static_cast<long>(size - p) : incomplete;
+        const char c = buffer_[p + 1];
+        if (c >= 'A' && c <= 'E')
+            out.push_back(Special(static_cast<uint16_t>(VK_F1 + (c - 'A')), alt, false));
+        return 2;
+    }
+    size_t i = p;
+    std::string parameters;
+    std::string intermediates;
+    char finalByte = 0;
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buffer_[i]);
+        if (c >= 0x30 && c <= 0x3F && intermediates.empty()) {
+            parameters += static_cast<char>(c);
+        } else if (c == '$' && !parameters.empty() && parameters[0] >= '0' && parameters[0] <= '9') {
+            finalByte = '$';  // rxvt's Shift form: CSI 2 $
+            break;
+        } else if (c >= 0x20 && c <= 0x2F) {
+            intermediates += static_cast<char>(c);
+        } else if (c >= 0x40 && c <= 0x7E) {
+            finalByte = static_cast<char>(c);
+            break;
+        } else {
+            // Not part of a sequence: drop what came so far, the byte starts anew.
+            return static_cast<long>(i - p);
+        }
+        if (i - p > maxSequence)
+            return static_cast<long>(i - p + 1);
+    }
+    if (!finalByte)
+        return incomplete;
+    const long used = static_cast<long>(i - p + 1);
+    if (!intermediates.empty())
+        return used;
+    if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
+        if (parameters[0] == '?' && finalByte == 'u')
+            kitty_ = true;  // the answer to our query for the kitty keyboard protocol
+        return used;
+    }
+    const Parameters params = ParseParameters(parameters);
+    if (params.Sub(1, 1) == 3)
+        return used;  // a key release (kitty protocol)
+    uint32_t state = alt | Modifiers(params.Get(1, 1));
+    InputRecord record;
+    switch (finalByte) {
+    case '~': case '$': case '^': case '@': {
+        const long n = params.Get(0, 0);
+        if (finalByte == '~' && n == 200 && params.count == 1) {
+            inPaste_ = true;
+            paste_.clear();
+            return used;
+        }
+        if (finalByte == '~' && n == 27) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
+            if (KeyForCode(params.Get(2, 0), state, record))
+                out.push_back(record);
+            return used;
+        }
+        if (finalByte == '$')
+            state |= SHIFT_PRESSED;
+        else if (finalByte == '^')
+            state |= LEFT_CTRL_PRESSED;
+        else if (finalByte == '@')
+            state |= LEFT_CTRL_PRESSED | SHIFT_PRESSED;
+        const uint16_t key = TildeKey(n);
+        if (key)
+            out.push_back(Special(key, state, key < VK_F1));
+        return used;
+    }
+    case 'u':
+        if (KeyForCode(params.Get(0, 0), state, record))
+            out.push_back(record);
+        return used;
+    case 'Z':
+        out.push_back(InputRecord::Key(VK_TAB, 0x09, state | SHIFT_PRESSED));
+        return used;
+    case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift+cursor keys
+        out.push_back(Special(LetterKey(static_cast<char>(finalByte - 'a' + 'A')), state | SHIFT_PRESSED));
+        return used;
+    default:
+        break;
+    }
+    if (params.Get(0, 1) != 1)
+        return used;  // such as a cursor position report: no key
+    if (const uint16_t key = LetterKey(finalByte)) {
+        out.push_back(Special(key, state, key < VK_F1 && key != VK_CLEAR));
+        return used;
+    }
+    if (params.count > 1 && KeypadKey(finalByte, record)) {
+        record.controlKeyState |= state;
+        out.push_back(record);
+    }
+    return used;
+}
+
+long KeyDecoder::DecodeSs3(size_t p, uint32_t alt, bool final, std::vector<InputRecord>& out) {
+    (void)final;
+    const size_t size = buffer_.size();
+    size_t i = p;
+    std::string parameters;
+    for (; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buffer_[i]);
+        if (c >= 0x30 && c <= 0x3F) {
+            parameters += static_cast<char>(c);
+            if (parameters.size() > 16)
+                return static_cast<long>(i - p + 1);
+        } else if (c >= 0x20 && c <= 0x7E) {
+            break;
+        } else {
+            return static_cast<long>(i - p);
+        }
+    }
+    if (i >= size)
+        return incomplete;
+    const char finalByte = buffer_[i];
+    const long used = static_cast<long>(i - p + 1);
+    // Modifiers come as SS3 1;5P in some terminals and as SS3 5P in others.
+    const Parameters params = ParseParameters(parameters);
+    const uint32_t state = alt | Modifiers(params.count > 1 ? params.Get(1, 1) : params.Get(0, 1));
+    InputRecord record;
+    if (const uint16_t key = LetterKey(finalByte)) {
+        out.push_back(Special(key, state, key < VK_F1 && key != VK_CLEAR));
+    } else if (finalByte >= 'a' && finalByte <= 'd') {  // rxvt's Ctrl+cursor keys
+        out.push_back(Special(LetterKey(static_cast<char>(finalByte - 'a' + 'A')), state | LEFT_CTRL_PRESSED));
+    } else if (KeypadKey(finalByte, record)) {
+        record.controlKeyState |= state;
+        out.push_back(record);
+    }
+    return used;
+}
+
+long KeyDecoder::DecodeCharacter(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out) {
+    const size_t size = buffer_.size();
+    const unsigned char lead = static_cast<unsigned char>(buffer_[start]);
+    if (lead < 0x80) {
+        InputRecord record = KeyForAscii(lead);
+        record.controlKeyState |= alt;
+        out.push_back(record);
+        return 1;
+    }
+    const size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (length == 0)
+        return 1;  // not UTF-8: dropped
+    char32_t c = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if (start + k >= size)
+            return final ? static_cast<long>(k) : incomplete;
+        const unsigned char next = static_cast<unsigned char>(buffer_[start + k]);
+        if ((next & 0xC0) != 0x80)
+            return static_cast<long>(k);  // broken: dropped, the byte starts anew
+        c = (c << 6) | (next & 0x3F);
+    }
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length])
+        return static_cast<long>(length);
+    const int byte = glyphs_.FromUnicode(c);
+    if (byte >= 0) {
+        InputRecord record = InputRecord::Key(0, static_cast<unsigned char>(byte), alt);
+        out.push_back(record);
+    }
+    return static_cast<long>(length);
+}
+
+long KeyDecoder::DecodePaste(size_t start, std::vector<InputRecord>& out) {
+    const size_t end = buffer_.find(pasteEnd, start, pasteEndLength);
+    if (end != std::string::npos) {
+        paste_.append(buffer_, start, end - start);
+        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        paste_.clear();
+        inPaste_ = false;
+        return static_cast<long>(end + pasteEndLength - start);
+    }
+    // Keep a tail that may be the beginning of the end marker.
+    size_t keep = 0;
+    for (size_t k = std::min(pasteEndLength - 1, buffer_.size() - start); k > 0; --k) {
+        if (buffer_.compare(buffer_.size() - k, k, pasteEnd, k) == 0) {
+            keep = k;
+            break;
+        }
+    }
+    const size_t take = buffer_.size() - start - keep;
+    paste_.append(buffer_, start, take);
+    return static_cast<long>(take);
+}

@@ -1,0 +1,398 @@
+// The real terminal: raw mode, the modes k asks for, output of the grid and
+// input decoding, and putting everything back on every way out.
+
+#include "console/TtyTerminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Sent at open: push the title, save and set metaSendsEscape, application
+// keypad, bracketed paste, modifyOtherKeys level 1, the kitty keyboard
+// protocol's first level (pushed), and the question whether it took.
+const char openSequence[] =
+    "\x1b[22;0t"
+    "\x1b[?1036s\x1b[?1036h"
+    "\x1b="
+    "\x1b[?2004h"
+    "\x1b[>4;1m"
+    "\x1b[>1u\x1b[?u";
+
+// The reverse, in the opposite order, with the cursor's own style and
+// visibility and the default colours.
+const char restoreModes[] =
+    "\x1b[0m\x1b[?25h\x1b[0 q"
+    "\x1b[<u"
+    "\x1b[>4m"
+    "\x1b[?2004l"
+    "\x1b>"
+    "\x1b[?1036r";
+const char leaveScreen[] = "\x1b[?1049l";
+const char popTitle[] = "\x1b[23;0t";
+
+// State for the async-signal-safe functions. Written by the main thread
+// only while no terminal is armed, or with plain stores of sig_atomic_t.
+volatile sig_atomic_t stopFlag = 0;
+volatile sig_atomic_t resizeFlag = 0;
+volatile sig_atomic_t armed = 0;         // an open terminal waits to be put back
+volatile sig_atomic_t restoreInScreen = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+int restoreInFd = -1;
+int restoreOutFd = -1;
+struct termios savedTermios;
+
+const int fatalSignals[] = {SIGHUP, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
+struct sigaction previousActions[fatalCount];
+bool installed[fatalCount];
+bool atexitRegistered = false;
+
+void WriteRaw(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {fd, POLLOUT, 0};
+                poll(&p, 1, 1000);
+                continue;
+            }
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void FatalSignal(int signal) {
+    Terminal::EmergencyRestore();
+    // The action was reset on entry: raised again, the signal ends the
+    // process as it would have without us, once this handler returns.
+    raise(signal);
+}
+
+void ResizeSignal(int) {
+    resizeFlag = 1;
+    Terminal::Wake();
+}
+
+void RestoreAtExit() {
+    Terminal::EmergencyRestore();
+}
+
+void InstallFatalHandlers() {
+    for (int i = 0; i < fatalCount; ++i) {
+        installed[i] = false;
+        struct sigaction old;
+        if (sigaction(fatalSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+            continue;  // an ignored signal (nohup) stays ignored
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = FatalSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        if (sigaction(fatalSignals[i], &action, &previousActions[i]) == 0)
+            installed[i] = true;
+    }
+}
+
+void RemoveFatalHandlers() {
+    for (int i = 0; i < fatalCount; ++i) {
+        if (!installed[i])
+            continue;
+        installed[i] = false;
+        // Only where nobody has put a handler of his own in our place.
+        struct sigaction current;
+        if (sigaction(fatalSignals[i], nullptr, &current) == 0 && current.sa_handler == FatalSignal)
+            sigaction(fatalSignals[i], &previousActions[i], nullptr);
+    }
+}
+
+void CloseWakePipe() {
+    if (wakeRead >= 0)
+        close(wakeRead);
+    if (wakeWrite >= 0)
+        close(wakeWrite);
+    wakeRead = wakeWrite = -1;
+}
+
+}  // namespace
+
+void Terminal::RequestStop() noexcept {
+    stopFlag = 1;
+    Wake();
+}
+
+bool Terminal::StopRequested() noexcept {
+    return stopFlag != 0;
+}
+
+void Terminal::Wake() noexcept {
+    const int fd = wakeWrite;
+    if (fd < 0)
+        return;
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+    errno = saved;
+}
+
+void Terminal::EmergencyRestore() noexcept {
+    if (!armed)
+        return;
+    armed = 0;
+    const int saved = errno;
+    WriteRaw(restoreOutFd, restoreModes, sizeof restoreModes - 1);
+    if (restoreInScreen)
+        WriteRaw(restoreOutFd, leaveScreen, sizeof leaveScreen - 1);
+    WriteRaw(restoreOutFd, popTitle, sizeof popTitle - 1);
+    tcsetattr(restoreInFd, TCSADRAIN, &savedTermios);
+    errno = saved;
+}
+
+std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int codePage) {
+    if (armed) {
+        error = {"TtyTerminal::Open", EBUSY};
+        return nullptr;
+    }
+    const int outFd = STDOUT_FILENO;
+    struct termios termios;
+    if (tcgetattr(outFd, &termios) != 0) {
+        error = {"tcgetattr", errno};
+        return nullptr;
+    }
+    int inFd = STDIN_FILENO;
+    bool ownInFd = false;
+    if (!isatty(inFd)) {
+        inFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (inFd < 0) {
+            error = {"open", errno};
+            return nullptr;
+        }
+        ownInFd = true;
+    }
+    auto fail = [&](const char* function) {
+        error = {function, errno};
+        CloseWakePipe();
+        if (ownInFd)
+            close(inFd);
+        return nullptr;
+    };
+    struct termios original;
+    if (tcgetattr(inFd, &original) != 0)
+        return fail("tcgetattr");
+    int width = 80;
+    int height = 25;
+    struct winsize size;
+    if (ioctl(outFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        width = size.ws_col;
+        height = size.ws_row;
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) != 0)
+        return fail("pipe2");
+    wakeRead = pipeFds[0];
+    wakeWrite = pipeFds[1];
+
+    struct termios raw = original;
+    // No echo, no line editing, no signals, flow control, literal-next or
+    // CR/LF mapping from keys: every key arrives as its bytes.
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    savedTermios = original;
+    restoreInFd = inFd;
+    restoreOutFd = outFd;
+    restoreInScreen = 0;
+    if (tcsetattr(inFd, TCSADRAIN, &raw) != 0)
+        return fail("tcsetattr");
+    stopFlag = 0;
+    resizeFlag = 0;
+    armed = 1;
+    InstallFatalHandlers();
+    if (!atexitRegistered) {
+        atexitRegistered = true;
+        std::atexit(RestoreAtExit);
+    }
+    std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, ownInFd, width, height, codePage));
+    terminal->WriteAll(std::string(openSequence, sizeof openSequence - 1));
+    return terminal;
+}
+
+TtyTerminal::TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage)
+    : GridTerminal(width, height, 0x07),
+      inFd_(inFd),
+      outFd_(outFd),
+      ownInFd_(ownInFd),
+      escapeDelay_(EscapeDelay()),
+      glyphs_(codePage),
+      decoder_(glyphs_),
+      renderer_(glyphs_, width, height, 0x07) {}
+
+TtyTerminal::~TtyTerminal() {
+    Close();
+}
+
+void TtyTerminal::Close() {
+    if (!open_)
+        return;
+    open_ = false;
+    if (resizeEvents_)
+        SetResizeEvents(false);
+    if (armed) {
+        std::string out = pending_;
+        out.append(restoreModes, sizeof restoreModes - 1);
+        if (inScreen_)
+            out.append(leaveScreen, sizeof leaveScreen - 1);
+        out.append(popTitle, sizeof popTitle - 1);
+        WriteAll(out);
+        armed = 0;
+        tcsetattr(inFd_, TCSADRAIN, &savedTermios);
+    }
+    pending_.clear();
+    inScreen_ = false;
+    RemoveFatalHandlers();
+    CloseWakePipe();
+    if (ownInFd_)
+        close(inFd_);
+}
+
+void TtyTerminal::WriteAll(const std::string& bytes) {
+    if (bytes.empty() || dead_)
+        return;
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t n = write(outFd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                struct pollfd p = {outFd_, POLLOUT, 0};
+                poll(&p, 1, 1000);
+                continue;
+            }
+            dead_ = true;  // the terminal is gone (EIO after a hangup)
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        written_ += static_cast<size_t>(n);
+    }
+}
+
+void TtyTerminal::SetTitle(const std::string& title) {
+    GridTerminal::SetTitle(title);
+    if (!open_)
+        return;
+    pending_ += "\x1b]2;";
+    pending_ += glyphs_.ToUtf8Text(title, true);
+    pending_ += "\x1b\\";
+}
+
+void TtyTerminal::EnterScreen() {
+    if (!open_ || inScreen_)
+        return;
+    pending_ += "\x1b[?1049h";
+    inScreen_ = true;
+    restoreInScreen = 1;
+    renderer_.Invalidate();
+    Flush();
+}
+
+void TtyTerminal::LeaveScreen() {
+    if (!open_ || !inScreen_)
+        return;
+    // What is drawn on the alternate screen from now on is never shown.
+    pending_ += "\x1b[0m";
+    pending_.append(leaveScreen, sizeof leaveScreen - 1);
+    inScreen_ = false;
+    restoreInScreen = 0;
+    Flush();
+}
+
+void TtyTerminal::Flush() {
+    if (!open_)
+        return;
+    if (inScreen_) {
+        int size = 25;
+        bool visible = true;
+        GetCursorInfo(size, visible);
+        renderer_.Render(Cells(), CursorState{CursorX(), CursorY(), size, visible}, pending_);
+    }
+    WriteAll(pending_);
+    pending_.clear();
+}
+
+void TtyTerminal::SetResizeEvents(bool on) {
+    if (on == resizeEvents_)
+        return;
+    resizeEvents_ = on;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = on ? ResizeSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+    resizeFlag = 0;
+}
+
+InputRecord TtyTerminal::ReadInput() {
+    Flush();
+    for (;;) {
+        if (inputNext_ < input_.size()) {
+            InputRecord record = std::move(input_[inputNext_++]);
+            if (inputNext_ == input_.size()) {
+                input_.clear();
+                inputNext_ = 0;
+            }
+            return record;
+        }
+        if (stopFlag || ended_ || !open_)
+            return InputRecord::Of(InputKind::Stop);
+        if (resizeFlag) {
+            resizeFlag = 0;
+            if (resizeEvents_)
+                return InputRecord::Of(InputKind::Resize);
+        }
+        struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        const int ready = poll(fds, 2, decoder_.Pending() ? escapeDelay_ : -1);
+        if (ready < 0) {
+            if (errno != EINTR && errno != EAGAIN)
+                ended_ = true;
+            continue;
+        }
+        if (ready == 0) {
+            decoder_.Timeout(input_);
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            char drain[64];
+            while (read(wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLNVAL) {
+            ended_ = true;
+        } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char bytes[4096];
+            const ssize_t n = read(inFd_, bytes, sizeof bytes);
+            if (n > 0)
+                decoder_.Feed(bytes, static_cast<size_t>(n), input_);
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                ended_ = true;  // end of input or a hangup: no more keys will come
+        }
+    }
+}
