@@ -222,6 +222,10 @@ void HideCursor() {
     cursorHidden = true;
 }
 
+bool CursorHidden() { return cursorHidden; }
+
+void SetCursorHidden(bool hidden) { cursorHidden = hidden; }
+
 void SetAttributeRun(int x, int y, int length, unsigned short attribute) {
     Terminal* terminal = GetTerminal();
     if (terminal == nullptr || length <= 0) {

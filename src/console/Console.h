@@ -91,6 +91,9 @@ enum class CursorShape { Hidden, Full, Quarter };
 void ShowCursorShape(CursorShape shape);
 // Hides the cursor and sets the flag, unless the flag is set already.
 void HideCursor();
+// The cursor-hidden flag, for a caller that puts the cursor back as it was.
+bool CursorHidden();
+void SetCursorHidden(bool hidden);
 // Sets the attribute of `length` cells from (x, y), leaving them alone when
 // they all have it already, so that redrawing an unchanged row writes no
 // colours.

@@ -38,11 +38,14 @@ void Display::WriteText(std::string_view text, int width, int row, int column) {
     if (terminal == nullptr) {
         return;
     }
-    // The cursor is parked while the field is written so that it does not
-    // travel over the screen, and comes back as it was.
+    // The cursor is hidden while the field is written so that it does not
+    // travel over the screen, and comes back as it was, hidden flag and all:
+    // a flag left set over a visible cursor would make the next Hide do
+    // nothing.
     int savedSize = 0;
     bool savedVisible = false;
     terminal->GetCursorInfo(savedSize, savedVisible);
+    const bool savedHidden = console_detail::CursorHidden();
     console_detail::HideCursor();
     int cursorX = 0;
     int cursorY = 0;
@@ -61,6 +64,7 @@ void Display::WriteText(std::string_view text, int width, int row, int column) {
 
     terminal->SetCursorPosition(cursorX, cursorY);
     terminal->SetCursorInfo(savedSize, savedVisible);
+    console_detail::SetCursorHidden(savedHidden);
 }
 
 void Display::WriteLine(const char* text, int length, int row, int block) {
