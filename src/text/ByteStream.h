@@ -11,6 +11,8 @@
 class InputStream {
 public:
     static constexpr size_t BlockSize = 1 << 20;
+    // Read requests at least this large bypass the stream's own block.
+    static constexpr size_t DirectReadSize = 1 << 16;
 
     // Reads `fd`, which stays open afterwards (standard input, a pipe).
     explicit InputStream(int fd);

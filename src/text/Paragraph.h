@@ -121,9 +121,6 @@ private:
     void Borrow(char* text, uint32_t length);
     // Takes over a malloc'd block of exactly `length` bytes (Buffer::Read).
     void Adopt(char* text, uint32_t length);
-    // Ensures owned storage of at least `size` bytes, exact fit when it
-    // must grow; `operation` names the error.
-    void Reserve(uint32_t size, const char* operation);
 
     char* text_ = nullptr;
     uint32_t length_ = 0;

@@ -1,0 +1,661 @@
+#include "text/Buffer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "platform/Exception.h"
+#include "text/ByteStream.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define K_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define K_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define K_POISON(address, size) ((void)(address), (void)(size))
+#define K_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+constexpr uint32_t FirstSlab = 4;        // records; most buffers hold a line or two
+constexpr uint32_t LargestSlab = 8192;   // records (128 KB)
+constexpr size_t ReadBlockSize = 1 << 20;
+
+// Records in the slab with this number: doubling up to the largest.
+uint32_t SlabSize(size_t slab)
+{
+    return slab >= 11 ? LargestSlab : FirstSlab << slab;
+}
+
+// Removes every CR from data[0..size) in place; returns the bytes left.
+size_t DropCarriageReturns(char* data, size_t size)
+{
+    char* cr = static_cast<char*>(std::memchr(data, '\r', size));
+    if (cr == nullptr)
+        return size;
+    char* out = cr;
+    const char* end = data + size;
+    for (const char* in = cr + 1; in < end; ++in) {
+        if (*in != '\r')
+            *out++ = *in;
+    }
+    return static_cast<size_t>(out - data);
+}
+
+}  // namespace
+
+Buffer::Buffer() = default;
+
+Buffer::Buffer(const Buffer& other)
+{
+    try {
+        CopyFrom(other);
+    } catch (...) {
+        ReleaseAll();
+        std::free(name_);
+        name_ = nullptr;
+        throw MemoryException("Buffer::Buffer");
+    }
+}
+
+Buffer::Buffer(Buffer&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+Buffer& Buffer::operator=(const Buffer& other)
+{
+    if (this == &other)
+        return *this;
+    // Built aside first, so that a failure leaves this buffer as it was.
+    Buffer copy(other);
+    return *this = std::move(copy);
+}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    ReleaseAll();
+    std::free(name_);
+    lines_ = std::exchange(other.lines_, nullptr);
+    capacity_ = std::exchange(other.capacity_, 0);
+    count_ = std::exchange(other.count_, 0);
+    name_ = std::exchange(other.name_, nullptr);
+    modified_ = std::exchange(other.modified_, 0);
+    convert_ = std::exchange(other.convert_, false);
+    slabs_ = std::move(other.slabs_);
+    other.slabs_.clear();
+    freeList_ = std::exchange(other.freeList_, nullptr);
+    slabUsed_ = std::exchange(other.slabUsed_, 0);
+    slabSize_ = std::exchange(other.slabSize_, 0);
+    readBlocks_ = std::move(other.readBlocks_);
+    other.readBlocks_.clear();
+    return *this;
+}
+
+Buffer::~Buffer()
+{
+    ReleaseAll();
+    std::free(name_);
+}
+
+void Buffer::CopyFrom(const Buffer& other)
+{
+    if (other.capacity_ > 0) {
+        lines_ = static_cast<Paragraph**>(std::malloc(other.capacity_ * sizeof(Paragraph*)));
+        if (lines_ == nullptr)
+            throw std::bad_alloc();
+        capacity_ = other.capacity_;
+    }
+    for (uint32_t i = 0; i < other.count_; ++i) {
+        Paragraph* copy = NewParagraph("Buffer::Buffer");
+        lines_[count_++] = copy;
+        *copy = *other.lines_[i];
+    }
+    if (other.name_ != nullptr) {
+        name_ = strdup(other.name_);
+        if (name_ == nullptr)
+            throw std::bad_alloc();
+    }
+    modified_ = other.modified_;
+    convert_ = other.convert_;
+}
+
+void Buffer::ReleaseAll()
+{
+    for (uint32_t i = 0; i < count_; ++i)
+        lines_[i]->~Paragraph();
+    for (size_t i = 0; i < slabs_.size(); ++i) {
+        K_UNPOISON(slabs_[i], SlabSize(i) * sizeof(Paragraph));
+        std::free(slabs_[i]);
+    }
+    slabs_.clear();
+    freeList_ = nullptr;
+    slabUsed_ = slabSize_ = 0;
+    for (char* block : readBlocks_)
+        std::free(block);
+    readBlocks_.clear();
+    std::free(lines_);
+    lines_ = nullptr;
+    capacity_ = count_ = 0;
+}
+
+Paragraph* Buffer::NewParagraph(const char* operation)
+{
+    void* slot;
+    if (freeList_ != nullptr) {
+        slot = freeList_;
+        K_UNPOISON(slot, sizeof(Paragraph));
+        std::memcpy(&freeList_, slot, sizeof freeList_);
+    } else {
+        if (slabUsed_ == slabSize_) {
+            uint32_t size = SlabSize(slabs_.size());
+            void* slab = std::malloc(size * sizeof(Paragraph));
+            if (slab == nullptr)
+                throw MemoryException(operation);
+            try {
+                slabs_.push_back(slab);
+            } catch (const std::bad_alloc&) {
+                std::free(slab);
+                throw MemoryException(operation);
+            }
+            K_POISON(slab, size * sizeof(Paragraph));
+            slabSize_ = size;
+            slabUsed_ = 0;
+        }
+        slot = static_cast<char*>(slabs_.back()) + slabUsed_++ * sizeof(Paragraph);
+        K_UNPOISON(slot, sizeof(Paragraph));
+    }
+    return new (slot) Paragraph();
+}
+
+void Buffer::DeleteParagraphObject(Paragraph* paragraph)
+{
+    paragraph->~Paragraph();
+    std::memcpy(static_cast<void*>(paragraph), &freeList_, sizeof freeList_);
+    freeList_ = paragraph;
+    // A reference kept past the line's deletion is caught by the sanitizer.
+    K_POISON(paragraph, sizeof(Paragraph));
+}
+
+void Buffer::Grow(const char* operation)
+{
+    if (count_ < capacity_)
+        return;
+    uint32_t step = capacity_ / 2;
+    if (step < 10)
+        step = 10;
+    uint64_t wanted = static_cast<uint64_t>(capacity_) + step;
+    if (wanted > UINT32_MAX)
+        wanted = UINT32_MAX;
+    if (wanted <= count_)
+        throw MemoryException(operation);
+    void* grown = std::realloc(lines_, wanted * sizeof(Paragraph*));
+    if (grown == nullptr)
+        throw MemoryException(operation);
+    lines_ = static_cast<Paragraph**>(grown);
+    capacity_ = static_cast<uint32_t>(wanted);
+}
+
+void Buffer::Place(Paragraph* paragraph, uint32_t index)
+{
+    std::memmove(lines_ + index + 1, lines_ + index, (count_ - index) * sizeof(Paragraph*));
+    lines_[index] = paragraph;
+    ++count_;
+}
+
+void Buffer::Clear()
+{
+    ReleaseAll();
+}
+
+bool Buffer::IsEmpty() const
+{
+    return count_ == 0;
+}
+
+void Buffer::SetModified(int modified)
+{
+    modified_ = modified;
+}
+
+int Buffer::IsModified() const
+{
+    return modified_;
+}
+
+bool Buffer::GetConvert() const
+{
+    return convert_;
+}
+
+void Buffer::SetConvert(bool convert)
+{
+    convert_ = convert;
+}
+
+char Buffer::GetChar(uint32_t line, uint32_t index) const
+{
+    return lines_[line]->GetChar(index);
+}
+
+void Buffer::SetChar(char c, uint32_t line, uint32_t index)
+{
+    lines_[line]->SetChar(c, index);
+}
+
+void Buffer::InsertChar(char c, uint32_t line, uint32_t index)
+{
+    lines_[line]->InsertChar(c, index);
+    modified_ = 1;
+}
+
+void Buffer::AppendChar(char c)
+{
+    if (c != '\n' && count_ > 0) {
+        lines_[count_ - 1]->AppendChar(c);
+    } else {
+        if (count_ == 0)
+            AppendParagraph(Paragraph());
+        if (c == '\n') {
+            lines_[count_ - 1]->SetLineEnd(LineEndRead);
+            AppendParagraph(Paragraph());
+        } else {
+            lines_[count_ - 1]->AppendChar(c);
+        }
+    }
+    modified_ = 1;
+}
+
+void Buffer::DeleteChar(uint32_t line, uint32_t index)
+{
+    lines_[line]->DeleteChar(index);
+    modified_ = 1;
+}
+
+uint32_t Buffer::GetCount() const
+{
+    return count_;
+}
+
+Paragraph& Buffer::GetParagraph(uint32_t index)
+{
+    return *lines_[index];
+}
+
+const Paragraph& Buffer::GetParagraph(uint32_t index) const
+{
+    return *lines_[index];
+}
+
+void Buffer::SetParagraph(const Paragraph& paragraph, uint32_t index)
+{
+    *lines_[index] = paragraph;
+}
+
+void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index)
+{
+    Paragraph* copy = NewParagraph("Buffer::InsertParagraph");
+    try {
+        *copy = paragraph;
+        Grow("Buffer::InsertParagraph");
+    } catch (const MemoryException&) {
+        DeleteParagraphObject(copy);
+        throw MemoryException("Buffer::InsertParagraph");
+    }
+    Place(copy, index);
+    modified_ = 1;
+}
+
+void Buffer::AppendParagraph(const Paragraph& paragraph)
+{
+    InsertParagraph(paragraph, count_);
+}
+
+void Buffer::DeleteParagraph(uint32_t index)
+{
+    DeleteParagraphObject(lines_[index]);
+    std::memmove(lines_ + index, lines_ + index + 1, (count_ - index - 1) * sizeof(Paragraph*));
+    --count_;
+    modified_ = 1;
+}
+
+void Buffer::SplitParagraph(uint32_t line, uint32_t index)
+{
+    Paragraph& head = *lines_[line];
+    Paragraph* tail = NewParagraph("Buffer::SplitParagraph");
+    try {
+        if (index < head.GetLength())
+            tail->SetText(head.Data() + index, head.GetLength() - index);
+        Grow("Buffer::InsertParagraph");
+    } catch (const MemoryException& e) {
+        DeleteParagraphObject(tail);
+        if (e.GetText() == "Buffer::InsertParagraph")
+            throw;
+        throw MemoryException("Buffer::SplitParagraph");
+    }
+    if (index < head.GetLength())
+        head.DeleteText(index, head.GetLength() - index);
+    tail->SetLineEnd(head.GetLineEnd());
+    head.SetLineEnd(LineEndSplit);
+    Place(tail, line + 1);
+    modified_ = 1;
+}
+
+void Buffer::JoinParagraph(uint32_t line)
+{
+    Paragraph& head = *lines_[line];
+    const Paragraph& next = *lines_[line + 1];
+    if (next.GetLength() > 0)
+        head.AppendText(next.Data(), next.GetLength());
+    head.SetLineEnd(next.GetLineEnd());
+    DeleteParagraph(line + 1);
+}
+
+void Buffer::AppendText(const char* text, uint32_t length)
+{
+    if (count_ == 0)
+        AppendParagraph(Paragraph());
+    const char* end = text + length;
+    while (text < end) {
+        const char* lf = static_cast<const char*>(std::memchr(text, '\n', end - text));
+        const char* runEnd = lf != nullptr ? lf : end;
+        if (runEnd > text)
+            lines_[count_ - 1]->AppendText(text, static_cast<uint32_t>(runEnd - text));
+        if (lf == nullptr)
+            break;
+        AppendChar('\n');
+        text = lf + 1;
+    }
+    modified_ = 1;
+}
+
+void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
+{
+    if (&source == this) {
+        Buffer copy(source);
+        InsertBuffer(copy, line, index);
+        return;
+    }
+    uint32_t n = source.count_;
+    if (n == 0)
+        return;
+    // All copies and room for them (and the split) first, then one move of
+    // the lines below: the buffer stays as it was when memory runs out.
+    std::vector<Paragraph*> copies;
+    try {
+        copies.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            copies.push_back(NewParagraph("Buffer::InsertParagraph"));
+            *copies.back() = *source.lines_[i];
+        }
+        uint64_t needed = static_cast<uint64_t>(count_) + n + 1;
+        if (needed > UINT32_MAX)
+            throw MemoryException("Buffer::InsertParagraph");
+        while (capacity_ < needed) {
+            uint32_t saved = count_;
+            count_ = capacity_;
+            try {
+                Grow("Buffer::InsertParagraph");
+            } catch (...) {
+                count_ = saved;
+                throw;
+            }
+            count_ = saved;
+        }
+    } catch (...) {
+        for (Paragraph* copy : copies)
+            DeleteParagraphObject(copy);
+        throw MemoryException("Buffer::InsertParagraph");
+    }
+    try {
+        SplitParagraph(line, index);
+    } catch (...) {
+        for (Paragraph* copy : copies)
+            DeleteParagraphObject(copy);
+        throw;
+    }
+    std::memmove(lines_ + line + 1 + n, lines_ + line + 1, (count_ - line - 1) * sizeof(Paragraph*));
+    std::memcpy(lines_ + line + 1, copies.data(), n * sizeof(Paragraph*));
+    count_ += n;
+    modified_ = 1;
+    if (source.lines_[n - 1]->GetLineEnd() == LineEndNone)
+        JoinParagraph(line + n);
+    JoinParagraph(line);
+}
+
+const char* Buffer::GetName() const
+{
+    return name_;
+}
+
+void Buffer::SetName(const char* name)
+{
+    char* copy = nullptr;
+    if (name != nullptr) {
+        copy = strdup(name);
+        if (copy == nullptr)
+            throw MemoryException("Buffer::SetName");
+    }
+    std::free(name_);
+    name_ = copy;
+}
+
+void Buffer::Write(OutputStream& stream)
+{
+    for (uint32_t i = 0; i < count_; ++i)
+        lines_[i]->Write(stream, convert_);
+    if (!stream.Flush())
+        throw FileException("Paragraph::Write");
+}
+
+void Buffer::Read(InputStream& stream)
+{
+    bool anything = false;
+    try {
+        ReadBlocks(stream, anything);
+    } catch (...) {
+        if (anything)
+            modified_ = 1;
+        throw;
+    }
+    if (anything)
+        modified_ = 1;
+    if (stream.IsBad())
+        throw FileException("Buffer::Read");
+}
+
+// Reads straight into large blocks that the buffer keeps. Each line that
+// ends in a block borrows its bytes there, so a line costs its record and its
+// bytes and nothing else. The line in progress moves to the next block when
+// a block is full; a block holding nothing but that line grows instead, so a
+// very long line is never copied more than a few times.
+void Buffer::ReadBlocks(InputStream& stream, bool& anything)
+{
+    char* block = nullptr;
+    size_t size = 0;
+    size_t used = 0;       // bytes of the block that hold text
+    size_t lineStart = 0;  // where the line in progress starts in the block
+    uint32_t firstLine = count_;   // lines from here on may borrow from the block
+    Paragraph* target = nullptr;   // the line receiving the bytes
+    bool appendToTarget = false;   // the target had text before this read
+
+    // Lines that borrow from a block that moved follow it.
+    auto rebase = [&](char* from, size_t length, char* to) {
+        uintptr_t low = reinterpret_cast<uintptr_t>(from);
+        for (uint32_t i = firstLine; i < count_; ++i) {
+            Paragraph& p = *lines_[i];
+            uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
+            if (p.IsBorrowed() && at >= low && at < low + length)
+                p.text_ = to + (at - low);
+        }
+    };
+    // Gives a block back the room it does not use.
+    auto shrink = [&](size_t keep) {
+        if (keep == 0) {
+            std::free(block);
+            readBlocks_.pop_back();
+            block = nullptr;
+            return;
+        }
+        void* smaller = std::realloc(block, keep);
+        if (smaller != nullptr && smaller != block) {
+            rebase(block, keep, static_cast<char*>(smaller));
+            block = static_cast<char*>(smaller);
+            readBlocks_.back() = block;
+        }
+    };
+    auto finishLine = [&](size_t end, bool terminated) {
+        uint32_t length = static_cast<uint32_t>(end - lineStart);
+        if (end - lineStart > UINT32_MAX)
+            throw MemoryException("Paragraph::InsertText");
+        if (appendToTarget) {
+            if (length > 0)
+                target->AppendText(block + lineStart, length);
+            appendToTarget = false;
+        } else if (length > 0) {
+            target->Borrow(block + lineStart, length);
+        }
+        if (terminated) {
+            target->SetLineEnd(LineEndRead);
+            Grow("Buffer::InsertParagraph");
+            target = NewParagraph("Buffer::InsertParagraph");
+            Place(target, count_);
+        }
+    };
+    auto newBlock = [&]() {
+        size_t partial = used - lineStart;
+        size_t wanted = partial * 2 > ReadBlockSize ? partial * 2 : ReadBlockSize;
+        readBlocks_.reserve(readBlocks_.size() + 1);
+        if (block != nullptr && lineStart == 0) {
+            void* grown = std::realloc(block, wanted);
+            if (grown == nullptr)
+                throw MemoryException("Buffer::Read");
+            block = static_cast<char*>(grown);
+            readBlocks_.back() = block;
+        } else {
+            char* fresh = static_cast<char*>(std::malloc(wanted));
+            if (fresh == nullptr)
+                throw MemoryException("Buffer::Read");
+            if (partial > 0)
+                std::memcpy(fresh, block + lineStart, partial);
+            if (block != nullptr)
+                shrink(lineStart);
+            readBlocks_.push_back(fresh);
+            block = fresh;
+            used = partial;
+            lineStart = 0;
+            firstLine = count_ > 0 ? count_ - 1 : 0;
+        }
+        size = wanted;
+    };
+
+    for (;;) {
+        if (used == size)
+            newBlock();
+        size_t n = stream.Read(block + used, size - used);
+        if (n == 0)
+            break;
+        char* data = block + used;
+        // Carriage returns go before conversion, line feeds are found after
+        // it, as when the bytes are taken one at a time.
+        n = DropCarriageReturns(data, n);
+        if (n == 0)
+            continue;
+        if (target == nullptr) {
+            anything = true;
+            if (count_ == 0) {
+                Grow("Buffer::InsertParagraph");
+                target = NewParagraph("Buffer::InsertParagraph");
+                Place(target, count_);
+            } else {
+                target = lines_[count_ - 1];
+                appendToTarget = target->GetLength() > 0;
+            }
+            firstLine = count_ - 1;
+        }
+        if (convert_)
+            AnsiToOem(data, static_cast<uint32_t>(n));
+        char* end = data + n;
+        for (char* scan = data;;) {
+            char* lf = static_cast<char*>(std::memchr(scan, '\n', end - scan));
+            if (lf == nullptr)
+                break;
+            finishLine(lf - block, true);
+            lineStart = lf + 1 - block;
+            scan = lf + 1;
+        }
+        used += n;
+    }
+    if (target != nullptr)
+        finishLine(used, false);
+    if (block != nullptr)
+        shrink(used);
+}
+
+void Buffer::Dump()
+{
+    std::string name = name_ != nullptr ? name_ : "";
+    std::string dumpName = name + "!";
+    std::fprintf(stderr, "Dumping buffer '%s' to file '%s'...", name.c_str(), dumpName.c_str());
+    std::fflush(stderr);
+    bool ok = false;
+    try {
+        OutputStream stream(dumpName);
+        if (stream.IsOpen()) {
+            for (uint32_t i = 0; i < count_; ++i)
+                lines_[i]->Write(stream, false);
+            ok = stream.Close();
+        }
+    } catch (const Exception&) {
+        ok = false;
+    }
+    // Success is reported only once the text is really on disk.
+    std::fputs(ok ? " OK.\n" : " failed.\n", stderr);
+}
+
+bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward,
+                  bool caseSensitive, uint32_t& foundLine, uint32_t& foundIndex) const
+{
+    if (line >= count_)
+        return false;
+    uint32_t index = 0;
+    if (forward) {
+        for (uint32_t l = line; l < count_; ++l) {
+            if (lines_[l]->Find(pattern, m, l == line ? start : 0, true, caseSensitive, index)) {
+                foundLine = l;
+                foundIndex = index;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (uint32_t l = line;; --l) {
+        uint32_t from = l == line ? start : lines_[l]->GetLength();
+        if (lines_[l]->Find(pattern, m, from, false, caseSensitive, index)) {
+            foundLine = l;
+            foundIndex = index;
+            return true;
+        }
+        if (l == 0)
+            return false;
+    }
+}
+
+void Buffer::Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                     uint32_t line, uint32_t index)
+{
+    (void)pattern;
+    Paragraph& p = *lines_[line];
+    // Inserting behind the old text first leaves the line whole when memory
+    // runs out; the result is the same as deleting first.
+    if (r > 0)
+        p.InsertText(replacement, r, index + m);
+    p.DeleteText(index, m);
+    modified_ = 1;
+}

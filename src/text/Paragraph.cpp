@@ -1,0 +1,400 @@
+#include "text/Paragraph.h"
+
+#include <iconv.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/Exception.h"
+#include "text/ByteStream.h"
+
+namespace {
+
+constexpr uint32_t MaxCapacity = (1u << 30) - 1;
+
+struct CharTables {
+    unsigned char ansiToOem[256];
+    unsigned char oemToAnsi[256];
+
+    constexpr CharTables() : ansiToOem(), oemToAnsi()
+    {
+        for (int b = 0; b < 256; ++b) {
+            ansiToOem[b] = static_cast<unsigned char>(b);
+            oemToAnsi[b] = static_cast<unsigned char>(b);
+        }
+    }
+};
+
+CharTables tables;
+
+std::string CodePageName(int codePage)
+{
+    return "CP" + std::to_string(codePage);
+}
+
+// An 8-bit code page that iconv knows, or the default.
+int UsableCodePage(int codePage, int fallback)
+{
+    if (codePage <= 0)
+        return fallback;
+    iconv_t cd = iconv_open("UTF-8", CodePageName(codePage).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return fallback;
+    iconv_close(cd);
+    return codePage;
+}
+
+// Fills `table` with the conversion of each single byte from one page to the
+// other: the single-byte best fit when there is one, else the byte itself.
+void FillTable(unsigned char* table, int from, int to)
+{
+    iconv_t cd = iconv_open((CodePageName(to) + "//TRANSLIT").c_str(), CodePageName(from).c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return;
+    for (int b = 0; b < 256; ++b) {
+        char in = static_cast<char>(b);
+        char out[16];
+        char* inPtr = &in;
+        size_t inLeft = 1;
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        size_t produced = sizeof out - outLeft;
+        table[b] = static_cast<unsigned char>(b);
+        if (result == static_cast<size_t>(-1) || produced != 1)
+            continue;
+        // iconv puts '?' where it found no transliteration.
+        if (out[0] == '?' && b != '?' && result > 0)
+            continue;
+        table[b] = static_cast<unsigned char>(out[0]);
+    }
+    iconv_close(cd);
+}
+
+inline unsigned char Fold(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+void BuildCharTables(int consoleCodePage, int fileCodePage)
+{
+    int console = UsableCodePage(consoleCodePage, 437);
+    int file = UsableCodePage(fileCodePage, 1252);
+    CharTables fresh;
+    FillTable(fresh.ansiToOem, file, console);
+    FillTable(fresh.oemToAnsi, console, file);
+    for (int b = 127; b <= 159; ++b) {
+        if (b != 145 && b != 146)
+            fresh.ansiToOem[b] = static_cast<unsigned char>(b);
+    }
+    tables = fresh;
+}
+
+uint32_t AnsiToOem(char* buffer, uint32_t length)
+{
+    for (uint32_t i = 0; i < length; ++i)
+        buffer[i] = static_cast<char>(tables.ansiToOem[static_cast<unsigned char>(buffer[i])]);
+    return length;
+}
+
+char OemToAnsi(char c)
+{
+    return static_cast<char>(tables.oemToAnsi[static_cast<unsigned char>(c)]);
+}
+
+int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitive)
+{
+    if (caseSensitive)
+        return count == 0 ? 0 : std::memcmp(a, b, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+        unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+Paragraph::Paragraph(const Paragraph& other)
+{
+    Alloc(other.length_);
+    if (other.length_ > 0)
+        std::memcpy(text_, other.text_, other.length_);
+    length_ = other.length_;
+    lineEnd_ = other.lineEnd_;
+}
+
+Paragraph::Paragraph(Paragraph&& other)
+{
+    if (other.IsBorrowed()) {
+        Alloc(other.length_);
+        if (other.length_ > 0)
+            std::memcpy(text_, other.text_, other.length_);
+        length_ = other.length_;
+        lineEnd_ = other.lineEnd_;
+        return;
+    }
+    text_ = other.text_;
+    length_ = other.length_;
+    capacity_ = other.capacity_;
+    lineEnd_ = other.lineEnd_;
+    other.text_ = nullptr;
+    other.length_ = 0;
+    other.capacity_ = 0;
+    other.lineEnd_ = 0;
+}
+
+Paragraph& Paragraph::operator=(const Paragraph& other)
+{
+    if (this == &other)
+        return *this;
+    Free();
+    Alloc(other.length_);
+    if (other.length_ > 0)
+        std::memcpy(text_, other.text_, other.length_);
+    length_ = other.length_;
+    lineEnd_ = other.lineEnd_;
+    return *this;
+}
+
+Paragraph& Paragraph::operator=(Paragraph&& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.IsBorrowed())
+        return *this = static_cast<const Paragraph&>(other);
+    Free();
+    text_ = other.text_;
+    length_ = other.length_;
+    capacity_ = other.capacity_;
+    lineEnd_ = other.lineEnd_;
+    other.text_ = nullptr;
+    other.length_ = 0;
+    other.capacity_ = 0;
+    other.lineEnd_ = 0;
+    return *this;
+}
+
+Paragraph::~Paragraph()
+{
+    if (!IsBorrowed())
+        std::free(text_);
+}
+
+void Paragraph::Alloc(uint32_t size)
+{
+    // Releasing here keeps a forgotten Free from leaking.
+    Free();
+    if (size > 0) {
+        void* block = size <= MaxCapacity ? std::calloc(size, 1) : nullptr;
+        if (block == nullptr)
+            throw MemoryException("Paragraph::Alloc");
+        text_ = static_cast<char*>(block);
+    }
+    capacity_ = size;
+}
+
+void Paragraph::Free()
+{
+    if (!IsBorrowed())
+        std::free(text_);
+    text_ = nullptr;
+    length_ = 0;
+    capacity_ = 0;
+    lineEnd_ = 0;
+}
+
+uint32_t Paragraph::GetText(char* destination, uint32_t position, uint32_t count) const
+{
+    if (count > 0)
+        std::memcpy(destination, text_ + position, count);
+    return count;
+}
+
+void Paragraph::SetText(const char* source, uint32_t count)
+{
+    if (count > capacity_) {
+        char* block = count <= MaxCapacity ? static_cast<char*>(std::malloc(count)) : nullptr;
+        if (block == nullptr)
+            throw MemoryException("Paragraph::SetText");
+        std::memcpy(block, source, count);
+        if (!IsBorrowed())
+            std::free(text_);
+        text_ = block;
+        capacity_ = count;
+    } else if (count > 0) {
+        std::memmove(text_, source, count);
+    }
+    length_ = count;
+}
+
+uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t position)
+{
+    if (count == 0)
+        return length_;
+    // Text taken from this very line would move under our feet.
+    std::string own;
+    if (text_ != nullptr && source >= text_ && source < text_ + length_) {
+        own.assign(source, count);
+        source = own.data();
+    }
+    uint64_t needed = static_cast<uint64_t>(length_) + count;
+    if (needed > capacity_) {
+        if (needed > MaxCapacity)
+            throw MemoryException("Paragraph::InsertText");
+        uint32_t size = static_cast<uint32_t>(needed);
+        if (IsBorrowed()) {
+            char* block = static_cast<char*>(std::malloc(size));
+            if (block == nullptr)
+                throw MemoryException("Paragraph::InsertText");
+            std::memcpy(block, text_, position);
+            std::memcpy(block + position, source, count);
+            std::memcpy(block + position + count, text_ + position, length_ - position);
+            text_ = block;
+        } else {
+            // realloc keeps the old block intact when it fails and, for a
+            // long line, can grow it without copying.
+            char* block = static_cast<char*>(std::realloc(text_, size));
+            if (block == nullptr)
+                throw MemoryException("Paragraph::InsertText");
+            text_ = block;
+            std::memmove(text_ + position + count, text_ + position, length_ - position);
+            std::memcpy(text_ + position, source, count);
+        }
+        capacity_ = size;
+        length_ = size;
+        return length_;
+    }
+    std::memmove(text_ + position + count, text_ + position, length_ - position);
+    std::memcpy(text_ + position, source, count);
+    length_ += count;
+    return length_;
+}
+
+uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count)
+{
+    if (count == 0)
+        return length_;
+    std::memmove(text_ + position, text_ + position + count, length_ - position - count);
+    length_ -= count;
+    return length_;
+}
+
+void Paragraph::SetLineEnd(int lineEnd)
+{
+    if (lineEnd == LineEndNone || lineEnd == LineEndSplit || lineEnd == LineEndRead)
+        lineEnd_ = static_cast<uint32_t>(lineEnd);
+    else
+        lineEnd_ = LineEndSplit;
+}
+
+void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last) const
+{
+    uint32_t n = last - first + 1;
+    if (&destination == this) {
+        Paragraph copy;
+        CopyRange(copy, first, last);
+        destination = std::move(copy);
+        return;
+    }
+    destination.Free();
+    destination.Alloc(n);
+    if (n > 0)
+        std::memcpy(destination.text_, text_ + first, n);
+    destination.length_ = n;
+}
+
+bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
+                     bool caseSensitive, uint32_t& found) const
+{
+    if (forward) {
+        if (static_cast<uint64_t>(start) + m > length_)
+            return false;
+        for (uint32_t p = start; p + m <= length_; ++p) {
+            if (CompareBytes(text_ + p, pattern, m, caseSensitive) == 0) {
+                found = p;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A start beyond the line's end can only find matches inside the line.
+    uint32_t end = start > length_ ? length_ : start;
+    if (end < m)
+        return false;
+    uint32_t p = end - m;
+    for (;;) {
+        if (CompareBytes(text_ + p, pattern, m, caseSensitive) == 0) {
+            found = p;
+            return true;
+        }
+        if (p == 0)
+            return false;
+        --p;
+    }
+}
+
+void Paragraph::ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                           uint32_t start, bool forward, bool caseSensitive)
+{
+    // An empty pattern matches everywhere and would never stop.
+    if (m == 0)
+        return;
+    std::string pat(pattern, m);
+    std::string rep(replacement, r);
+    uint32_t p = 0;
+    while (Find(pat.data(), m, start, forward, caseSensitive, p)) {
+        DeleteText(p, m);
+        InsertText(rep.data(), r, p);
+        // Backward, go on before the replacement, so that the text just
+        // inserted is never searched again.
+        start = forward ? p + r : p;
+    }
+}
+
+void Paragraph::Write(OutputStream& stream, bool convert) const
+{
+    if (convert) {
+        uint32_t done = 0;
+        while (done < length_) {
+            uint32_t n = length_ - done;
+            if (n > OutputStream::BlockSize)
+                n = OutputStream::BlockSize;
+            char* out = stream.Reserve(n);
+            for (uint32_t i = 0; i < n; ++i)
+                out[i] = OemToAnsi(text_[done + i]);
+            stream.Commit(n);
+            done += n;
+        }
+    } else if (length_ > 0) {
+        stream.Write(text_, length_);
+    }
+    if (lineEnd_ != LineEndNone) {
+        stream.Put('\r');
+        stream.Put('\n');
+    }
+    if (stream.IsBad())
+        throw FileException("Paragraph::Write");
+}
+
+void Paragraph::Borrow(char* text, uint32_t length)
+{
+    if (!IsBorrowed())
+        std::free(text_);
+    text_ = text;
+    length_ = length;
+    capacity_ = 0;
+}
+
+void Paragraph::Adopt(char* text, uint32_t length)
+{
+    if (!IsBorrowed())
+        std::free(text_);
+    text_ = text;
+    length_ = length;
+    capacity_ = length;
+}
