@@ -1,0 +1,345 @@
+// The View's edits at the caret: filling the text out to the view position,
+// typing in insert and overwrite mode, deletion, Backspace, new lines with
+// automatic indentation, the Tab key, shifting a block's indentation, and
+// deleting lines. The fill counts they return let a command undo the filling
+// one unit (a line, a blank or a tab) per Backspace with join.
+
+#include <algorithm>
+
+#include "text/Buffer.h"
+#include "text/Cursor.h"
+#include "text/Paragraph.h"
+#include "views/Mark.h"
+#include "views/View.h"
+
+uint32_t View::AddLinesToCursor()
+{
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    uint32_t count = LineCount();
+    if (line < count)
+        return 0;
+    uint32_t added = line - count + 1;
+    cursor_->MoveToBufferEnd();
+    for (uint32_t i = 0; i < added; ++i)
+        cursor_->SplitLine();
+    return added;
+}
+
+uint32_t View::PadToCursor()
+{
+    uint32_t line = 0;
+    uint32_t viewColumn = 0;
+    GetPosition(line, viewColumn);
+    uint32_t column = cursor_->GetColumn();
+    if (viewColumn <= column)
+        return 0;
+
+    uint32_t gap = viewColumn - column;
+    uint32_t count = 0;
+    if (useTabs_) {
+        // First a tab up to the next stop, then whole tab widths, then blanks.
+        uint32_t base = column;
+        if (column % tabWidth_ != 0) {
+            uint32_t stop = column - column % tabWidth_ + tabWidth_;
+            if (stop <= viewColumn) {
+                cursor_->InsertChar('\t');
+                cursor_->SetPosition(line, stop);
+                count = 1;
+                gap = viewColumn - stop;
+            }
+            base = stop;
+        }
+        uint32_t tabs = gap / tabWidth_;
+        for (uint32_t i = 1; i <= tabs; ++i) {
+            cursor_->InsertChar('\t');
+            cursor_->SetPosition(line, base + tabWidth_ * i);
+        }
+        count += tabs;
+        gap %= tabWidth_;
+    }
+    for (uint32_t i = 0; i < gap; ++i) {
+        cursor_->InsertChar(' ');
+        cursor_->MoveRight();
+    }
+    return count + gap;
+}
+
+uint32_t View::FillToCursor()
+{
+    uint32_t lines = AddLinesToCursor();
+    return lines + PadToCursor();
+}
+
+uint32_t View::InsertChar(char character, bool advance)
+{
+    uint32_t filled = FillToCursor();
+    if (insertMode_ || cursor_->IsLineEnd())
+        cursor_->InsertChar(character);
+    else
+        cursor_->SetChar(character);
+    DrawCurrentLine();
+    if (mark_)
+        DrawAllAttributes();
+    if (advance)
+        CursorRight();
+    else
+        UpdateStatus();
+    return filled;
+}
+
+uint32_t View::DeleteChar(char& character, bool pad)
+{
+    if (cursor_->IsBufferEnd()) {
+        character = 0;
+        return 0;
+    }
+    uint32_t padded = pad ? PadToCursor() : 0;
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    int row = 0;
+    int windowColumn = 0;
+    GetWindowPosition(row, windowColumn);
+
+    character = GetCurrentChar();
+    cursor_->DeleteChar();
+    if (character == '\t') {
+        // Inside a tab's span the Cursor fell back to where the tab began.
+        if (ShowPosition(line, cursor_->GetColumn()) || mark_)
+            DrawAll();
+        else
+            DrawLine(row);
+    } else if (character == '\n' || mark_) {
+        DrawAll();
+    } else {
+        DrawLine(row);
+    }
+    UpdateStatus();
+    return padded;
+}
+
+uint32_t View::Delete()
+{
+    char character = 0;
+    return DeleteChar(character, true);
+}
+
+char View::Backspace(bool join)
+{
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    if (column == 0 && !join)
+        return 0;
+    if (cursor_->IsBufferStart())
+        return 0;
+    // At column 0 below the text there is neither a character nor a line
+    // end to take, nor a column to move to.
+    if (column == 0 && line >= LineCount())
+        return 0;
+
+    char character = 0;
+    if (!IsBeyondText()) {
+        cursor_->MoveLeft();
+        character = GetCurrentChar();
+        cursor_->DeleteChar();
+    }
+    int row = 0;
+    int windowColumn = 0;
+    GetWindowPosition(row, windowColumn);
+    if (character == '\t') {
+        if (ShowPosition(line, cursor_->GetColumn()) || mark_)
+            DrawAll();
+        else
+            DrawLine(row);
+    } else if (character == '\n') {
+        ShowPosition(line - 1, cursor_->GetColumn());
+        DrawAll();
+    } else if (windowColumn > 0) {
+        SetWindowPosition(row, windowColumn - 1);
+        if (mark_)
+            DrawAll();
+        else
+            DrawLine(row);
+    } else {
+        ScrollLeft();
+        ShowPosition(line, column - 1);
+    }
+    UpdateStatus();
+    return character;
+}
+
+uint32_t View::NewLine(bool noIndent)
+{
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    uint32_t count = AddLinesToCursor();
+
+    uint32_t length = cursor_->GetCurrentLineWidth();
+    uint32_t indent = autoIndent_ && !noIndent ? GetIndent() : 0;
+    if (insertMode_) {
+        cursor_->SplitLine();
+        if (autoIndent_ && indent > 0 && column < length) {
+            uint32_t blanks = std::min(column, indent);
+            for (uint32_t i = 0; i < blanks; ++i)
+                cursor_->InsertChar(' ');
+            count += blanks;
+        }
+    } else {
+        cursor_->MoveToNextLineStart();
+    }
+
+    if (cursor_->GetLine() != line + 1) {
+        // Overwrite mode on the last line: the caret goes below the text, and
+        // the Cursor stays at the end of the text.
+        cursor_->MoveToBufferEnd();
+    } else if (indent >= cursor_->GetCurrentLineWidth()) {
+        cursor_->MoveToLineEnd();
+    } else {
+        cursor_->SetColumn(indent);
+    }
+    if (indent < width_)
+        leftColumn_ = 0;
+    ShowPosition(line + 1, indent);
+    DrawAll();
+    UpdateStatus();
+    return count;
+}
+
+uint32_t View::Tab()
+{
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    uint32_t distance = tabWidth_ - column % tabWidth_;
+    uint32_t count = 0;
+
+    if (useTabs_) {
+        // A caret on a tab character moves over it.
+        if (GetCurrentChar() != '\t') {
+            count = FillToCursor() + 1;
+            cursor_->InsertChar('\t');
+        }
+        if (MoveTo(line, column + distance))
+            DrawAll();
+        else if (mark_)
+            DrawAllAttributes();
+        else
+            DrawCurrentLine();
+        UpdateStatus();
+        return count;
+    }
+    for (uint32_t i = 0; i < distance; ++i)
+        count += 1 + InsertChar(' ', true);
+    return count;
+}
+
+void View::ShiftBlock(bool right)
+{
+    if (!mark_)
+        return;
+    uint32_t first = 0;
+    uint32_t last = 0;
+    mark_->GetLineRange(first, last);
+    uint32_t viewLine = 0;
+    uint32_t viewColumn = 0;
+    GetPosition(viewLine, viewColumn);
+
+    uint32_t count = LineCount();
+    for (uint32_t line = first; line <= last && line < count; ++line) {
+        cursor_->SetPosition(line, 0);
+        uint32_t indent = GetIndent();
+        // Empty lines and lines of blanks only are left alone.
+        if (cursor_->IsLineEnd())
+            continue;
+        char firstChar = cursor_->GetChar();
+        if (indent == 0 && (firstChar == ' ' || firstChar == '\t'))
+            continue;
+        if (right) {
+            cursor_->SetPosition(line, indent);
+            if (useTabs_) {
+                cursor_->InsertChar('\t');
+            } else {
+                for (uint32_t i = tabWidth_ - indent % tabWidth_; i > 0; --i)
+                    cursor_->InsertChar(' ');
+            }
+        } else {
+            if (indent == 0)
+                continue;
+            uint32_t target = indent % tabWidth_ == 0 ? indent - tabWidth_
+                                                       : indent / tabWidth_ * tabWidth_;
+            do {
+                cursor_->SetPosition(line, indent - 1);
+                cursor_->DeleteChar();
+                cursor_->SetPosition(line, 0);
+                indent = GetIndent();
+            } while (indent > target);
+        }
+    }
+    MoveTo(viewLine, viewColumn);
+    DrawAll();
+    UpdateStatus();
+}
+
+uint32_t View::GetIndent() const
+{
+    // Walks the characters rather than asking for each display column, so
+    // that a long run of blanks costs one pass.
+    const Paragraph& paragraph = cursor_->GetParagraph();
+    const char* text = paragraph.Data();
+    uint32_t length = paragraph.GetLength();
+    uint32_t column = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c != ' ' && c != '\t')
+            return column;
+        if (c == '\t' && expandTabs_)
+            column += tabWidth_ - column % tabWidth_;
+        else
+            ++column;
+    }
+    return 0;
+}
+
+bool View::DeleteLine(Paragraph* save)
+{
+    uint32_t line = 0;
+    uint32_t column = 0;
+    GetPosition(line, column);
+    if (line >= LineCount() || LineCount() == 1)
+        return false;
+    if (save)
+        *save = cursor_->GetParagraph();
+    cursor_->DeleteLine();
+    if (column > cursor_->GetColumn())
+        cursor_->SetPosition(line, column);
+    DrawAll();
+    UpdateStatus();
+    return true;
+}
+
+bool View::DeleteToEndOfLine(Paragraph* save)
+{
+    if (cursor_->IsBufferEnd() || cursor_->IsLineEnd())
+        return false;
+    uint32_t column = cursor_->GetColumn();
+    uint32_t length = cursor_->GetCurrentLineWidth();
+    if (save)
+        cursor_->CopyColumns(*save, column, length - 1);
+    cursor_->DeleteText(column, length - column);
+    DrawCurrentLine();
+    UpdateStatus();
+    return true;
+}
+
+void View::Replace(const char* pattern, uint32_t length, const char* replacement,
+                   uint32_t replacementLength)
+{
+    cursor_->Replace(pattern, length, replacement, replacementLength, cursor_->GetLine(),
+                     cursor_->GetColumn());
+    DrawCurrentLine();
+    UpdateStatus();
+}
