@@ -57,11 +57,6 @@ void RemoveBlock(View& view, Mark& mark)
 
 }  // namespace
 
-bool View::HasMark() const
-{
-    return mark_ != nullptr;
-}
-
 void View::ToggleMark(Mark& mark, BlockKind kind)
 {
     if (HasMark()) {
@@ -148,7 +143,23 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         count = AddLinesToCursor();
         uint32_t line = 0, column = 0;
         GetPosition(line, column);
-        buffer_->InsertBuffer(scrap, line, 0);
+        // A line scrap taken from the text's last line carries no line end.
+        // Inserted as it is, that line would be glued to the front of the
+        // line it goes before, so it goes in as a terminated line; only the
+        // empty line just appended below the text is simply taken over.
+        Paragraph& scrapEnd = scrap.GetParagraph(lineCount - 1);
+        bool terminate = scrapEnd.GetLineEnd() == LineEndNone && count == 0;
+        if (terminate)
+            scrapEnd.SetLineEnd(LineEndSplit);
+        try {
+            buffer_->InsertBuffer(scrap, line, 0);
+        } catch (...) {
+            if (terminate)
+                scrapEnd.SetLineEnd(LineEndNone);
+            throw;
+        }
+        if (terminate)
+            scrapEnd.SetLineEnd(LineEndNone);
         MoveTo(line + lineCount, column);
         UpdateStatus();
         break;
