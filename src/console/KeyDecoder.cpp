@@ -224,6 +224,16 @@ void KeyDecoder::Timeout(std::vector<InputRecord>& out) {
 void KeyDecoder::Run(bool final, std::vector<InputRecord>& out) {
     size_t pos = 0;
     while (pos < buffer_.size()) {
+        if (skipping_) {
+            // The rest of an over-long sequence, up to its final byte.
+            const unsigned char c = static_cast<unsigned char>(buffer_[pos]);
+            if (c >= 0x20 && c <= 0x7E) {
+                ++pos;
+                skipping_ = c < 0x40;
+                continue;
+            }
+            skipping_ = false;
+        }
         const long used = inPaste_ ? DecodePaste(pos, out) : DecodeOne(pos, final, out);
         if (used <= 0)
             break;
@@ -362,8 +372,10 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
             // Not part of a sequence: drop what came so far, the byte starts anew.
             return static_cast<long>(i - p);
         }
-        if (i - p > maxSequence)
+        if (i - p > maxSequence) {
+            skipping_ = true;
             return static_cast<long>(i - p + 1);
+        }
     }
     if (!finalByte)
         return incomplete;

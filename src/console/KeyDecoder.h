@@ -62,6 +62,7 @@ private:
     bool inPaste_ = false;
     std::string paste_;  // UTF-8 bytes of the paste so far
     bool kitty_ = false;
+    bool skipping_ = false;  // dropping the rest of an over-long sequence
 };
 
 // Milliseconds to wait after ESC before it counts as the Esc key: 25, or the

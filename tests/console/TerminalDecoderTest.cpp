@@ -1,0 +1,354 @@
+// Terminal bytes to input records: the forms xterm, tmux, rxvt and the Linux
+// console send, Alt against Esc, UTF-8, swallowed sequences and paste.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs.h"
+#include "console/KeyDecoder.h"
+#include "console/VirtualKeys.h"
+
+namespace {
+
+constexpr uint32_t SHIFT = SHIFT_PRESSED;
+constexpr uint32_t CTRL = LEFT_CTRL_PRESSED;
+constexpr uint32_t ALT = LEFT_ALT_PRESSED;
+constexpr uint32_t ENH = ENHANCED_KEY;
+
+struct Key {
+    uint16_t virtualKey;
+    unsigned char character;
+    uint32_t state;
+};
+
+std::string Describe(const InputRecord& r) {
+    char text[96];
+    switch (r.kind) {
+    case InputKind::Key:
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, r.character,
+                      r.controlKeyState, r.keyDown ? "" : " up");
+        return text;
+    case InputKind::Paste: return "paste \"" + r.text + "\"";
+    case InputKind::Resize: return "resize";
+    case InputKind::Stop: return "stop";
+    }
+    return "?";
+}
+
+std::string Describe(const std::vector<InputRecord>& records) {
+    std::string out;
+    for (const InputRecord& r : records)
+        out += Describe(r) + "; ";
+    return out;
+}
+
+std::string Describe(const std::vector<Key>& keys) {
+    std::vector<InputRecord> records;
+    for (const Key& k : keys)
+        records.push_back(InputRecord::Key(k.virtualKey, k.character, k.state));
+    return Describe(records);
+}
+
+// Decodes bytes as they would arrive in one read, then lets the escape
+// delay pass.
+std::vector<InputRecord> Decode(const std::string& bytes) {
+    static const Glyphs glyphs(437);
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    decoder.Feed(bytes, out);
+    if (decoder.Pending())
+        decoder.Timeout(out);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;
+};
+
+void RunCases(const Case* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Describe(cases[i].keys), Describe(Decode(cases[i].bytes)));
+    }
+}
+
+TEST(TerminalDecoder, CharactersAndControlBytes) {
+    static const Case cases[] = {
+        {"letter", "a", {{'A', 'a', 0}}},
+        {"shifted letter", "A", {{'A', 'A', SHIFT}}},
+        {"digit", "7", {{'7', '7', 0}}},
+        {"main minus", "-", {{VK_OEM_MINUS, '-', 0}}},
+        {"main star is Shift+8", "*", {{'8', '*', SHIFT}}},
+        {"main plus", "+", {{VK_OEM_PLUS, '+', SHIFT}}},
+        {"space", " ", {{VK_SPACE, ' ', 0}}},
+        {"Ctrl+A", "\x01", {{'A', 0x01, CTRL}}},
+        {"Ctrl+C", "\x03", {{'C', 0x03, CTRL}}},
+        {"Ctrl+V", "\x16", {{'V', 0x16, CTRL}}},
+        {"Ctrl+X", "\x18", {{'X', 0x18, CTRL}}},
+        {"Ctrl+Y", "\x19", {{'Y', 0x19, CTRL}}},
+        {"Ctrl+Z", "\x1a", {{'Z', 0x1A, CTRL}}},
+        {"Ctrl+S and Ctrl+Q", "\x13\x11", {{'S', 0x13, CTRL}, {'Q', 0x11, CTRL}}},
+        {"Ctrl+J (line feed)", "\n", {{'J', 0x0A, CTRL}}},
+        {"Ctrl+_ is Ctrl+minus", "\x1f", {{VK_OEM_MINUS, 0x1F, CTRL}}},
+        {"Ctrl+Space", std::string(1, '\0'), {{VK_SPACE, 0, CTRL}}},
+        {"Tab", "\t", {{VK_TAB, 0x09, 0}}},
+        {"Enter", "\r", {{VK_RETURN, 0x0D, 0}}},
+        {"Backspace DEL", "\x7f", {{VK_BACK, 0x08, 0}}},
+        {"Backspace BS", "\x08", {{VK_BACK, 0x08, 0}}},
+        {"several in one read", "ab\r", {{'A', 'a', 0}, {'B', 'b', 0}, {VK_RETURN, 0x0D, 0}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, AltAgainstEsc) {
+    static const Case cases[] = {
+        {"lone ESC after the delay", "\x1b", {{VK_ESCAPE, 0x1B, 0}}},
+        {"Alt+a", "\x1b" "a", {{'A', 'a', ALT}}},
+        {"Alt+Shift+A", "\x1b" "A", {{'A', 'A', ALT | SHIFT}}},
+        {"Alt+X", "\x1bx", {{'X', 'x', ALT}}},
+        {"Alt+minus", "\x1b-", {{VK_OEM_MINUS, '-', ALT}}},
+        {"Alt+Ctrl+A", "\x1b\x01", {{'A', 0x01, ALT | CTRL}}},
+        {"Alt+[ after the delay", "\x1b[", {{VK_OEM_4, '[', ALT}}},
+        {"Alt+Shift+O after the delay", "\x1bO", {{'O', 'O', ALT | SHIFT}}},
+        {"Esc twice", "\x1b\x1b", {{VK_ESCAPE, 0x1B, 0}, {VK_ESCAPE, 0x1B, 0}}},
+        {"Esc then Alt+a", "\x1b\x1b" "a", {{VK_ESCAPE, 0x1B, 0}, {'A', 'a', ALT}}},
+        {"Alt+Up, rxvt", "\x1b\x1b[A", {{VK_UP, 0, ALT | ENH}}},
+        {"Alt+Up, xterm", "\x1b[1;3A", {{VK_UP, 0, ALT | ENH}}},
+        {"Alt+F5", "\x1b[15;3~", {{VK_F5, 0, ALT}}},
+        {"Alt+e-acute", "\x1b\xc3\xa9", {{0, 0x82, ALT}}},
+        {"Esc by the kitty protocol", "\x1b[27u", {{VK_ESCAPE, 0x1B, 0}}},
+        {"Alt+a by the kitty protocol", "\x1b[97;3u", {{'A', 'a', ALT}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, CursorAndEditingKeys) {
+    static const Case cases[] = {
+        {"Up", "\x1b[A", {{VK_UP, 0, ENH}}},
+        {"Down, application mode", "\x1bOB", {{VK_DOWN, 0, ENH}}},
+        {"Right", "\x1b[C", {{VK_RIGHT, 0, ENH}}},
+        {"Left, application mode", "\x1bOD", {{VK_LEFT, 0, ENH}}},
+        {"Shift+Down", "\x1b[1;2B", {{VK_DOWN, 0, SHIFT | ENH}}},
+        {"Shift+Down, rxvt", "\x1b[b", {{VK_DOWN, 0, SHIFT | ENH}}},
+        {"Ctrl+Right", "\x1b[1;5C", {{VK_RIGHT, 0, CTRL | ENH}}},
+        {"Ctrl+Left", "\x1b[1;5D", {{VK_LEFT, 0, CTRL | ENH}}},
+        {"Ctrl+Right, rxvt", "\x1bOc", {{VK_RIGHT, 0, CTRL | ENH}}},
+        {"Ctrl+Left, old SS3 form", "\x1bO5D", {{VK_LEFT, 0, CTRL | ENH}}},
+        {"Home, xterm", "\x1b[H", {{VK_HOME, 0, ENH}}},
+        {"Home, xterm application mode", "\x1bOH", {{VK_HOME, 0, ENH}}},
+        {"Home, tmux", "\x1b[1~", {{VK_HOME, 0, ENH}}},
+        {"Home, rxvt", "\x1b[7~", {{VK_HOME, 0, ENH}}},
+        {"End, xterm", "\x1b[F", {{VK_END, 0, ENH}}},
+        {"End, xterm application mode", "\x1bOF", {{VK_END, 0, ENH}}},
+        {"End, tmux", "\x1b[4~", {{VK_END, 0, ENH}}},
+        {"End, rxvt", "\x1b[8~", {{VK_END, 0, ENH}}},
+        {"Ctrl+Home", "\x1b[1;5H", {{VK_HOME, 0, CTRL | ENH}}},
+        {"Ctrl+Home, tmux form", "\x1b[1;5~", {{VK_HOME, 0, CTRL | ENH}}},
+        {"Ctrl+Home, rxvt", "\x1b[7^", {{VK_HOME, 0, CTRL | ENH}}},
+        {"Ctrl+End", "\x1b[1;5F", {{VK_END, 0, CTRL | ENH}}},
+        {"Ctrl+End, rxvt", "\x1b[8^", {{VK_END, 0, CTRL | ENH}}},
+        {"PgUp", "\x1b[5~", {{VK_PRIOR, 0, ENH}}},
+        {"PgDn", "\x1b[6~", {{VK_NEXT, 0, ENH}}},
+        {"Ctrl+PgUp", "\x1b[5;5~", {{VK_PRIOR, 0, CTRL | ENH}}},
+        {"Ctrl+PgDn", "\x1b[6;5~", {{VK_NEXT, 0, CTRL | ENH}}},
+        {"Ctrl+PgDn, rxvt", "\x1b[6^", {{VK_NEXT, 0, CTRL | ENH}}},
+        {"Ins", "\x1b[2~", {{VK_INSERT, 0, ENH}}},
+        {"Ctrl+Ins", "\x1b[2;5~", {{VK_INSERT, 0, CTRL | ENH}}},
+        {"Shift+Ins", "\x1b[2;2~", {{VK_INSERT, 0, SHIFT | ENH}}},
+        {"Shift+Ins, rxvt", "\x1b[2$", {{VK_INSERT, 0, SHIFT | ENH}}},
+        {"Del", "\x1b[3~", {{VK_DELETE, 0, ENH}}},
+        {"Shift+Tab", "\x1b[Z", {{VK_TAB, 0x09, SHIFT}}},
+        {"keypad 5 without NumLock", "\x1b[E", {{VK_CLEAR, 0, 0}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, FunctionKeys) {
+    static const Case cases[] = {
+        {"F1, SS3", "\x1bOP", {{VK_F1, 0, 0}}},
+        {"F1, rxvt", "\x1b[11~", {{VK_F1, 0, 0}}},
+        {"Shift+F1", "\x1b[1;2P", {{VK_F1, 0, SHIFT}}},
+        {"F3 of the kitty protocol", "\x1b[13~", {{VK_F3, 0, 0}}},
+        {"Shift+F3", "\x1b[1;2R", {{VK_F3, 0, SHIFT}}},
+        {"F5", "\x1b[15~", {{VK_F5, 0, 0}}},
+        {"F6", "\x1b[17~", {{VK_F6, 0, 0}}},
+        {"Shift+F5", "\x1b[15;2~", {{VK_F5, 0, SHIFT}}},
+        {"Shift+F6", "\x1b[17;2~", {{VK_F6, 0, SHIFT}}},
+        {"Ctrl+F5", "\x1b[15;5~", {{VK_F5, 0, CTRL}}},
+        {"Ctrl+F5, rxvt", "\x1b[15^", {{VK_F5, 0, CTRL}}},
+        {"F12", "\x1b[24~", {{VK_F12, 0, 0}}},
+        {"F5, Linux console", "\x1b[[E", {{VK_F5, 0, 0}}},
+        {"F1, Linux console", "\x1b[[A", {{VK_F1, 0, 0}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, KeypadAndExtendedForms) {
+    static const Case cases[] = {
+        {"keypad minus", "\x1bOm", {{VK_SUBTRACT, '-', 0}}},
+        {"keypad plus", "\x1bOk", {{VK_ADD, '+', 0}}},
+        {"keypad star", "\x1bOj", {{VK_MULTIPLY, '*', 0}}},
+        {"keypad slash", "\x1bOo", {{VK_DIVIDE, '/', ENH}}},
+        {"keypad Enter", "\x1bOM", {{VK_RETURN, 0x0D, ENH}}},
+        {"keypad 7", "\x1bOw", {{VK_NUMPAD7, '7', 0}}},
+        {"keypad minus, kitty", "\x1b[57412u", {{VK_SUBTRACT, '-', 0}}},
+        {"keypad Enter, kitty", "\x1b[57414u", {{VK_RETURN, 0x0D, ENH}}},
+        {"Ctrl+minus, modifyOtherKeys", "\x1b[27;5;45~", {{VK_OEM_MINUS, '-', CTRL}}},
+        {"Ctrl+minus, CSI u", "\x1b[45;5u", {{VK_OEM_MINUS, '-', CTRL}}},
+        {"Ctrl+Shift+minus, modifyOtherKeys", "\x1b[27;6;95~", {{VK_OEM_MINUS, '_', CTRL | SHIFT}}},
+        {"Ctrl+Y, CSI u", "\x1b[121;5u", {{'Y', 0x19, CTRL}}},
+        {"Shift+a, CSI u", "\x1b[97;2u", {{'A', 'A', SHIFT}}},
+        {"Ctrl+Tab, CSI u", "\x1b[9;5u", {{VK_TAB, 0x09, CTRL}}},
+        {"Shift+Tab, CSI u", "\x1b[9;2u", {{VK_TAB, 0x09, SHIFT}}},
+        {"Ctrl+Enter, modifyOtherKeys", "\x1b[27;5;13~", {{VK_RETURN, 0x0D, CTRL}}},
+        {"Backspace, CSI u", "\x1b[127u", {{VK_BACK, 0x08, 0}}},
+        {"e-acute, CSI u", "\x1b[233u", {{0, 0x82, 0}}},
+        {"key release, kitty", "\x1b[97;1:3u", {}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, Utf8IntoTheCodePage) {
+    static const Case cases[] = {
+        {"e-acute", "\xc3\xa9", {{0, 0x82, 0}}},
+        {"u-umlaut", "\xc3\xbc", {{0, 0x81, 0}}},
+        {"box drawing", "\xe2\x94\x82", {{0, 0xB3, 0}}},
+        {"smiley glyph is byte 1", "\xe2\x98\xba", {{0, 0x01, 0}}},
+        {"euro is not in 437: dropped", "\xe2\x82\xac", {}},
+        {"four-byte character dropped", "\xf0\x9f\x98\x80" "a", {{'A', 'a', 0}}},
+        {"stray continuation byte dropped", "\xa9" "a", {{'A', 'a', 0}}},
+        {"truncated sequence dropped", "\xc3" "a", {{'A', 'a', 0}}},
+        {"overlong slash dropped", "\xc0\xaf", {}},
+        {"overlong three-byte ESC dropped", "\xe0\x80\x9b", {}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, UnknownSequencesAreSwallowedWhole) {
+    static const Case cases[] = {
+        {"unknown tilde key", "\x1b[99~x", {{'X', 'x', 0}}},
+        {"device attributes answer", "\x1b[>41;379;0c" "b", {{'B', 'b', 0}}},
+        {"cursor position report", "\x1b[12;40R", {}},
+        {"focus in and out", "\x1b[I\x1b[O", {}},
+        {"intermediate byte", "\x1b[1 q" "c", {{'C', 'c', 0}}},
+        {"unknown SS3", "\x1bOz" "d", {{'D', 'd', 0}}},
+        {"unknown CSI u code", "\x1b[57358u", {}},
+        {"broken by a control byte", "\x1b[1;\r", {{VK_RETURN, 0x0D, 0}}},
+        {"broken sequence at the delay", "\x1b[1;5", {}},
+        {"long parameter string", "\x1b[" + std::string(300, '1') + "~e", {{'E', 'e', 0}}},
+        {"between keys", "a\x1b[200;1xb", {{'A', 'a', 0}, {'B', 'b', 0}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
+TEST(TerminalDecoder, KittyAnswerSwitchesTheProtocolOn) {
+    const Glyphs glyphs(437);
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    EXPECT_FALSE(decoder.KittyActive());
+    decoder.Feed("\x1b[?1u", out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(decoder.KittyActive());
+}
+
+TEST(TerminalDecoder, SequencesSplitAcrossReads) {
+    struct SplitCase {
+        const char* name;
+        std::vector<std::string> reads;
+        std::vector<Key> keys;
+    };
+    static const SplitCase cases[] = {
+        {"CSI split", {"\x1b[1;", "5C"}, {{VK_RIGHT, 0, CTRL | ENH}}},
+        {"ESC then the rest", {"\x1b", "[A"}, {{VK_UP, 0, ENH}}},
+        {"ESC then a letter", {"\x1b", "x"}, {{'X', 'x', ALT}}},
+        {"UTF-8 split", {"\xe2\x94", "\x82"}, {{0, 0xB3, 0}}},
+        {"byte by byte", {"\x1b", "[", "1", "5", ";", "2", "~"}, {{VK_F5, 0, SHIFT}}},
+    };
+    const Glyphs glyphs(437);
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder(glyphs);
+        std::vector<InputRecord> out;
+        for (size_t i = 0; i < c.reads.size(); ++i) {
+            decoder.Feed(c.reads[i], out);
+            if (i + 1 < c.reads.size()) {
+                EXPECT_TRUE(decoder.Pending()) << "after read " << i;
+            }
+        }
+        EXPECT_FALSE(decoder.Pending());
+        EXPECT_EQ(Describe(c.keys), Describe(out));
+    }
+}
+
+TEST(TerminalDecoder, BracketedPasteIsOneEvent) {
+    struct PasteCase {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string expected;  // descriptions of the records
+    };
+    static const PasteCase cases[] = {
+        {"line breaks kept as sent", {"\x1b[200~one\r\ntwo\rthree\nfour\x1b[201~"},
+         "paste \"one\r\ntwo\rthree\nfour\"; "},
+        {"UTF-8 converted, unknown dropped", {"\x1b[200~\xc3\xa9\xe2\x82\xac!\x1b[201~"}, "paste \"\x82!\"; "},
+        {"sequences inside stay text", {"\x1b[200~\x1b[A\t\x1b[201~"}, "paste \"\x1b[A\t\"; "},
+        {"split markers and text", {"\x1b[20", "0~ab", "c\x1b[2", "01", "~x"},
+         "paste \"abc\"; key vk=58 ch=78 state=000; "},
+        {"keys around", {"a\x1b[200~b\x1b[201~c"},
+         "key vk=41 ch=61 state=000; paste \"b\"; key vk=43 ch=63 state=000; "},
+        {"empty paste", {"\x1b[200~\x1b[201~"}, "paste \"\"; "},
+    };
+    const Glyphs glyphs(437);
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder(glyphs);
+        std::vector<InputRecord> out;
+        for (const std::string& read : c.reads) {
+            decoder.Feed(read, out);
+            // A paste waits for its end, never for the escape delay.
+            if (decoder.InPaste()) {
+                EXPECT_FALSE(decoder.Pending());
+            }
+        }
+        EXPECT_EQ(c.expected, Describe(out));
+    }
+}
+
+TEST(TerminalDecoder, LargePasteArrivesWhole) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~";
+    const Glyphs glyphs(437);
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    for (size_t i = 0; i < bytes.size(); i += 4096)
+        decoder.Feed(bytes.substr(i, 4096), out);
+    ASSERT_EQ(1u, out.size());
+    EXPECT_EQ(InputKind::Paste, out[0].kind);
+    EXPECT_EQ(text, out[0].text);
+}
+
+TEST(TerminalDecoder, EscapeDelayFromTheEnvironment) {
+    struct DelayCase {
+        const char* value;  // null: unset
+        int expected;
+    };
+    static const DelayCase cases[] = {{nullptr, 25}, {"100", 100}, {"0", 0}, {"abc", 25}, {"-5", 25}, {"99999", 25}};
+    for (const DelayCase& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        if (c.value)
+            setenv("ESCDELAY", c.value, 1);
+        else
+            unsetenv("ESCDELAY");
+        EXPECT_EQ(c.expected, EscapeDelay());
+    }
+    unsetenv("ESCDELAY");
+}
+
+}  // namespace
