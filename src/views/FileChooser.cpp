@@ -1,0 +1,195 @@
+#include "views/FileChooser.h"
+
+#include "console/Display.h"
+#include "console/Keyboard.h"
+#include "platform/FileNames.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unistd.h>
+
+namespace {
+
+// The current directory with a trailing "/", or "/" when it cannot be had.
+std::string CurrentDirectory() {
+    std::string result;
+    if (FullPathName(".", result) == 0 || result.empty()) return "/";
+    if (result.back() != '/') result += '/';
+    return result;
+}
+
+}  // namespace
+
+FileChooser::FileChooser(Display& window, Keyboard& keyboard) : window_(window), keyboard_(keyboard) {}
+
+std::optional<std::string> FileChooser::Choose(const std::string& title, const std::string& typedName) {
+    title_ = title;
+    filter_ = ListingFilter::All;
+    std::string directory = CurrentDirectory();
+    std::string filePart;
+    std::string full;
+    if (!typedName.empty() && FullPathName(typedName, full) > 0 && !full.empty()) {
+        size_t slash = full.rfind('/');
+        directory = full.substr(0, slash + 1);
+        filePart = full.substr(slash + 1);
+    }
+    if (!Enter(directory, filePart)) {
+        // An unreadable start: show the reason over an empty list that can
+        // still be left through "..".
+        directory_ = directory;
+        entries_.clear();
+        if (directory_ != "/") entries_.push_back({"../", true});
+        selected_ = firstShown_ = 0;
+    }
+    Draw();
+    for (;;) {
+        unsigned key = keyboard_.GetKey();
+        Outcome outcome = HandleKey(key);
+        if (outcome == Outcome::Chosen) return chosen_;
+        if (outcome == Outcome::Cancelled) return std::nullopt;
+        Draw();
+    }
+}
+
+FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
+    if (key == KeyStop) return Outcome::Cancelled;
+    if (key == KeyResize || key == KeyPaste) {
+        if (key == KeyPaste) TakePastedText();
+        return Outcome::Continue;
+    }
+    error_.clear();
+    switch (KeyCommand(key)) {
+    case CommandCode::Escape:
+        return Outcome::Cancelled;
+    case CommandCode::CursorUp: Move(-1); break;
+    case CommandCode::CursorDown: Move(1); break;
+    case CommandCode::PageUp: Move(-ListRows()); break;
+    case CommandCode::PageDown: Move(ListRows()); break;
+    case CommandCode::LineStart:
+    case CommandCode::BufferStart:
+    case CommandCode::WindowTop:
+        Move(-static_cast<long>(entries_.size()));
+        break;
+    case CommandCode::LineEnd:
+    case CommandCode::BufferEnd:
+    case CommandCode::WindowBottom:
+        Move(static_cast<long>(entries_.size()));
+        break;
+    case CommandCode::Tab:
+    case CommandCode::ShiftTab: {
+        std::string current = entries_.empty() ? std::string() : entries_[selected_].name;
+        filter_ = filter_ == ListingFilter::All ? ListingFilter::Text : ListingFilter::All;
+        Enter(directory_, current);
+        break;
+    }
+    case CommandCode::NewLine: {
+        if (entries_.empty()) break;
+        const DirectoryEntry& entry = entries_[selected_];
+        if (!entry.isDirectory) {
+            chosen_ = directory_ + entry.name;
+            return Outcome::Chosen;
+        }
+        if (entry.name == "../") {
+            std::string from = directory_.substr(0, directory_.size() - 1);
+            from = from.substr(from.rfind('/') + 1) + "/";
+            Enter(ParentDirectory(directory_), from);
+        } else {
+            Enter(directory_ + entry.name, "");
+        }
+        break;
+    }
+    case CommandCode::InsertCharacter:
+        JumpTo(KeyCharacter(key));
+        break;
+    default:
+        break;
+    }
+    return Outcome::Continue;
+}
+
+bool FileChooser::Enter(const std::string& directory, const std::string& preselect) {
+    std::string reason;
+    auto listing = ListDirectory(directory, filter_, &reason);
+    if (!listing) {
+        error_ = "Cannot read " + directory + ": " + reason;
+        return false;
+    }
+    directory_ = directory;
+    entries_ = std::move(*listing);
+    selected_ = firstShown_ = 0;
+    Select(preselect);
+    return true;
+}
+
+void FileChooser::Select(const std::string& name) {
+    if (name.empty()) return;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].name == name || entries_[i].name == name + "/") {
+            selected_ = i;
+            return;
+        }
+    }
+    // No exact match: the first entry that begins with what was typed.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].name.compare(0, name.size(), name) == 0) {
+            selected_ = i;
+            return;
+        }
+    }
+}
+
+void FileChooser::JumpTo(unsigned char character) {
+    if (entries_.empty()) return;
+    int wanted = std::tolower(character);
+    for (size_t step = 1; step <= entries_.size(); ++step) {
+        size_t i = (selected_ + step) % entries_.size();
+        if (std::tolower(static_cast<unsigned char>(entries_[i].name[0])) == wanted) {
+            selected_ = i;
+            return;
+        }
+    }
+}
+
+void FileChooser::Move(long delta) {
+    if (entries_.empty()) return;
+    long target = static_cast<long>(selected_) + delta;
+    target = std::clamp(target, 0L, static_cast<long>(entries_.size()) - 1);
+    selected_ = static_cast<size_t>(target);
+}
+
+int FileChooser::ListRows() const { return std::max(1, window_.GetHeight() - 1); }
+
+void FileChooser::Draw() {
+    int height = window_.GetHeight();
+    if (height <= 0) return;
+    int rows = ListRows();
+    if (selected_ < firstShown_) firstShown_ = selected_;
+    if (selected_ >= firstShown_ + static_cast<size_t>(rows)) firstShown_ = selected_ - rows + 1;
+
+    std::string header = directory_ + "  [" + ListingFilterName(filter_) + ": " + ListingFilterPattern(filter_) + "]";
+    if (height == 1) {
+        // No room for a header: the selected entry alone.
+        const std::string& name = entries_.empty() ? header : entries_[selected_].name;
+        window_.WriteLine(name.data(), static_cast<int>(name.size()), 0, !entries_.empty());
+    } else {
+        window_.WriteLine(header.data(), static_cast<int>(header.size()), 0, 0);
+        for (int row = 0; row < rows; ++row) {
+            size_t index = firstShown_ + static_cast<size_t>(row);
+            if (index < entries_.size()) {
+                std::string text = "  " + entries_[index].name;
+                window_.WriteLine(text.data(), static_cast<int>(text.size()), row + 1, index == selected_);
+            } else {
+                window_.WriteLine(nullptr, 0, row + 1, 0);
+            }
+        }
+    }
+    ShowTitle();
+}
+
+void FileChooser::ShowTitle() {
+    if (!error_.empty()) {
+        window_.ShowMessage(error_);
+        return;
+    }
+    window_.ShowMessage(title_ + " (Enter: open, Tab: filter, Esc: cancel)");
+}
