@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +127,38 @@ TEST(ConsoleOpenTest, MeasuresTheTerminalAndFailsWithoutOne) {
     display.ShowMessage("x");
     display.ScrollRowsUp();
     ClearScreen();
+}
+
+TEST(ConsoleStartupTest, IgnoresInterruptAndQuitSignals) {
+    HeadlessTerminal terminal(80, 25);
+    SetTerminal(&terminal);
+    ConsoleStartup();
+    for (int signalNumber : {SIGINT, SIGQUIT}) {
+        struct sigaction action {};
+        sigaction(signalNumber, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_IGN);
+        std::signal(signalNumber, SIG_DFL);
+    }
+    ConsoleShutdown();
+    EXPECT_EQ(GetTerminal(), &terminal);  // a terminal the caller installed stays
+    SetTerminal(nullptr);
+}
+
+TEST(ConsoleStartupTest, ReportsAConsoleThatCannotBeOpened) {
+    if (isatty(STDOUT_FILENO)) {
+        GTEST_SKIP() << "standard output is a terminal";
+    }
+    SetTerminal(nullptr);
+    try {
+        ConsoleStartup();
+        FAIL() << "opened a console on a non-terminal";
+    } catch (const ConsoleOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), error.GetFunction() + " failed, error code " +
+                                                 std::to_string(error.GetErrorCode()) + ".");
+        EXPECT_FALSE(error.GetFunction().empty());
+        EXPECT_NE(error.GetErrorCode(), 0);
+    }
+    EXPECT_EQ(GetTerminal(), nullptr);
 }
 
 TEST_F(DisplayTest, MessagesFillTheFieldOf49ColumnsOnly) {
