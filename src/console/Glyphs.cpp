@@ -102,16 +102,23 @@ Glyphs::Glyphs(int codePage) : codePage_(codePage) {
         codePage_ = 437;
         std::memcpy(upper, upper437, sizeof upper);
     }
+    char32_t codes[256];
     for (int byte = 0; byte < 256; ++byte) {
         char32_t c = byte < 0x20 ? controlGlyphs[byte] : byte == 0x7F ? deleteGlyph : byte < 0x80 ? byte : upper[byte - 0x80];
         if (Unprintable(c))
             c = '?';
         glyphs_[byte].clear();
         AppendUtf8(glyphs_[byte], c);
-        if (byte >= 0x80 || byte == 0x7F || (byte >= 1 && byte < 0x20)) {
-            if (c != '?' && !bytes_.count(c))
-                bytes_[c] = static_cast<unsigned char>(byte);
-        }
+        codes[byte] = c;
+    }
+    // Typed characters go to a printable byte first (850 has its pilcrow at
+    // 0xF4 as well as at 0x14), to a control byte only where no other holds it.
+    for (int byte = 0xFF; byte >= 0x01; --byte) {
+        if (byte >= 0x20 && byte < 0x7F)
+            continue;
+        const char32_t c = codes[byte];
+        if (c != '?' && (!bytes_.count(c) || byte >= 0x80))
+            bytes_[c] = static_cast<unsigned char>(byte);
     }
 }
 

@@ -1,0 +1,256 @@
+// The renderer's output, played on a small terminal emulator: the screen it
+// produces must equal the grid, and it must send only what changed.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs.h"
+#include "console/Renderer.h"
+
+namespace {
+
+// Understands exactly the sequences the renderer may send; anything else is
+// a failure, as is any control byte on its own.
+class Emulator {
+public:
+    Emulator(int width, int height) : width_(width), height_(height), cells_(width * height) {}
+
+    void Play(const std::string& out) {
+        size_t i = 0;
+        while (i < out.size()) {
+            const unsigned char c = static_cast<unsigned char>(out[i]);
+            if (c == 0x1B) {
+                ASSERT_LT(i + 1, out.size());
+                ASSERT_EQ('[', out[i + 1]) << "only CSI sequences expected at " << i;
+                size_t end = i + 2;
+                while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E))
+                    ++end;
+                ASSERT_LT(end, out.size());
+                Csi(out.substr(i, end - i + 1));
+                i = end + 1;
+            } else if (c == '\r') {
+                x_ = 0;
+                wrap_ = false;
+                ++i;
+            } else if (c == '\n') {
+                ASSERT_LT(y_ + 1, height_) << "line feed on the last row scrolls";
+                ++y_;
+                wrap_ = false;
+                ++i;
+            } else {
+                ASSERT_GE(c, 0x20) << "raw control byte " << static_cast<int>(c) << " at " << i;
+                const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                Print(out.substr(i, length));
+                i += length;
+            }
+        }
+    }
+
+    const std::string& Glyph(int x, int y) const { return cells_[y * width_ + x].glyph; }
+    const std::string& Rendition(int x, int y) const { return cells_[y * width_ + x].rendition; }
+    int X() const { return x_; }
+    int Y() const { return y_; }
+    bool Visible() const { return visible_; }
+    int Shape() const { return shape_; }
+
+private:
+    struct EmulatedCell {
+        std::string glyph = "?";
+        std::string rendition;
+    };
+
+    void Print(const std::string& glyph) {
+        if (wrap_) {
+            ASSERT_LT(y_ + 1, height_) << "wrap on the last row scrolls";
+            x_ = 0;
+            ++y_;
+            wrap_ = false;
+        }
+        cells_[y_ * width_ + x_] = {glyph, rendition_};
+        if (x_ + 1 == width_)
+            wrap_ = true;
+        else
+            ++x_;
+    }
+
+    void Csi(const std::string& sequence) {
+        const char final = sequence.back();
+        const std::string body = sequence.substr(2, sequence.size() - 3);
+        std::vector<int> numbers;
+        if (!body.empty() && body[0] != '?') {
+            size_t k = 0;
+            while (k <= body.size()) {
+                size_t semicolon = body.find(';', k);
+                if (semicolon == std::string::npos)
+                    semicolon = body.size();
+                numbers.push_back(std::atoi(body.substr(k, semicolon - k).c_str()));
+                k = semicolon + 1;
+            }
+        }
+        auto number = [&](size_t index, int otherwise) {
+            return index < numbers.size() && numbers[index] ? numbers[index] : otherwise;
+        };
+        wrap_ = false;
+        switch (final) {
+        case 'H':
+            y_ = number(0, 1) - 1;
+            x_ = number(1, 1) - 1;
+            ASSERT_TRUE(x_ >= 0 && x_ < width_ && y_ >= 0 && y_ < height_) << sequence.substr(1);
+            break;
+        case 'C': x_ += number(0, 1); ASSERT_LT(x_, width_); break;
+        case 'D': x_ -= number(0, 1); ASSERT_GE(x_, 0); break;
+        case 'J':
+            ASSERT_EQ("2", body);
+            for (EmulatedCell& cell : cells_)
+                cell = {" ", rendition_};
+            break;
+        case 'm': rendition_ = sequence; break;
+        case 'l': case 'h':
+            ASSERT_EQ("?25", body);
+            visible_ = final == 'h';
+            break;
+        case 'q':
+            ASSERT_EQ(' ', body.back());
+            shape_ = std::atoi(body.c_str());
+            break;
+        default: FAIL() << "unexpected sequence " << sequence.substr(1);
+        }
+    }
+
+    int width_;
+    int height_;
+    std::vector<EmulatedCell> cells_;
+    int x_ = 0;
+    int y_ = 0;
+    bool wrap_ = false;
+    bool visible_ = true;
+    int shape_ = 0;
+    std::string rendition_ = "\x1b[0m";
+};
+
+struct Screen {
+    int width;
+    int height;
+    std::vector<Cell> cells;
+    CursorState cursor;
+
+    Screen(int w, int h) : width(w), height(h), cells(static_cast<size_t>(w) * h, Cell{' ', 0x07}) {}
+    Cell& At(int x, int y) { return cells[static_cast<size_t>(y) * width + x]; }
+};
+
+void ExpectShows(const Emulator& emulator, Screen& screen, const Renderer& renderer, const Glyphs& glyphs) {
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x) {
+            const Cell& cell = screen.At(x, y);
+            ASSERT_EQ(glyphs.ToUtf8(static_cast<unsigned char>(cell.character)), emulator.Glyph(x, y)) << x << "," << y;
+            ASSERT_EQ(renderer.AttributeSequence(cell.attribute), emulator.Rendition(x, y)) << x << "," << y;
+        }
+    EXPECT_EQ(screen.cursor.visible, emulator.Visible());
+    if (screen.cursor.visible) {
+        EXPECT_EQ(screen.cursor.x, emulator.X());
+        EXPECT_EQ(screen.cursor.y, emulator.Y());
+        EXPECT_EQ(screen.cursor.size > 50 ? 2 : 4, emulator.Shape());
+    }
+}
+
+TEST(Renderer, RandomFramesArriveExactly) {
+    const Glyphs glyphs(437);
+    const int w = 17;
+    const int h = 6;
+    Renderer renderer(glyphs, w, h, 0x07);
+    Emulator emulator(w, h);
+    Screen screen(w, h);
+    std::mt19937 random(7);
+    const uint16_t attributes[] = {0x07, 0x70, 0xF0, 0x1E, 0x4F};
+    for (int frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        const int changes = frame % 10 == 0 ? w * h : static_cast<int>(random() % 12);
+        for (int k = 0; k < changes; ++k) {
+            Cell& cell = screen.At(static_cast<int>(random() % w), static_cast<int>(random() % h));
+            cell.character = static_cast<char>(random() % 256);  // every byte, controls too
+            cell.attribute = attributes[random() % 5];
+        }
+        screen.cursor = {static_cast<int>(random() % w), static_cast<int>(random() % h),
+                         random() % 2 ? 100 : 25, random() % 4 != 0};
+        std::string out;
+        renderer.Render(screen.cells, screen.cursor, out);
+        emulator.Play(out);
+        ASSERT_NO_FATAL_FAILURE(ExpectShows(emulator, screen, renderer, glyphs));
+    }
+}
+
+TEST(Renderer, SendsOnlyWhatChanged) {
+    const Glyphs glyphs(437);
+    Renderer renderer(glyphs, 80, 25, 0x07);
+    Screen screen(80, 25);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 80; ++x)
+            screen.At(x, y).character = static_cast<char>('a' + (x + y) % 26);
+    std::string first;
+    renderer.Render(screen.cells, screen.cursor, first);
+    EXPECT_GT(first.size(), 80u * 24);
+
+    std::string again;
+    renderer.Render(screen.cells, screen.cursor, again);
+    EXPECT_EQ("", again) << "an identical draw sends nothing";
+
+    screen.At(40, 12).character = 'Z';
+    std::string one;
+    renderer.Render(screen.cells, screen.cursor, one);
+    EXPECT_LE(one.size(), 40u) << one.substr(1);
+    EXPECT_NE(std::string::npos, one.find("\x1b[13;41HZ"));
+
+    screen.cursor.x = 5;
+    std::string moved;
+    renderer.Render(screen.cells, screen.cursor, moved);
+    EXPECT_EQ("\x1b[5C", moved) << "a cursor move alone is one short sequence";
+
+    screen.At(10, 3).attribute = 0x70;
+    std::string colour;
+    renderer.Render(screen.cells, screen.cursor, colour);
+    EXPECT_NE(std::string::npos, colour.find("\x1b[0;7m"));
+    EXPECT_LE(colour.size(), 50u);
+}
+
+TEST(Renderer, AttributesOfTheThreeKindsAndTheColours) {
+    struct Case {
+        uint16_t normal;
+        uint16_t attribute;
+        const char* sequence;
+    };
+    static const Case cases[] = {
+        {0x07, 0x07, "\x1b[0m"},          // normal: the terminal's own colours
+        {0x07, 0x70, "\x1b[0;7m"},        // block: reverse video
+        {0x07, 0xF0, "\x1b[0;30;103m"},   // highlight
+        {0x1F, 0x1F, "\x1b[0m"},
+        {0x1F, 0xF1, "\x1b[0;7m"},        // with normal 0x1F the block and the highlight are one
+        {0x07, 0x1E, "\x1b[0;93;44m"},    // yellow on blue
+        {0x07, 0x4C, "\x1b[0;91;41m"},    // bright red on red
+        {0x07, 0x02, "\x1b[0;32;40m"},
+    };
+    const Glyphs glyphs(437);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        Renderer renderer(glyphs, 10, 2, c.normal);
+        EXPECT_EQ(c.sequence, renderer.AttributeSequence(c.attribute));
+    }
+}
+
+TEST(Renderer, InvalidateRedrawsEverything) {
+    const Glyphs glyphs(437);
+    Renderer renderer(glyphs, 5, 2, 0x07);
+    Screen screen(5, 2);
+    screen.At(1, 1).character = 'q';
+    std::string out;
+    renderer.Render(screen.cells, screen.cursor, out);
+    renderer.Invalidate();
+    std::string again;
+    renderer.Render(screen.cells, screen.cursor, again);
+    EXPECT_NE(std::string::npos, again.find("\x1b[2J"));
+    EXPECT_NE(std::string::npos, again.find('q'));
+}
+
+}  // namespace
