@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "console/Keyboard.h"
@@ -35,7 +36,7 @@ struct SavedScreen {
     std::vector<char> characters;
     std::vector<uint16_t> attributes;
 };
-SavedScreen* savedScreen = nullptr;
+std::unique_ptr<SavedScreen> savedScreen;  // null: nothing saved
 int savedCursorX = 0;
 int savedCursorY = 0;
 
@@ -129,18 +130,16 @@ int BeginScreen() {
     terminal->GetCursorPosition(savedCursorX, savedCursorY);
     console_detail::HideCursor();
 
-    delete savedScreen;
-    savedScreen = nullptr;
+    savedScreen.reset();
     const size_t cells = static_cast<size_t>(consoleWidth > 0 ? consoleWidth : 0) *
                          static_cast<size_t>(consoleHeight > 0 ? consoleHeight : 0);
     try {
-        auto* saved = new SavedScreen;
+        auto saved = std::make_unique<SavedScreen>();
         saved->characters.resize(cells);
         saved->attributes.resize(cells);
-        savedScreen = saved;
+        savedScreen = std::move(saved);
     } catch (const std::bad_alloc&) {
-        delete savedScreen;
-        savedScreen = nullptr;  // EndScreen then leaves the cleared screen
+        // EndScreen then leaves the cleared screen.
     }
     if (savedScreen != nullptr) {
         for (int row = 0; row < consoleHeight; ++row) {
@@ -169,8 +168,7 @@ void EndScreen() {
             terminal->WriteCharacters(0, row, savedScreen->characters.data() + offset, consoleWidth);
             terminal->WriteAttributes(0, row, savedScreen->attributes.data() + offset, consoleWidth);
         }
-        delete savedScreen;
-        savedScreen = nullptr;
+        savedScreen.reset();
     }
     terminal->SetCursorPosition(savedCursorX, savedCursorY);
     console_detail::ShowCursorShape(console_detail::CursorShape::Quarter);
