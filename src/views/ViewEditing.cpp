@@ -38,7 +38,9 @@ uint32_t View::PadToCursor()
 
     uint32_t gap = viewColumn - column;
     uint32_t count = 0;
-    if (useTabs_) {
+    // Tab characters reach tab stops only when tabs are expanded; otherwise
+    // each is one column and the gap is filled with blanks.
+    if (useTabs_ && expandTabs_) {
         // First a tab up to the next stop, then whole tab widths, then blanks.
         uint32_t base = column;
         if (column % tabWidth_ != 0) {
