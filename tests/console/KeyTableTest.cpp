@@ -59,7 +59,7 @@ struct ByteCase {
     const char* key;
     const char* bytes;
     unsigned event;  // ReadKeyEvent
-    unsigned key_code;  // GetKey
+    unsigned keyCode;  // GetKey
 };
 
 const ByteCase byteCases[] = {
@@ -168,7 +168,7 @@ TEST_F(KeyboardTest, TerminalBytesReachTheirCommands) {
         EXPECT_EQ(ReadKeyEvent(), KeyEventStop) << "one key per sequence";
 
         terminal_.PushBytes(c.bytes);
-        EXPECT_EQ(GetKey(), c.key_code);
+        EXPECT_EQ(GetKey(), c.keyCode);
         EXPECT_EQ(terminal_.PendingInput(), 0u);
     }
 }
