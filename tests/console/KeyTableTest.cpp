@@ -58,7 +58,7 @@ TEST(KeyTableShape, RowsKeysAndCommands) {
 struct ByteCase {
     const char* key;
     const char* bytes;
-    unsigned event;  // ReadKeyEvent
+    unsigned event;    // ReadKeyEvent
     unsigned keyCode;  // GetKey
 };
 
