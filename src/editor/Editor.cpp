@@ -224,6 +224,11 @@ void Editor::SetBufferPosition(int place, uint32_t line, uint32_t column, uint32
     buffer.GetCursor().SetPosition(line, column);
     view.SetTopLine(topLine);
     view.SetLeftColumn(leftColumn);
+    if (place == current_) {
+        // The current buffer's position is its caret's; the window is drawn
+        // when the buffer is next shown.
+        view.SetWindowPosition(static_cast<int>(line - topLine), static_cast<int>(column - leftColumn));
+    }
 }
 
 std::string Editor::GetFileName() {

@@ -181,13 +181,15 @@ private:
     void CopyToScrapDirect();
     bool HelpIsCurrent();
 
+    // Declared before the ring, so that it outlives the buffers attached to it
+    // even when construction fails half-way.
+    Display display_;    // the text window; its message operation writes the bottom line
+    Buffer scrap_;
+    BlockKind scrapKind_ = BlockKind::None;
+    Keyboard keyboard_;
     std::vector<std::unique_ptr<EditorBuffer>> ring_;  // place 0: the buffer list
     int current_ = 0;
     int previous_ = -1;  // current before the last switch, -1 for none
-    Buffer scrap_;
-    BlockKind scrapKind_ = BlockKind::None;
-    Display display_;    // the text window; its message operation writes the bottom line
-    Keyboard keyboard_;
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
     Settings settings_;

@@ -1,0 +1,137 @@
+#pragma once
+// An Editor on an 80 by 25 headless screen, with its documents and its INI
+// file in a temporary directory of its own. Commands are dispatched as key
+// codes; answers to questions are pushed as terminal bytes, which the line
+// editors read.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/Console.h"
+#include "console/HeadlessTerminal.h"
+#include "console/Keyboard.h"
+#include "editor/Editor.h"
+#include "text/Buffer.h"
+#include "text/Paragraph.h"
+#include "views/View.h"
+
+namespace editortest {
+
+namespace fs = std::filesystem;
+
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        BuildCharTables();
+        SetTerminal(&terminal_);
+        ConsoleOpen();
+        dir_ = fs::temp_directory_path() /
+               ("k-editor-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ini_ = (dir_ / "k.ini").string();
+    }
+
+    void TearDown() override {
+        editor_.reset();
+        fs::remove_all(dir_);
+        SetTerminal(nullptr);
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string MakeFile(const std::string& name, const std::string& contents) {
+        std::ofstream(PathOf(name), std::ios::binary) << contents;
+        return PathOf(name);
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void WriteIni(const std::string& text) { std::ofstream(ini_, std::ios::binary) << text; }
+
+    // Builds the editor (no session restored) and loads the named files,
+    // made in the temporary directory with the given contents.
+    Editor& Start(std::initializer_list<std::pair<std::string, std::string>> files = {}) {
+        editor_ = std::make_unique<Editor>(ini_, false);
+        for (const auto& [name, contents] : files) {
+            editor_->LoadFile(MakeFile(name, contents).c_str(), false);
+        }
+        if (editor_->BufferCount() > 1) {
+            editor_->GetCurrentBuffer().Activate(true);
+        }
+        return *editor_;
+    }
+
+    int Key(CommandCode code) { return editor_->Dispatch(MakeKey(code)); }
+
+    void Type(const std::string& text) {
+        for (unsigned char c : text) {
+            editor_->Dispatch(MakeCharacterKey(c));
+        }
+    }
+
+    // Bytes the next question reads from the terminal.
+    void Answer(const std::string& bytes) { terminal_.PushBytes(bytes); }
+
+    // The 49-column message field, without trailing blanks.
+    std::string Message() const {
+        std::string row = terminal_.Row(24).substr(0, 49);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    std::string Row(int y) const {
+        std::string row = terminal_.Row(y);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    // The text of a buffer, lines joined with '\n' (a terminated line's end
+    // shows as '\n').
+    static std::string TextOf(const Buffer& text) {
+        std::string result;
+        for (uint32_t i = 0; i < text.GetCount(); ++i) {
+            const Paragraph& line = text.GetParagraph(i);
+            result.append(line.Data() == nullptr ? "" : std::string(line.Data(), line.GetLength()));
+            if (line.GetLineEnd() != 0) {
+                result += '\n';
+            }
+        }
+        return result;
+    }
+
+    std::string CurrentText() { return TextOf(editor_->GetCurrentBuffer().GetText()); }
+
+    // The view position of the current buffer as "line:column", 0-based.
+    std::string Position() {
+        uint32_t line = 0;
+        uint32_t column = 0;
+        editor_->GetCurrentBuffer().GetView().GetPosition(line, column);
+        return std::to_string(line) + ":" + std::to_string(column);
+    }
+
+    std::string CurrentName() {
+        const char* name = editor_->GetCurrentBuffer().GetText().GetName();
+        return name == nullptr ? "" : fs::path(name).filename().string();
+    }
+
+    HeadlessTerminal terminal_{80, 25};
+    fs::path dir_;
+    std::string ini_;
+    std::unique_ptr<Editor> editor_;
+};
+
+}  // namespace editortest

@@ -1,0 +1,203 @@
+#include "shell/entry/Entry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "console/Console.h"
+#include "console/HeadlessTerminal.h"
+#include "editor/Editor.h"
+#include "text/Paragraph.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EntryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() / ("k-entry-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        editor_.reset();
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir_);
+        SetTerminal(nullptr);
+    }
+
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string MakeFile(const std::string& name, const std::string& contents = "x") {
+        std::ofstream(PathOf(name)) << contents;
+        return PathOf(name);
+    }
+
+    Editor& StartEditor() {
+        BuildCharTables();
+        SetTerminal(&terminal_);
+        ConsoleOpen();
+        editor_ = std::make_unique<Editor>(PathOf("k.ini"), false);
+        return *editor_;
+    }
+
+    // Runs LoadDocuments over the arguments (the program's name first).
+    std::vector<std::string> Load(std::vector<std::string> arguments, int inputFd = -1) {
+        arguments.insert(arguments.begin(), "k");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        return LoadDocuments(*editor_, static_cast<int>(arguments.size()), argv.data(), inputFd);
+    }
+
+    std::string Names() const {
+        std::string names;
+        for (int place = 1; place < editor_->BufferCount(); ++place) {
+            const Buffer& text = editor_->GetBuffer(place);
+            names += (names.empty() ? "" : " ") + fs::path(text.GetName()).filename().string();
+            if (editor_->GetEditorBuffer(place).IsReadOnly()) {
+                names += "(ro)";
+            }
+        }
+        return names;
+    }
+
+    std::string Message() const {
+        std::string row = terminal_.Row(24).substr(0, 49);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    fs::path dir_;
+    HeadlessTerminal terminal_{80, 25};
+    std::unique_ptr<Editor> editor_;
+};
+
+TEST_F(EntryTest, TheIniFileIsChosenFromTheEnvironmentBesideTheProgramOrInTheUsersConfiguration) {
+    std::string named = MakeFile("named.ini");
+    std::string other = MakeFile("other.ini");
+    std::string program = PathOf("bin") + "/";
+    fs::create_directories(program);
+    std::string locked = PathOf("locked") + "/";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    std::string lockedWithIni = PathOf("lockedini") + "/";
+    fs::create_directories(lockedWithIni);
+    MakeFile("lockedini/k.ini");
+    fs::permissions(lockedWithIni, fs::perms::owner_read | fs::perms::owner_exec);
+    bool rootUser = geteuid() == 0;  // root may write anywhere
+
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        std::string programDirectory;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"TOVEK.INI names a file", {{"TOVEK.INI", named}, {"TOVEK_INI", other}}, program, named},
+        {"TOVEK_INI when TOVEK.INI is not set", {{"TOVEK_INI", other}}, program, other},
+        {"a missing file", {{"TOVEK.INI", PathOf("none.ini")}}, program, program + "k.ini"},
+        {"too long a name", {{"TOVEK.INI", std::string(5000, 'a')}}, program, program + "k.ini"},
+        {"a directory", {{"TOVEK.INI", program}}, program, program + "k.ini"},
+        {"nothing set", {}, program, program + "k.ini"},
+        {"k.ini beside a read-only program", {{"HOME", "/home/u"}}, lockedWithIni, lockedWithIni + "k.ini"},
+        {"read-only program directory", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}}, locked,
+         rootUser ? locked + "k.ini" : "/cfg/k/k.ini"},
+        {"read-only program directory, no XDG", {{"HOME", "/home/u"}}, locked,
+         rootUser ? locked + "k.ini" : "/home/u/.config/k/k.ini"},
+        {"relative XDG is ignored", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}}, locked,
+         rootUser ? locked + "k.ini" : "/home/u/.config/k/k.ini"},
+        {"no program directory", {{"HOME", "/home/u"}}, "", "/home/u/.config/k/k.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lookup = [&c](const char* name) -> const char* {
+            auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        };
+        EXPECT_EQ(ChooseIniPath(lookup, c.programDirectory), c.expected);
+    }
+}
+
+TEST_F(EntryTest, TheIniFilesFolderIsMadeWhenMissing) {
+    std::string ini = PathOf("config/k/k.ini");
+    EXPECT_TRUE(MakeParentDirectories(ini));
+    EXPECT_TRUE(fs::is_directory(PathOf("config/k")));
+    EXPECT_TRUE(MakeParentDirectories(ini)) << "again, when it exists";
+    MakeFile("plain");
+    EXPECT_FALSE(MakeParentDirectories(PathOf("plain/k/k.ini")));
+}
+
+TEST_F(EntryTest, OnlyArgumentsThatDoNotStartWithADashAreFiles) {
+    std::vector<std::string> arguments = {"k", "a.txt", "-readonly", "-x", "b", "-"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    EXPECT_EQ(CountFileArguments(static_cast<int>(argv.size()), argv.data()), 2);
+    EXPECT_EQ(CountFileArguments(1, argv.data()), 0);
+}
+
+TEST_F(EntryTest, ReadOnlyOptionsApplyToTheFilesAfterThem) {
+    StartEditor();
+    MakeFile("a.txt");
+    MakeFile("b.txt");
+    MakeFile("c.txt");
+    auto invalid = Load({PathOf("a.txt"), "-readonly", PathOf("b.txt"), "-noreadonly", PathOf("c.txt"),
+                         "-READONLY", "-q"});
+    EXPECT_EQ(Names(), "a.txt b.txt(ro) c.txt");
+    EXPECT_EQ(invalid, (std::vector<std::string>{"-READONLY", "-q"}));
+    EXPECT_TRUE(editor_->GetSaveSettings());
+    Load({"-nosavesettings"});
+    EXPECT_FALSE(editor_->GetSaveSettings());
+}
+
+TEST_F(EntryTest, PatternsLoadEveryMatchingFileAndPlainNamesMayNameNewFiles) {
+    StartEditor();
+    MakeFile("one.c");
+    MakeFile("two.c");
+    MakeFile("three.h");
+    fs::create_directories(PathOf("dir.c"));
+    Load({PathOf("*.c"), PathOf("new.txt"), PathOf("dir.c"), PathOf("*.none")});
+    // The directory matches the pattern but is not loaded, and named alone it
+    // is matched by itself and yields nothing; "*.none" is an acceptable new name.
+    EXPECT_EQ(Names(), "one.c two.c new.txt *.none");
+    EXPECT_STREQ(editor_->GetBuffer(3).GetName(), PathOf("new.txt").c_str());
+}
+
+TEST_F(EntryTest, AnUnacceptableNameIsReportedAndSkipped) {
+    StartEditor();
+    MakeFile("a.txt");
+    Load({PathOf("missing/x.txt"), PathOf("a.txt")});
+    EXPECT_EQ(Names(), "a.txt");
+    Load({PathOf("missing/y.txt")});
+    EXPECT_EQ(Message(), ("Invalid file name '" + PathOf("missing/y.txt") + "'...").substr(0, 49));
+}
+
+TEST_F(EntryTest, RedirectedInputIsLoadedAndTheCommandLineIgnored) {
+    StartEditor();
+    MakeFile("a.txt");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "piped\r\ntext", 11), 11);
+    close(fds[1]);
+    auto invalid = Load({PathOf("a.txt"), "-nosavesettings", "-bad"}, fds[0]);
+    close(fds[0]);
+    ASSERT_EQ(editor_->BufferCount(), 2);
+    EXPECT_STREQ(editor_->GetBuffer(1).GetName(), "");
+    EXPECT_EQ(editor_->GetBuffer(1).GetCount(), 2u);
+    EXPECT_FALSE(editor_->GetBuffer(1).IsModified());
+    EXPECT_TRUE(invalid.empty());
+    EXPECT_TRUE(editor_->GetSaveSettings());
+}
+
+}  // namespace
