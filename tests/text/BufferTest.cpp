@@ -1,0 +1,550 @@
+#include "text/Buffer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/Exception.h"
+#include "text/ByteStream.h"
+#include "TextTestSupport.h"
+
+using texttest::Lines;
+using texttest::MakeBuffer;
+using texttest::ReadInto;
+using texttest::TempFile;
+using texttest::Text;
+using texttest::Written;
+
+namespace {
+
+// What reading `bytes` must give, built the slow way: CRs dropped, then the
+// text appended in one piece.
+std::string ExpectedLines(Buffer start, std::string bytes)
+{
+    std::string text;
+    for (char c : bytes) {
+        if (c != '\r')
+            text += c;
+    }
+    if (!text.empty())
+        start.AppendText(text.data(), static_cast<uint32_t>(text.size()));
+    return Lines(start);
+}
+
+Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
+{
+    Paragraph p;
+    p.SetText(text.data(), static_cast<uint32_t>(text.size()));
+    p.SetLineEnd(lineEnd);
+    return p;
+}
+
+}  // namespace
+
+TEST(BufferTest, ReadSplitsLinesAndDropsCarriageReturns)
+{
+    struct Case {
+        const char* name;
+        bool startWithEmptyLine;  // an editor buffer's single empty line
+        std::string bytes;
+        std::string lines;
+        std::string writtenBack;
+        int modified;
+    };
+    static const Case cases[] = {
+        {"CR LF", true, "a\r\nb", "a[3]b[0]", "a\r\nb", 1},
+        {"final newline", true, "abc\n", "abc[3][0]", "abc\r\n", 1},
+        {"empty file", true, "", "[0]", "", 0},
+        {"empty file, empty buffer", false, "", "", "", 0},
+        {"only carriage returns", false, "\r\r\r", "", "", 0},
+        {"lone CR vanishes", true, "a\rb", "ab[0]", "ab", 1},
+        {"CR as separator", true, "a\rb\rc\r", "abc[0]", "abc", 1},
+        {"newline only", false, "\n", "[3][0]", "\r\n", 1},
+        {"empty lines", true, "\n\r\n\n", "[3][3][3][0]", "\r\n\r\n\r\n", 1},
+        {"NUL and tab bytes", true, std::string("a\0\tb\n", 5), std::string("a\0\tb[3][0]", 10),
+         std::string("a\0\tb\r\n", 6), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer;
+        if (c.startWithEmptyLine) {
+            buffer.AppendParagraph(Paragraph());
+            buffer.SetModified(0);
+        }
+        ReadInto(buffer, c.bytes);
+        EXPECT_EQ(Lines(buffer), c.lines);
+        EXPECT_EQ(buffer.IsModified(), c.modified);
+        EXPECT_EQ(Written(buffer), c.writtenBack);
+    }
+}
+
+TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Buffer&)> setUp;
+        std::string bytes;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"continues an unterminated line",
+         [](Buffer& b) { b.AppendText("one\ntwo", 7); }, "three\nfour", "one[3]twothree[3]four[0]"},
+        {"a terminated last line keeps its marker at the end",
+         [](Buffer& b) { b.AppendParagraph(Line("x", LineEndSplit)); }, "y", "xy[1]"},
+        {"an empty last line with spare room",
+         [](Buffer& b) {
+             b.AppendText("abcdef", 6);
+             b.GetParagraph(0).DeleteText(0, 6);
+         },
+         "new\nline", "new[3]line[0]"},
+        {"twice", [](Buffer& b) { ReadInto(b, "a\nb"); }, "c\nd\n", "a[3]bc[3]d[3][0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer;
+        c.setUp(buffer);
+        ReadInto(buffer, c.bytes);
+        EXPECT_EQ(Lines(buffer), c.lines);
+    }
+}
+
+TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
+{
+    // Lines of every length up to a few thousand bytes, CR LF and LF mixed,
+    // a line of several blocks in the middle and one at the end: the block
+    // boundaries fall inside lines, inside CR LF pairs and between them.
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        bytes.append(static_cast<size_t>((i * 7919) % 1500), static_cast<char>('a' + i % 26));
+        bytes += (i % 3 == 0) ? "\r\n" : "\n";
+    }
+    bytes.append(3 << 20, 'L');
+    bytes += "\r\nafter the long line\n";
+    for (int i = 0; i < 500; ++i)
+        bytes += "short " + std::to_string(i) + "\r\n";
+    bytes.append(5 << 20, 'E');
+
+    struct Case {
+        const char* name;
+        bool startWithLine;
+    };
+    static const Case cases[] = {{"into an empty buffer", false}, {"after existing text", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer start;
+        if (c.startWithLine)
+            start.AppendText("head", 4);
+        Buffer buffer(start);
+        ReadInto(buffer, bytes);
+        EXPECT_EQ(Lines(buffer), ExpectedLines(start, bytes));
+        EXPECT_EQ(buffer.GetCount(), 3000u + 1 + 1 + 500 + 1);
+        EXPECT_EQ(buffer.GetParagraph(buffer.GetCount() - 1).GetLength(), 5u << 20);
+
+        // Written back, every line ends in CR LF.
+        std::string expected;
+        for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
+            expected += Text(buffer.GetParagraph(i));
+            if (buffer.GetParagraph(i).GetLineEnd() != 0)
+                expected += "\r\n";
+        }
+        EXPECT_TRUE(Written(buffer) == expected);
+    }
+}
+
+TEST(BufferTest, LinesReadAreEditedInPlaceAndGrowExactly)
+{
+    Buffer buffer;
+    ReadInto(buffer, "hello\nworld\n");
+    Paragraph& hello = buffer.GetParagraph(0);
+    EXPECT_EQ(hello.GetCapacity(), 0u);  // still in the read block
+
+    hello.SetChar('J', 0);
+    hello.DeleteText(4, 1);
+    EXPECT_EQ(Text(hello), "Jell");
+    EXPECT_EQ(hello.GetCapacity(), 0u);
+    hello.AppendText("y!", 2);
+    EXPECT_EQ(Text(hello), "Jelly!");
+    EXPECT_EQ(hello.GetCapacity(), 6u);
+    EXPECT_EQ(Text(buffer.GetParagraph(1)), "world");  // the neighbour is untouched
+
+    // Copies leave the block behind: they outlive the buffer they came from.
+    Paragraph copied(buffer.GetParagraph(1));
+    Buffer copy(buffer);
+    Paragraph moved(std::move(buffer.GetParagraph(1)));
+    buffer.Clear();
+    EXPECT_EQ(Text(copied), "world");
+    EXPECT_EQ(Text(moved), "world");
+    EXPECT_EQ(copied.GetCapacity(), 5u);
+    EXPECT_EQ(Lines(copy), "Jelly![3]world[3][0]");
+    EXPECT_EQ(copy.GetParagraph(1).GetCapacity(), 5u);
+}
+
+TEST(BufferTest, ReadConvertsWhenAsked)
+{
+    BuildCharTables();
+    Buffer buffer;
+    buffer.SetConvert(true);
+    ReadInto(buffer, "caf\xe9\r\n\x91q\x92\n\x81");
+    EXPECT_EQ(Lines(buffer), "caf\x82[3]'q'[3]\x81[0]");
+    EXPECT_EQ(Written(buffer), "caf\xe9\r\n'q'\r\n\xfc");  // 0x81 is u-diaeresis on the console
+    buffer.SetConvert(false);
+    EXPECT_EQ(Written(buffer), "caf\x82\r\n'q'\r\n\x81");
+}
+
+TEST(BufferTest, StreamErrors)
+{
+    // Reading a directory fails on the first read.
+    Buffer buffer;
+    buffer.AppendParagraph(Paragraph());
+    InputStream directory(std::string("/tmp"));
+    ASSERT_TRUE(directory.IsOpen());
+    try {
+        buffer.Read(directory);
+        FAIL() << "no error";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetText(), "Buffer::Read");
+    }
+    EXPECT_EQ(Lines(buffer), "[0]");
+
+    Buffer text = MakeBuffer("a\nb");
+    OutputStream full(std::string("/dev/full"));
+    try {
+        text.Write(full);
+        FAIL() << "no error";
+    } catch (const FileException& e) {
+        EXPECT_EQ(e.GetText(), "Paragraph::Write");
+    }
+}
+
+TEST(BufferTest, LineArrayGrowsGeometricallyFromTen)
+{
+    Buffer buffer;
+    EXPECT_EQ(buffer.GetCapacity(), 0u);
+    std::vector<uint32_t> capacities;
+    for (int i = 0; i < 70; ++i) {
+        buffer.InsertParagraph(Line(std::to_string(i)), 0);
+        if (capacities.empty() || capacities.back() != buffer.GetCapacity())
+            capacities.push_back(buffer.GetCapacity());
+    }
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{10, 20, 30, 45, 67, 100}));
+    EXPECT_EQ(Text(buffer.GetParagraph(0)), "69");
+    EXPECT_EQ(Text(buffer.GetParagraph(69)), "0");
+    Buffer copy(buffer);
+    EXPECT_EQ(copy.GetCapacity(), 100u);
+    buffer.Clear();
+    EXPECT_EQ(buffer.GetCapacity(), 0u);
+}
+
+TEST(BufferTest, ParagraphReferencesSurviveOtherLinesChanging)
+{
+    Buffer buffer = MakeBuffer("keep\nother");
+    Paragraph& keep = buffer.GetParagraph(0);
+    for (int i = 0; i < 1000; ++i)
+        buffer.InsertParagraph(keep, 0);  // a line of its own copied into it
+    buffer.DeleteParagraph(0);
+    buffer.SplitParagraph(1, 1);
+    ReadInto(buffer, "more\nlines\n");
+    ASSERT_EQ(&buffer.GetParagraph(1000), &keep);
+    EXPECT_EQ(Text(keep), "keep");
+
+    Buffer moved(std::move(buffer));
+    EXPECT_EQ(&moved.GetParagraph(1000), &keep);
+    EXPECT_TRUE(buffer.IsEmpty());
+    EXPECT_EQ(buffer.GetName(), nullptr);
+}
+
+TEST(BufferTest, ModifiedFlag)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Buffer&)> change;
+        int modified;
+    };
+    const Case cases[] = {
+        {"SetChar", [](Buffer& b) { b.SetChar('x', 0, 0); }, 0},
+        {"SetParagraph", [](Buffer& b) { b.SetParagraph(Line("new"), 1); }, 0},
+        {"change through the paragraph", [](Buffer& b) { b.GetParagraph(0).AppendChar('x'); }, 0},
+        {"Clear", [](Buffer& b) { b.Clear(); }, 0},
+        {"InsertChar", [](Buffer& b) { b.InsertChar('x', 0, 1); }, 1},
+        {"DeleteChar", [](Buffer& b) { b.DeleteChar(0, 1); }, 1},
+        {"AppendChar", [](Buffer& b) { b.AppendChar('x'); }, 1},
+        {"AppendText", [](Buffer& b) { b.AppendText("", 0); }, 1},
+        {"InsertParagraph", [](Buffer& b) { b.InsertParagraph(Paragraph(), 0); }, 1},
+        {"DeleteParagraph", [](Buffer& b) { b.DeleteParagraph(0); }, 1},
+        {"SplitParagraph", [](Buffer& b) { b.SplitParagraph(0, 1); }, 1},
+        {"JoinParagraph", [](Buffer& b) { b.JoinParagraph(0); }, 1},
+        {"Replace", [](Buffer& b) { b.Replace("b", 1, "x", 1, 0, 1); }, 1},
+        {"InsertBuffer", [](Buffer& b) { b.InsertBuffer(MakeBuffer("x"), 0, 0); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer = MakeBuffer("abc\ndef");
+        c.change(buffer);
+        EXPECT_EQ(buffer.IsModified(), c.modified);
+    }
+}
+
+TEST(BufferTest, AppendCharAndAppendText)
+{
+    struct Case {
+        const char* text;
+        std::string lines;
+    };
+    static const Case cases[] = {
+        {"", "[0]"},
+        {"abc", "abc[0]"},
+        {"abc\n", "abc[3][0]"},
+        {"a\nb\r\nc", "a[3]b\r[3]c[0]"},  // CR means nothing here
+        {"\n\n", "[3][3][0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Buffer byText;
+        byText.AppendText(c.text, static_cast<uint32_t>(strlen(c.text)));
+        EXPECT_EQ(Lines(byText), c.lines);
+        Buffer byChar;
+        for (const char* p = c.text; *p != 0; ++p)
+            byChar.AppendChar(*p);
+        if (*c.text != 0) {
+            EXPECT_EQ(Lines(byChar), c.lines);
+        }
+    }
+}
+
+TEST(BufferTest, SplitAndJoin)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Buffer&)> change;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"split at 0", [](Buffer& b) { b.SplitParagraph(1, 0); }, "ab[3][1]cd[0]"},
+        {"split in the middle", [](Buffer& b) { b.SplitParagraph(1, 1); }, "ab[3]c[1]d[0]"},
+        {"split at the end", [](Buffer& b) { b.SplitParagraph(0, 2); }, "ab[1][3]cd[0]"},
+        {"split beyond the end", [](Buffer& b) { b.SplitParagraph(1, 9); }, "ab[3]cd[1][0]"},
+        {"join", [](Buffer& b) { b.JoinParagraph(0); }, "abcd[0]"},
+        {"join an empty unterminated last line",
+         [](Buffer& b) {
+             b.AppendChar('\n');
+             b.JoinParagraph(1);
+         },
+         "ab[3]cd[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer = MakeBuffer("ab\ncd");
+        c.change(buffer);
+        EXPECT_EQ(Lines(buffer), c.lines);
+    }
+
+    // The tail of a split takes exactly its bytes.
+    Buffer buffer = MakeBuffer("abcdef");
+    buffer.SplitParagraph(0, 2);
+    EXPECT_EQ(buffer.GetParagraph(1).GetCapacity(), 4u);
+}
+
+TEST(BufferTest, InsertBuffer)
+{
+    struct Case {
+        const char* name;
+        const char* target;
+        uint32_t line, index;
+        const char* source;
+        std::string lines;
+    };
+    static const Case cases[] = {
+        {"one unterminated line into the middle", "abcd\nxy", 0, 2, "12", "ab12cd[3]xy[0]"},
+        {"a terminated source", "abcd\nxy", 0, 2, "12\n", "ab12[3]cd[3]xy[0]"},
+        {"several lines", "abcd", 0, 1, "1\n2\n3", "a1[3]2[3]3bcd[0]"},
+        {"at the start", "abcd", 0, 0, "1\n", "1[3]abcd[0]"},
+        {"at the end of the text", "ab\ncd", 1, 2, "x\ny", "ab[3]cdx[3]y[0]"},
+        {"an empty line source", "ab", 0, 1, "", "ab[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer = MakeBuffer(c.target);
+        Buffer source = MakeBuffer(c.source);
+        buffer.InsertBuffer(source, c.line, c.index);
+        EXPECT_EQ(Lines(buffer), c.lines);
+        EXPECT_EQ(Lines(source), Lines(MakeBuffer(c.source)));
+    }
+
+    // A source whose last line is terminated (a block of whole lines).
+    Buffer lines;
+    lines.AppendParagraph(Line("12", LineEndSplit));
+    Buffer target = MakeBuffer("abcd\nxy");
+    target.InsertBuffer(lines, 0, 2);
+    EXPECT_EQ(Lines(target), "ab12[1]cd[3]xy[0]");
+
+    Buffer self = MakeBuffer("ab\ncd");
+    self.InsertBuffer(self, 1, 1);
+    EXPECT_EQ(Lines(self), "ab[3]cab[3]cdd[0]");
+
+    Buffer none = MakeBuffer("ab");
+    none.InsertBuffer(Buffer(), 0, 1);
+    EXPECT_EQ(Lines(none), "ab[0]");
+}
+
+TEST(BufferTest, Find)
+{
+    struct Case {
+        const char* name;
+        uint32_t line, start;
+        bool forward;
+        const char* pattern;
+        bool found;
+        uint32_t foundLine, foundIndex;
+    };
+    static const Case cases[] = {
+        {"same line", 0, 0, true, "an", true, 0, 1},
+        {"following line", 0, 5, true, "an", true, 2, 1},
+        {"never wraps", 2, 5, true, "an", false, 0, 0},
+        {"past the last match on the last line", 3, 1, true, "fan", false, 0, 0},
+        {"line beyond the text", 9, 0, true, "an", false, 0, 0},
+        {"case folded", 0, 0, true, "BAN", true, 0, 0},
+        {"backward on the same line", 2, 6, false, "an", true, 2, 4},
+        {"backward into earlier lines", 2, 1, false, "an", true, 0, 3},
+        {"backward stops at line 0", 1, 2, false, "zz", false, 0, 0},
+    };
+    Buffer buffer = MakeBuffer("banana\nxyz\nfan and\nf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t line = 77, index = 77;
+        EXPECT_EQ(buffer.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start,
+                              c.forward, false, line, index),
+                  c.found);
+        EXPECT_EQ(line, c.found ? c.foundLine : 77u);
+        EXPECT_EQ(index, c.found ? c.foundIndex : 77u);
+    }
+}
+
+TEST(BufferTest, Replace)
+{
+    struct Case {
+        const char* replacement;
+        const char* expected;
+    };
+    static const Case cases[] = {{"XYZ", "aXYZd"}, {"", "ad"}, {"Q", "aQd"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        Buffer buffer = MakeBuffer("abcd");
+        buffer.Replace("bc", 2, c.replacement, static_cast<uint32_t>(strlen(c.replacement)), 0, 1);
+        EXPECT_EQ(Text(buffer.GetParagraph(0)), c.expected);
+    }
+}
+
+TEST(BufferTest, CopyAssignAndName)
+{
+    Buffer source = MakeBuffer("one\ntwo");
+    source.SetName("/tmp/file.txt");
+    source.SetConvert(true);
+    source.SetModified(1);
+
+    Buffer copy(source);
+    EXPECT_EQ(Lines(copy), Lines(source));
+    EXPECT_STREQ(copy.GetName(), "/tmp/file.txt");
+    EXPECT_NE(copy.GetName(), source.GetName());
+    EXPECT_TRUE(copy.GetConvert());
+    EXPECT_EQ(copy.IsModified(), 1);
+    EXPECT_NE(&copy.GetParagraph(0), &source.GetParagraph(0));
+
+    Buffer assigned = MakeBuffer("old\nlines\nhere");
+    assigned.SetName("old");
+    assigned = source;
+    EXPECT_EQ(Lines(assigned), Lines(source));
+    EXPECT_STREQ(assigned.GetName(), "/tmp/file.txt");
+    assigned = assigned;
+    EXPECT_EQ(Lines(assigned), Lines(source));
+
+    source.SetName(nullptr);
+    EXPECT_EQ(source.GetName(), nullptr);
+    source.SetName(copy.GetName());
+    EXPECT_STREQ(source.GetName(), "/tmp/file.txt");
+
+    // Clear keeps everything but the lines.
+    copy.Clear();
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_STREQ(copy.GetName(), "/tmp/file.txt");
+    EXPECT_EQ(copy.IsModified(), 1);
+    EXPECT_TRUE(copy.GetConvert());
+}
+
+class DumpTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/k-dump-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override
+    {
+        std::string command = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    std::string Read(const std::string& path)
+    {
+        std::string out;
+        FILE* f = fopen(path.c_str(), "rb");
+        if (f == nullptr)
+            return "<missing>";
+        int c;
+        while ((c = fgetc(f)) != EOF)
+            out += static_cast<char>(c);
+        fclose(f);
+        return out;
+    }
+    std::string dir_;
+};
+
+TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFile)
+{
+    BuildCharTables();
+    Buffer buffer = MakeBuffer("caf\x82\nend");
+    buffer.SetConvert(true);
+    std::string path = dir_ + "/doc.txt";
+    buffer.SetName(path.c_str());
+    testing::internal::CaptureStderr();
+    buffer.Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dumping buffer '" + path + "' to file '" + path + "!'... OK.\n");
+    EXPECT_EQ(Read(path + "!"), "caf\x82\r\nend");
+}
+
+TEST_F(DumpTest, EmptyNameAndFailures)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    Buffer unnamed = MakeBuffer("x");
+    testing::internal::CaptureStderr();
+    unnamed.Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dumping buffer '' to file '!'... OK.\n");
+    EXPECT_EQ(Read(dir_ + "/!"), "x");
+    ASSERT_EQ(chdir(cwd), 0);
+
+    struct Case {
+        const char* name;
+        std::string bufferName;
+    };
+    const Case cases[] = {
+        {"cannot be created", dir_ + "/missing/doc"},
+        {"cannot be written", dir_ + "/full"},  // "full!" leads to /dev/full
+    };
+    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full!").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer = MakeBuffer("some text\n");
+        buffer.SetName(c.bufferName.c_str());
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(buffer.Dump());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Dumping buffer '" + c.bufferName + "' to file '" + c.bufferName +
+                      "!'... failed.\n");
+    }
+}
