@@ -289,7 +289,8 @@ int Editor::RemoveBuffer(int place) {
     return BufferCount();
 }
 
-void Editor::DumpDocuments(bool modifiedOnly) {
+int Editor::DumpDocuments(bool modifiedOnly) {
+    int dumped = 0;
     for (int place = 1; place < BufferCount(); ++place) {
         if (!ring_[place]) {
             continue;
@@ -299,7 +300,9 @@ void Editor::DumpDocuments(bool modifiedOnly) {
             continue;
         }
         text.Dump();
+        ++dumped;
     }
+    return dumped;
 }
 
 bool Editor::HelpIsCurrent() {

@@ -161,8 +161,11 @@ public:
 
     // Writes every document but the help buffer to its emergency file (its
     // name followed by "!"); with `modifiedOnly` only the modified ones.
-    // Reports each on standard error; never raises.
-    void DumpDocuments(bool modifiedOnly);
+    // Reports each on standard error and returns how many were dumped;
+    // never raises.
+    int DumpDocuments(bool modifiedOnly);
+    // How many documents the last stop of the main loop dumped.
+    int GetStopDumps() const { return stopDumps_; }
 
 protected:
     // A one-key question on the message line with the current buffer hidden;
@@ -196,6 +199,7 @@ private:
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     bool saveOnExit_ = false;
+    int stopDumps_ = 0;
 };
 
 // Thrown out of Run after an unexpected failure (one that is not of the

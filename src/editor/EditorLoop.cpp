@@ -28,7 +28,7 @@ unsigned Editor::Run() {
             if (key == KeyStop) {
                 // The terminal hung up, was told to terminate, or its input
                 // ended: keep the work and leave.
-                DumpDocuments(true);
+                stopDumps_ = DumpDocuments(true);
                 throw EditorStop{};
             }
             if (Dispatch(key) != 0) {

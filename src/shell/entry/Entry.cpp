@@ -197,8 +197,6 @@ int RunEntry(int argc, char** argv) {
     if (!TakeRedirectedInput(inputFd)) {
         return ExitError;
     }
-    InstallSignalHandlers();
-
     BuildCharTables();
     try {
         ConsoleStartup();
@@ -206,6 +204,8 @@ int RunEntry(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.what());
         return ExitConsoleFailed;
     }
+    // After the terminal's own handlers, which would end the process at once.
+    InstallSignalHandlers();
     std::string savedTitle = GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string();
 
     std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
@@ -231,6 +231,11 @@ int RunEntry(int argc, char** argv) {
             // The modified documents have been dumped; the session is kept.
             int signal = ReceivedStopSignal();
             status = signal != 0 ? 128 + signal : ExitError;
+            if (editor && editor->GetStopDumps() > 0) {
+                // The dump's own report went to the editor's screen.
+                errorLine = "Stopped: " + std::to_string(editor->GetStopDumps()) +
+                            " modified document(s) dumped, each to its name followed by \"!\".\n";
+            }
             FinishEditor(editor, iniPath);
         } catch (const Exception& error) {
             FinishEditor(editor, iniPath);

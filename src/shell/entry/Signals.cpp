@@ -28,6 +28,10 @@ void OnCrashSignal(int signal) {
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+        return;  // an ignored signal (nohup) stays ignored
+    }
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);

@@ -6,7 +6,8 @@
 // back as it was found before the default action ends the process.
 
 // Installs the handlers for SIGHUP, SIGTERM, SIGSEGV, SIGBUS, SIGFPE and
-// SIGABRT.
+// SIGABRT, in place of any the terminal installed; a signal that is ignored
+// stays ignored.
 void InstallSignalHandlers();
 
 // The hangup or terminate signal received, 0 when none.
