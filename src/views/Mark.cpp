@@ -265,38 +265,43 @@ void Mark::Delete()
     Buffer& text = *view_->GetBuffer();
     uint32_t firstLine = 0, lastLine = 0;
     GetLineRange(firstLine, lastLine);
+    bool characters = kind_ == BlockKind::Characters;
 
-    bool join = false;
-    if (kind_ == BlockKind::Characters && firstLine == lastLine && lastLine < text.GetCount()) {
+    // A character block whose later end is at or past the end of its line
+    // takes that line's line end too, as its copy does.
+    bool takesLineEnd = false;
+    if (characters && lastLine < text.GetCount()) {
         uint32_t first = 0, last = 0;
-        GetLineExtent(firstLine, first, last);
-        join = last >= view_->GetLineLength(firstLine) && text.GetParagraph(firstLine).GetLineEnd() != 0;
+        GetLineExtent(lastLine, first, last);
+        takesLineEnd = last >= view_->GetLineLength(lastLine)
+                       && text.GetParagraph(lastLine).GetLineEnd() != LineEndNone;
     }
-
-    // The start column of a character block, taken before the text changes.
+    // Where a character block starts, taken before the text changes.
     uint32_t startColumn = 0;
-    if (kind_ == BlockKind::Characters && firstLine < text.GetCount()) {
+    if (characters && firstLine < text.GetCount()) {
         uint32_t last = 0;
         GetLineExtent(firstLine, startColumn, last);
     }
 
     for (uint32_t line = lastLine;; --line) {
         DeleteLinePart(line);
+        if (characters && line == lastLine && firstLine != lastLine && takesLineEnd
+            && lastLine + 1 < text.GetCount())
+            text.JoinParagraph(lastLine);
         if (line == firstLine)
             break;
     }
 
-    if (kind_ == BlockKind::Characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1
-        && (firstLine != lastLine || join)) {
+    if (characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1
+        && (firstLine != lastLine || takesLineEnd)) {
         // A block that starts right of its line's end: the line is filled
         // with blanks up to the start, so that the text after the block
-        // lands where the block began and pasting it back there restores the
-        // text instead of breaking it at another column.
+        // lands where the block began, and pasting the block back there
+        // restores the text instead of breaking it at another column.
         uint32_t length = view_->GetLineLength(firstLine);
         if (startColumn > length) {
-            Paragraph& head = text.GetParagraph(firstLine);
             std::string blanks(startColumn - length, ' ');
-            head.AppendText(blanks.data(), static_cast<uint32_t>(blanks.size()));
+            text.GetParagraph(firstLine).AppendText(blanks.data(), static_cast<uint32_t>(blanks.size()));
         }
         text.JoinParagraph(firstLine);
     }

@@ -55,6 +55,43 @@ void RemoveBlock(View& view, Mark& mark)
     view.UpdateStatus();
 }
 
+// Gives scrap lines a line end for the time of a paste and takes it away
+// again afterwards: pasting does not change the scrap.
+class TemporaryLineEnds {
+public:
+    explicit TemporaryLineEnds(Buffer& scrap) : scrap_(scrap) {}
+    TemporaryLineEnds(const TemporaryLineEnds&) = delete;
+    TemporaryLineEnds& operator=(const TemporaryLineEnds&) = delete;
+    ~TemporaryLineEnds()
+    {
+        for (uint32_t line : lines_)
+            scrap_.GetParagraph(line).SetLineEnd(LineEndNone);
+    }
+
+    void Terminate(uint32_t line)
+    {
+        Paragraph& paragraph = scrap_.GetParagraph(line);
+        if (paragraph.GetLineEnd() != LineEndNone)
+            return;
+        lines_.push_back(line);
+        paragraph.SetLineEnd(LineEndSplit);
+    }
+
+    // A block copied from the text's unterminated last line down into the
+    // rows below the text holds that line unterminated with lines after it;
+    // inserted as it is, the text would have a line that the file does not
+    // end, and the line after it would be lost when the text is written.
+    void TerminateInnerLines()
+    {
+        for (uint32_t line = 0; line + 1 < scrap_.GetCount(); ++line)
+            Terminate(line);
+    }
+
+private:
+    Buffer& scrap_;
+    std::vector<uint32_t> lines_;
+};
+
 }  // namespace
 
 void View::ToggleMark(Mark& mark, BlockKind kind)
@@ -128,6 +165,8 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         count = FillToCursor();
         uint32_t line = 0, column = 0;
         GetPosition(line, column);
+        TemporaryLineEnds lineEnds(scrap);
+        lineEnds.TerminateInnerLines();
         Cursor measure(scrap, lineCount - 1);
         measure.SetTabs(tabWidth_, expandTabs_);
         uint32_t lastWidth = measure.GetCurrentLineWidth();
@@ -143,23 +182,15 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         count = AddLinesToCursor();
         uint32_t line = 0, column = 0;
         GetPosition(line, column);
+        TemporaryLineEnds lineEnds(scrap);
+        lineEnds.TerminateInnerLines();
         // A line scrap taken from the text's last line carries no line end.
         // Inserted as it is, that line would be glued to the front of the
         // line it goes before, so it goes in as a terminated line; only the
         // empty line just appended below the text is simply taken over.
-        Paragraph& scrapEnd = scrap.GetParagraph(lineCount - 1);
-        bool terminate = scrapEnd.GetLineEnd() == LineEndNone && count == 0;
-        if (terminate)
-            scrapEnd.SetLineEnd(LineEndSplit);
-        try {
-            buffer_->InsertBuffer(scrap, line, 0);
-        } catch (...) {
-            if (terminate)
-                scrapEnd.SetLineEnd(LineEndNone);
-            throw;
-        }
-        if (terminate)
-            scrapEnd.SetLineEnd(LineEndNone);
+        if (count == 0)
+            lineEnds.Terminate(lineCount - 1);
+        buffer_->InsertBuffer(scrap, line, 0);
         MoveTo(line + lineCount, column);
         UpdateStatus();
         break;
