@@ -1,0 +1,170 @@
+#pragma once
+// A small driver for end-to-end tests through tmux: every Tmux object runs
+// its own tmux server (a socket name of its own, no user configuration) with
+// one detached 80 by 25 session running a command, sends keys to it, reads
+// the screen back and waits for texts. The server is killed at the end.
+//
+//   Tmux tmux("exec " + program);
+//   ASSERT_TRUE(tmux.WaitFor("Ready"));
+//   tmux.SendKeys({"F5", "C-Right", "M-x"});
+//   tmux.SendLiteral("some text");
+//   EXPECT_TRUE(tmux.WaitFor("some text"));
+//   std::string screen = tmux.Capture();
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Tmux {
+public:
+    // Starts the server and the session running command (through sh -c)
+    // in a window of width by height cells. The pane stays after the
+    // command ends, so that its last screen can still be read.
+    explicit Tmux(const std::string& command, int width = 80, int height = 25) {
+        static std::atomic<int> counter{0};
+        socket_ = "k-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+        started_ = RunStatus("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " +
+                             std::to_string(height) + " " + Quote(command) +
+                             " \\; set -s escape-time 5 \\; set -g remain-on-exit on") == 0;
+    }
+
+    ~Tmux() { RunStatus("kill-server"); }
+
+    Tmux(const Tmux&) = delete;
+    Tmux& operator=(const Tmux&) = delete;
+
+    bool Started() const { return started_; }
+    const std::string& Socket() const { return socket_; }
+
+    // Any tmux command on this server, for example "display -p '#{pane_pid}'";
+    // returns its standard output.
+    std::string Run(const std::string& arguments) const {
+        std::string out;
+        FILE* pipe = popen(("tmux -L " + Quote(socket_) + " " + arguments + " 2>/dev/null").c_str(), "r");
+        if (!pipe)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+        return out;
+    }
+
+    // The value of a format of the pane ("#{alternate_on}"), without the line end.
+    std::string Display(const std::string& format) const {
+        std::string out = Run("display -p " + Quote(format));
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    }
+
+    // Keys in tmux's notation: "Enter", "Escape", "F5", "C-x", "M-a", "KP-".
+    void SendKeys(std::initializer_list<std::string> keys) const {
+        std::string arguments = "send-keys";
+        for (const std::string& key : keys)
+            arguments += " " + Quote(key);
+        RunStatus(arguments);
+    }
+    void SendKeys(const std::vector<std::string>& keys) const {
+        std::string arguments = "send-keys";
+        for (const std::string& key : keys)
+            arguments += " " + Quote(key);
+        RunStatus(arguments);
+    }
+    // Text typed as it stands, with no key names.
+    void SendLiteral(const std::string& text) const { RunStatus("send-keys -l " + Quote(text)); }
+    // A paste of the text, bracketed when the program asked for it.
+    void Paste(const std::string& text) const {
+        RunStatus("set-buffer -b k-test " + Quote(text));
+        RunStatus("paste-buffer -p -b k-test");
+    }
+
+    // The visible screen, rows joined with '\n'; with attributes, the SGR
+    // sequences tmux reports are kept in it.
+    std::string Capture(bool attributes = false) const {
+        return Run(std::string("capture-pane -p") + (attributes ? " -e" : ""));
+    }
+    // Row y of the screen.
+    std::string Row(int y, bool attributes = false) const {
+        const std::string screen = Capture(attributes);
+        size_t start = 0;
+        for (int i = 0; i < y && start != std::string::npos; ++i) {
+            start = screen.find('\n', start);
+            if (start != std::string::npos)
+                ++start;
+        }
+        if (start == std::string::npos)
+            return {};
+        const size_t end = screen.find('\n', start);
+        return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    }
+
+    // Polls until the screen shows the text; false after the timeout.
+    bool WaitFor(const std::string& text, int timeoutMs = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            if (Capture().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    // Polls until the screen has not changed for quietMs; false after the timeout.
+    bool WaitForStable(int quietMs = 150, int timeoutMs = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        std::string last = Capture(true);
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::string now = Capture(true);
+            if (now != last) {
+                last = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(quietMs)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Polls until the pane's command has ended; false after the timeout.
+    bool WaitForExit(int timeoutMs = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            if (Display("#{pane_dead}") == "1")
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+    // Single-quotes a word for sh.
+    static std::string Quote(const std::string& word) {
+        std::string out = "'";
+        for (char c : word) {
+            if (c == '\'')
+                out += "'\\''";
+            else
+                out += c;
+        }
+        return out + "'";
+    }
+
+private:
+    int RunStatus(const std::string& arguments) const {
+        const int status = std::system(("tmux -L " + Quote(socket_) + " " + arguments + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string socket_;
+    bool started_ = false;
+};
