@@ -332,6 +332,10 @@ bool View::DeleteToEndOfLine(Paragraph* save)
     if (save)
         cursor_->CopyColumns(*save, column, length - 1);
     cursor_->DeleteText(column, length - column);
+    // From inside a tab's span the whole tab went; the Cursor must not stay
+    // right of the shortened line's end.
+    if (cursor_->GetColumn() > cursor_->GetCurrentLineWidth())
+        cursor_->MoveToLineEnd();
     DrawCurrentLine();
     UpdateStatus();
     return true;

@@ -268,6 +268,34 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Every window row shows its text line as the window's origin and the tab
+    // options say (tabs expanded here independently of the view's code).
+    ::testing::AssertionResult ScreenMatchesText() const
+    {
+        for (uint32_t row = 0; row < WindowHeight; ++row) {
+            uint32_t line = view_.GetTopLine() + row;
+            std::string shown;
+            if (line < text_.GetCount()) {
+                const Paragraph& paragraph = text_.GetParagraph(line);
+                std::string expanded;
+                for (uint32_t i = 0; i < paragraph.GetLength(); ++i) {
+                    char c = paragraph.GetChar(i);
+                    if (c == '\t' && view_.GetExpandTabs())
+                        expanded.append(view_.GetTabWidth() - expanded.size() % view_.GetTabWidth(), ' ');
+                    else
+                        expanded += c;
+                }
+                if (expanded.size() > view_.GetLeftColumn())
+                    shown = expanded.substr(view_.GetLeftColumn(), ScreenWidth);
+            }
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            if (Row(static_cast<int>(row)) != shown)
+                return ::testing::AssertionFailure() << "row " << row << " is \"" << Row(static_cast<int>(row))
+                                                     << "\", expected \"" << shown << "\"" << Screen();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // The status field: the last 30 columns of the bottom row, trimmed.
     std::string Status() const
     {
