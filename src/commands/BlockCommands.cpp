@@ -21,71 +21,46 @@ std::unique_ptr<Buffer> NewBuffer(const char* operation)
     }
 }
 
-// Drops from a saved copy of a block the empty lines that stand for block
-// lines below the text.
-void DropLinesBeyondEnd(Buffer& copy, uint32_t linesBeyondEnd)
-{
-    if (linesBeyondEnd == 0 || copy.GetCount() < linesBeyondEnd)
-        return;
-    for (uint32_t i = 0; i < linesBeyondEnd; ++i)
-        copy.DeleteParagraph(copy.GetCount() - 1);
-}
-
-// Where a marked block begins: its first line and its first column there.
-// The block's other end is the view position, which after a block deletion
-// or cut is that very place.
-void BlockStart(const Mark& mark, uint32_t& line, uint32_t& column)
-{
-    uint32_t last = 0, lastColumn = 0;
-    mark.GetLineRange(line, last);
-    mark.GetLineExtent(line, column, lastColumn);
-}
-
 void BackspaceJoining(View& view, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
         view.Backspace(true);
 }
 
-// Gives back a block that was deleted or cut: its text is pasted where the
-// block began, as the block's kind. Filling the text out to a block that
-// began right of its line's end is taken away again. Column blocks instead
-// get their lines back whole.
-void PutBlockBack(View& view, Buffer& text, const Mark& savedMark, Buffer& blockText,
-                  BlockKind kind, const ColumnLines& columnLines)
-{
-    if (kind == BlockKind::Columns) {
-        columnLines.Restore(text);
-        return;
-    }
-    uint32_t line = 0, column = 0;
-    BlockStart(savedMark, line, column);
-    view.MoveTo(line, column);
-    const uint32_t filled = view.Paste(blockText, kind);
-    // A lines paste fills with lines only, and the pasted lines may have
-    // taken the filled ones up; only characters are filled out to a column.
-    if (kind == BlockKind::Characters && filled > 0) {
-        view.MoveTo(line, column);
-        BackspaceJoining(view, filled);
-    }
-}
-
 }  // namespace
 
-void ColumnLines::Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine)
+BlockLines::BlockLines() : lines_(NewBuffer("BlockLines::BlockLines")) {}
+
+BlockLines::~BlockLines() = default;
+
+void BlockLines::Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine)
 {
-    first = firstLine;
-    texts.clear();
-    for (uint32_t line = firstLine; line <= lastLine && line < text.GetCount(); ++line) {
-        const Paragraph& paragraph = text.GetParagraph(line);
-        texts.emplace_back(paragraph.Data() ? paragraph.Data() : "", paragraph.GetLength());
-    }
+    lines_->Clear();
+    first_ = firstLine;
+    countBefore_ = text.GetCount();
+    // The line after the block too: a character block that reaches its
+    // line's end joins it on.
+    for (uint32_t line = firstLine; line <= lastLine + 1 && line < countBefore_; ++line)
+        lines_->AppendParagraph(text.GetParagraph(line));
+    previousLineEnd_ = firstLine > 0 && firstLine <= countBefore_
+                           ? text.GetParagraph(firstLine - 1).GetLineEnd() : 0;
 }
 
-void ColumnLines::Restore(Buffer& text) const
+void BlockLines::Taken(const Buffer& text)
 {
-    for (uint32_t i = 0; i < texts.size() && first + i < text.GetCount(); ++i)
-        text.GetParagraph(first + i).SetText(texts[i].data(), static_cast<uint32_t>(texts[i].size()));
+    replacedBy_ = text.GetCount() + lines_->GetCount() - countBefore_;
+}
+
+void BlockLines::Restore(Buffer& text) const
+{
+    if (lines_->IsEmpty())
+        return;
+    for (uint32_t i = 0; i < replacedBy_ && first_ < text.GetCount(); ++i)
+        text.DeleteParagraph(first_);
+    for (uint32_t i = 0; i < lines_->GetCount(); ++i)
+        text.InsertParagraph(lines_->GetParagraph(i), first_ + i);
+    if (first_ > 0)
+        text.GetParagraph(first_ - 1).SetLineEnd(previousLineEnd_);
     text.SetModified(1);
 }
 
@@ -121,35 +96,28 @@ bool CommandToggleMark::Undo()
 // ---------------------------------------------------------------------------
 
 CommandDeleteBlock::CommandDeleteBlock(CommandTarget& target, Mark& mark)
-    : CommandEdit(target), mark_(mark), saved_(NewBuffer("CommandDeleteBlock::CommandDeleteBlock"))
+    : CommandEdit(target), mark_(mark)
 {
 }
-
-CommandDeleteBlock::~CommandDeleteBlock() = default;
 
 bool CommandDeleteBlock::Do()
 {
     View& view = target_.GetView();
     place_.Take(view);
     savedMark_ = mark_;
-    linesBeyondEnd_ = mark_.CountLinesBeyondEnd();
     kind_ = mark_.GetType();
-    saved_->Clear();
-    mark_.CopyTo(*saved_);
-    DropLinesBeyondEnd(*saved_, linesBeyondEnd_);
-    if (kind_ == BlockKind::Columns) {
-        uint32_t first = 0, last = 0;
-        mark_.GetLineRange(first, last);
-        columnLines_.Take(target_.GetText(), first, last);
-    }
+    uint32_t first = 0, last = 0;
+    mark_.GetLineRange(first, last);
+    lines_.Take(target_.GetText(), first, last);
     view.DeleteBlock();
+    lines_.Taken(target_.GetText());
     return true;
 }
 
 bool CommandDeleteBlock::Undo()
 {
     View& view = target_.GetView();
-    PutBlockBack(view, target_.GetText(), savedMark_, *saved_, kind_, columnLines_);
+    lines_.Restore(target_.GetText());
     mark_ = savedMark_;
     view.Associate(mark_);
     place_.Restore(view);
@@ -230,11 +198,9 @@ bool CommandCopy::Do()
 // ---------------------------------------------------------------------------
 
 CommandCut::CommandCut(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark)
-    : CommandScrap(target, editor, scrap, mark, true), cut_(NewBuffer("CommandCut::CommandCut"))
+    : CommandScrap(target, editor, scrap, mark, true)
 {
 }
-
-CommandCut::~CommandCut() = default;
 
 bool CommandCut::Do()
 {
@@ -243,36 +209,24 @@ bool CommandCut::Do()
     place_.Take(view);
     Buffer& text = target_.GetText();
     if (view.HasMark()) {
-        const BlockKind kind = mark_.GetType();
-        if (kind == BlockKind::Columns) {
-            uint32_t first = 0, last = 0;
-            mark_.GetLineRange(first, last);
-            columnLines_.Take(text, first, last);
-        }
-        editor_.SetScrapType(kind);
+        uint32_t first = 0, last = 0;
+        mark_.GetLineRange(first, last);
+        lines_.Take(text, first, last);
+        editor_.SetScrapType(mark_.GetType());
         view.CutBlock(scrap_);
     } else {
-        const uint32_t count = text.GetCount();
+        lines_.Take(text, place_.line, place_.line);
         editor_.SetScrapType(BlockKind::Lines);
         view.CutLine(scrap_);
-        removedLine_ = text.GetCount() < count;
     }
-    *cut_ = scrap_;
-    cutKind_ = editor_.GetScrapType();
-    if (markWasSet_)
-        DropLinesBeyondEnd(*cut_, linesBeyondEnd_);
+    lines_.Taken(text);
     return true;
 }
 
 bool CommandCut::Undo()
 {
     View& view = target_.GetView();
-    if (markWasSet_) {
-        PutBlockBack(view, target_.GetText(), savedMark_, *cut_, cutKind_, columnLines_);
-    } else if (removedLine_) {
-        place_.Restore(view);
-        view.Paste(*cut_, cutKind_);
-    }
+    lines_.Restore(target_.GetText());
     place_.Restore(view);
     return RestoreState();
 }
@@ -301,7 +255,11 @@ bool CommandPaste::Do()
     const bool beyond = view.IsBeyondText();
     const uint32_t index = target_.GetCursor().GetIndex();
     pastedKind_ = editor_.GetScrapType();
+    const uint32_t count = target_.GetText().GetCount();
     filled_ = view.Paste(scrap_, pastedKind_);
+    linesInserted_ = target_.GetText().GetCount() - count;
+    if (pastedKind_ == BlockKind::Lines)
+        linesInserted_ -= filled_;
     *pasted_ = scrap_;
     startIndex_ = index;
     if (beyond && !pasted_->IsEmpty() && pastedKind_ == BlockKind::Characters) {
@@ -336,9 +294,10 @@ bool CommandPaste::RemovePastedLine(uint32_t line)
         }
         return true;
     case BlockKind::Lines:
-        // An unterminated last scrap line was joined to the line the paste
-        // went before: only its characters go.
-        if (isLast && pastedLine.GetLineEnd() == 0) {
+        // An unterminated last scrap line that took over the line filled in
+        // below the text (the text then grew by a line less) leaves that
+        // line behind: only its characters go.
+        if (isLast && linesInserted_ < n) {
             if (length > 0) {
                 text.GetParagraph(line).DeleteText(0, length);
                 text.SetModified(1);

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "commands/Command.h"
 #include "commands/CommandPlace.h"
@@ -35,37 +33,49 @@ private:
     Mark savedMark_;    // the block Do removed
 };
 
-// The text of the lines a column block covers, taken before the block is
-// deleted. Putting it back restores those lines exactly: pasting the columns
-// back would leave blanks on lines too short to reach the block.
-struct ColumnLines {
-    uint32_t first = 0;
-    std::vector<std::string> texts;
+// The whole lines a block deletion or cut touches, taken before it, and how
+// many lines stood in their place afterwards. Putting them back restores the
+// text exactly whatever the deletion did to those lines (joined them, left
+// the caret's line padded, emptied the only line), where pasting the block's
+// own text back would leave the filling it needs on lines that end left of
+// the block.
+class BlockLines {
+public:
+    BlockLines();
+    ~BlockLines();
 
-    // Records lines first..last that lie in `text`.
+    // Records the lines first..last that lie in `text` and the line after
+    // them, with the line end of the line before them (a deleted last line
+    // takes it away).
     void Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine);
+    // Called after the deletion: counts the lines that replaced them.
+    void Taken(const Buffer& text);
     void Restore(Buffer& text) const;
+
+private:
+    std::unique_ptr<Buffer> lines_;
+    uint32_t first_ = 0;
+    uint32_t countBefore_ = 0;
+    uint32_t replacedBy_ = 0;
+    int previousLineEnd_ = 0;
 };
 
 // Del while a block is marked.
 class CommandDeleteBlock : public CommandEdit {
 public:
     CommandDeleteBlock(CommandTarget& target, Mark& mark);
-    ~CommandDeleteBlock() override;
 
     bool Do() override;
-    // Pastes the saved text back where the block began and marks the block
-    // again.
+    // Gives the lines the block covered back as they were and marks the
+    // block again.
     bool Undo() override;
 
 private:
     CommandPlace place_;   // view position taken by Do
     Mark& mark_;
-    std::unique_ptr<Buffer> saved_;    // the block's text, without lines below the text
     BlockKind kind_ = BlockKind::None;
     Mark savedMark_;
-    uint32_t linesBeyondEnd_ = 0;
-    ColumnLines columnLines_;  // column blocks only
+    BlockLines lines_;     // the lines the block covered, as they were
 };
 
 // The base of copy, cut and paste: saves and restores the scrap (when the
@@ -112,20 +122,14 @@ public:
 class CommandCut : public CommandScrap {
 public:
     CommandCut(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark);
-    ~CommandCut() override;
 
     bool Do() override;
-    // Pastes the cut text back, then restores the scrap and the block.
+    // Puts the cut lines back, then restores the scrap and the block.
     bool Undo() override;
 
 private:
-    CommandPlace place_;            // view position taken by Do
-    std::unique_ptr<Buffer> cut_;   // what left the text
-    BlockKind cutKind_ = BlockKind::None;
-    // A line cut (no block) in a one-line text or below the text removes
-    // nothing: then nothing is pasted back.
-    bool removedLine_ = false;
-    ColumnLines columnLines_;       // column blocks only
+    CommandPlace place_;    // view position taken by Do
+    BlockLines lines_;      // the lines the block (or the caret's line) covered
 };
 
 // Ins (Ctrl+V): the scrap into the text at the caret. A pasted column block
@@ -146,6 +150,7 @@ private:
     CommandPlace place_;    // where the paste began
     uint32_t startIndex_ = 0;   // character index of the first pasted character
     uint32_t filled_ = 0;   // lines and fill characters added before the paste
+    uint32_t linesInserted_ = 0;  // lines the text grew by, filling aside (lines kind)
     std::unique_ptr<Buffer> pasted_;
     BlockKind pastedKind_ = BlockKind::None;
     uint32_t tabWidth_;     // fixed at construction, from the settings

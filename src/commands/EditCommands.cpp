@@ -45,31 +45,35 @@ bool CommandInsertChar::Do()
 {
     View& view = target_.GetView();
     place_.Take(view);
-    // Below the last line the caret stands on no character: the text is
-    // filled out to it and the character is appended, whatever the cursor
-    // (kept on the last line) has under it.
+    // The filling comes first, as InsertChar would do it, so that the
+    // character's own place in the line is known: with the caret inside a
+    // tab's span it goes in before the tab, left of the caret's column, and
+    // only that place undoes it exactly.
+    filled_ = view.FillToCursor();
+    Cursor& cursor = target_.GetCursor();
+    line_ = cursor.GetLine();
+    index_ = cursor.GetIndex();
     overwritten_ = LineFeed;
-    if (!view.IsInsertMode() && !view.IsBeyondLastLine())
-        overwritten_ = view.GetCurrentChar();
-    filled_ = view.InsertChar(character_, true);
+    if (!view.IsInsertMode() && !cursor.IsLineEnd())
+        overwritten_ = cursor.GetChar();
+    filled_ += view.InsertChar(character_, true);
     return true;
 }
 
 bool CommandInsertChar::Undo()
 {
     View& view = target_.GetView();
-    view.Backspace(false);
-    if (!view.IsInsertMode() && overwritten_ != LineFeed) {
-        AsInsertion(view, [&] { view.InsertChar(overwritten_, true); });
-        view.CursorLeft();
-    }
+    Buffer& text = target_.GetText();
+    if (overwritten_ == LineFeed)
+        text.DeleteChar(line_, index_);
+    else
+        text.SetChar(overwritten_, line_, index_);
     if (filled_ > 0) {
-        CommandPlace p;
-        p.Take(view);
+        view.MoveTo(place_.line, place_.column);
         BackspaceJoining(view, filled_);
-        p.Restore(view);
     }
     place_.Restore(view);
+    view.DrawAll();
     RestoreModified();
     return true;
 }
@@ -183,13 +187,15 @@ bool CommandTab::Do()
 {
     View& view = target_.GetView();
     place_.Take(view);
-    // Typing over the text, the blanks may replace up to a tab width of
-    // characters (a tab among them); the line is kept whole to be put back.
-    // Nothing is filled in there, so the line is all that changes.
-    overwrote_ = !view.IsInsertMode() && !view.IsBeyondText();
-    if (overwrote_) {
+    // Inside the text nothing is filled in and only the caret's line
+    // changes; it is kept whole. The blanks typed over text may replace up
+    // to a tab width of characters, a tab among them, and with the caret
+    // inside a tab's span they go in left of the caret, where backspacing
+    // from the caret would not find them.
+    lineKept_ = !view.IsBeyondText();
+    if (lineKept_) {
         const Paragraph& line = target_.GetText().GetParagraph(place_.line);
-        overwritten_.assign(line.Data() ? line.Data() : "", line.GetLength());
+        lineText_.assign(line.Data() ? line.Data() : "", line.GetLength());
     }
     inserted_ = view.Tab();
     return true;
@@ -198,9 +204,9 @@ bool CommandTab::Do()
 bool CommandTab::Undo()
 {
     View& view = target_.GetView();
-    if (overwrote_) {
-        target_.GetText().GetParagraph(place_.line).SetText(overwritten_.data(),
-                                                           static_cast<uint32_t>(overwritten_.size()));
+    if (lineKept_) {
+        target_.GetText().GetParagraph(place_.line).SetText(lineText_.data(),
+                                                           static_cast<uint32_t>(lineText_.size()));
         place_.Restore(view);
         view.DrawAll();
     } else {

@@ -28,6 +28,8 @@ private:
     char overwritten_ = 0;    // the character replaced; LF when none was
     uint32_t filled_ = 0;     // lines and fill characters added before it
     CommandPlace place_;      // where the caret stood before Do
+    uint32_t line_ = 0;       // where the character went: line and
+    uint32_t index_ = 0;      // character index
 };
 
 // Enter: breaks the line (in insert mode) with automatic indentation.
@@ -90,10 +92,11 @@ public:
 private:
     CommandPlace place_;        // view position taken by Do
     uint32_t inserted_ = 0;     // characters and fill units Tab added
-    // In overwrite mode inside the text the caret's line as it was, to be put
-    // back whole: the blanks may have replaced several characters.
-    std::string overwritten_;
-    bool overwrote_ = false;
+    // Inside the text, the caret's line as it was, to be put back whole: in
+    // overwrite mode the blanks may have replaced several characters, and
+    // with the caret inside a tab's span they went in left of it.
+    std::string lineText_;
+    bool lineKept_ = false;
 };
 
 // The base of the two commands that delete a run of text and keep it in a

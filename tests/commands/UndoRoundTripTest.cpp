@@ -1,0 +1,334 @@
+// Randomized round trips through the undo history: random command sequences
+// on small texts are undone one by one, each undo having to give back the
+// exact state from before its command (text bytes, modified flag, caret,
+// window, mode, block and scrap), and then redone, which must give the text
+// the sequence made. A failure prints its seed and the shortest failing
+// sequence found by dropping steps.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CommandFixture.h"
+#include "commands/BlockCommands.h"
+#include "commands/EditCommands.h"
+#include "commands/MoveCommands.h"
+
+namespace {
+
+using commandtest::ConsoleSession;
+using commandtest::EditSession;
+using commandtest::Options;
+
+const char* const Texts[] = {
+    "",
+    "abc",
+    "abc\n",
+    "one two\n\tthree\n\n    four five\n",
+    "\tx\n  \n\t\tdeep\nlast",
+    "a\n\nb\n   \n\n",
+    "if (x) {\n    y = 1;\n\tz = 2;\n}\n",
+    "line one\nline two\nline three\nline four\nline five\nline six\nline seven\nline eight",
+};
+
+const char* const Scraps[] = {"", "p\tq", "p\nq\n", "r\ns", "\n"};
+
+enum class Op {
+    Up, Down, Left, Right, PageUp, PageDown, Home, End, WindowTop, WindowBottom,
+    BufferStart, BufferEnd, WordLeft, WordRight, ToggleInsert,
+    Type, Enter, Backspace, Delete, Tab, DeleteLine, DeleteToEnd,
+    MarkCharacters, MarkLines, MarkColumns, Copy, Cut, Paste,
+    Count
+};
+
+const char* const OpNames[] = {
+    "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "WindowTop", "WindowBottom",
+    "BufferStart", "BufferEnd", "WordLeft", "WordRight", "Alt+I",
+    "Type", "Enter", "Backspace", "Del", "Tab", "Alt+D", "Alt+K",
+    "Alt+M", "Alt+L", "Alt+C", "Copy", "Cut", "Paste",
+};
+
+struct Step {
+    Op op;
+    char character;  // Type
+    bool flag;       // WindowTop, WindowBottom: repeated
+};
+
+struct Scenario {
+    int text = 0;
+    int scrap = 0;
+    BlockKind scrapKind = BlockKind::None;
+    Options options;
+    bool modified = false;
+    uint32_t line = 0;    // where the caret starts
+    uint32_t column = 0;
+    std::vector<Step> steps;
+};
+
+std::string Describe(const Scenario& s)
+{
+    std::ostringstream out;
+    out << "text " << s.text << " ('";
+    for (const char* p = Texts[s.text]; *p; ++p)
+        out << (*p == '\n' ? "\\n" : *p == '\t' ? "\\t" : std::string(1, *p));
+    out << "'), caret (" << s.line << ", " << s.column << "), scrap " << s.scrap << " kind "
+        << static_cast<int>(s.scrapKind) << ", tab width " << s.options.tabWidth
+        << (s.options.useTabs ? ", tabs" : ", blanks")
+        << (s.options.expandTabs ? ", expanded" : ", not expanded")
+        << (s.options.autoIndent ? ", auto-indent" : "") << (s.modified ? ", modified" : "")
+        << "\n  steps:";
+    for (const Step& step : s.steps) {
+        out << ' ' << OpNames[static_cast<int>(step.op)];
+        if (step.op == Op::Type)
+            out << "('" << (step.character == ' ' ? std::string("blank") : std::string(1, step.character)) << "')";
+        if ((step.op == Op::WindowTop || step.op == Op::WindowBottom) && step.flag)
+            out << "(repeated)";
+    }
+    return out.str();
+}
+
+// Everything an undo must give back.
+struct State {
+    std::string bytes;
+    bool modified;
+    uint32_t line, column, topLine, leftColumn;
+    bool insertMode;
+    bool marked;
+    BlockKind markKind;
+    uint32_t anchorLine, anchorColumn;
+    std::string scrap;
+    BlockKind scrapKind;
+
+    bool operator==(const State&) const = default;
+};
+
+State Capture(EditSession& s)
+{
+    State state{};
+    View& view = s.GetView();
+    state.bytes = commandtest::Bytes(s.GetText());
+    state.modified = s.Modified();
+    view.GetPosition(state.line, state.column);
+    state.topLine = view.GetTopLine();
+    state.leftColumn = view.GetLeftColumn();
+    state.insertMode = view.IsInsertMode();
+    state.marked = view.HasMark();
+    if (state.marked) {
+        state.markKind = s.GetMark().GetType();
+        state.anchorLine = s.GetMark().GetAnchorLine();
+        state.anchorColumn = s.GetMark().GetAnchorColumn();
+    }
+    state.scrap = commandtest::Bytes(s.GetScrap());
+    state.scrapKind = s.GetScrapType();
+    return state;
+}
+
+std::string Show(const State& state)
+{
+    std::ostringstream out;
+    out << '"';
+    for (char c : state.bytes)
+        out << (c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c));
+    out << "\" modified " << state.modified << " at (" << state.line << ", " << state.column
+        << ") window (" << state.topLine << ", " << state.leftColumn << ") "
+        << (state.insertMode ? "insert" : "overwrite");
+    if (state.marked)
+        out << " block " << static_cast<int>(state.markKind) << " from (" << state.anchorLine
+            << ", " << state.anchorColumn << ")";
+    out << " scrap kind " << static_cast<int>(state.scrapKind) << " \"";
+    for (char c : state.scrap)
+        out << (c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : std::string(1, c));
+    out << '"';
+    return out.str();
+}
+
+// Builds the command a key makes, as the dispatcher does; none when the
+// dispatcher would build none (Tab with a block marked shifts it directly)
+// or when the paste could not be undone (a column scrap).
+std::unique_ptr<Command> MakeCommand(EditSession& s, const Step& step)
+{
+    View& view = s.GetView();
+    switch (step.op) {
+    case Op::Up: return std::make_unique<CommandCursorUp>(s);
+    case Op::Down: return std::make_unique<CommandCursorDown>(s);
+    case Op::Left: return std::make_unique<CommandCursorLeft>(s);
+    case Op::Right: return std::make_unique<CommandCursorRight>(s);
+    case Op::PageUp: return std::make_unique<CommandPageUp>(s);
+    case Op::PageDown: return std::make_unique<CommandPageDown>(s);
+    case Op::Home: return std::make_unique<CommandLineStart>(s);
+    case Op::End: return std::make_unique<CommandLineEnd>(s);
+    case Op::WindowTop: return std::make_unique<CommandWindowTop>(s, step.flag);
+    case Op::WindowBottom: return std::make_unique<CommandWindowBottom>(s, step.flag);
+    case Op::BufferStart: return std::make_unique<CommandBufferStart>(s);
+    case Op::BufferEnd: return std::make_unique<CommandBufferEnd>(s);
+    case Op::WordLeft: return std::make_unique<CommandWordLeft>(s);
+    case Op::WordRight: return std::make_unique<CommandWordRight>(s);
+    case Op::ToggleInsert: return std::make_unique<CommandToggleInsertMode>(s);
+    case Op::Type: return std::make_unique<CommandInsertChar>(s, step.character);
+    case Op::Enter: return std::make_unique<CommandNewLine>(s);
+    case Op::Backspace: return std::make_unique<CommandBackspace>(s);
+    case Op::Delete:
+        if (view.HasMark())
+            return std::make_unique<CommandDeleteBlock>(s, s.GetMark());
+        return std::make_unique<CommandDeleteChar>(s);
+    case Op::Tab:
+        if (view.HasMark())
+            return nullptr;
+        return std::make_unique<CommandTab>(s);
+    case Op::DeleteLine: return std::make_unique<CommandDeleteLine>(s);
+    case Op::DeleteToEnd: return std::make_unique<CommandDeleteToEndOfLine>(s);
+    case Op::MarkCharacters: return std::make_unique<CommandToggleMark>(s, s.GetMark(), BlockKind::Characters);
+    case Op::MarkLines: return std::make_unique<CommandToggleMark>(s, s.GetMark(), BlockKind::Lines);
+    case Op::MarkColumns: return std::make_unique<CommandToggleMark>(s, s.GetMark(), BlockKind::Columns);
+    case Op::Copy: return std::make_unique<CommandCopy>(s, s, s.GetScrap(), s.GetMark());
+    case Op::Cut: return std::make_unique<CommandCut>(s, s, s.GetScrap(), s.GetMark());
+    case Op::Paste:
+        if (s.GetScrapType() == BlockKind::Columns && !s.GetScrap().IsEmpty())
+            return nullptr;
+        return std::make_unique<CommandPaste>(s, s, s.GetScrap(), s.GetMark(),
+                                              s.GetOptions().tabWidth, s.GetOptions().expandTabs);
+    case Op::Count: break;
+    }
+    return nullptr;
+}
+
+// Runs a scenario; an empty result means it held, otherwise what went wrong.
+std::string RunScenario(const Scenario& scenario)
+{
+    EditSession s(Texts[scenario.text], scenario.options);
+    s.SetScrap(Scraps[scenario.scrap], scenario.scrapKind);
+    s.GetText().SetModified(scenario.modified ? 1 : 0);
+    s.MoveTo(scenario.line, scenario.column);
+
+    const std::string original = commandtest::WrittenBytes(s.GetText());
+    std::vector<State> before;  // the state before each recorded command
+    std::vector<size_t> stepOf;
+    for (size_t i = 0; i < scenario.steps.size(); ++i) {
+        std::unique_ptr<Command> command = MakeCommand(s, scenario.steps[i]);
+        if (!command)
+            continue;
+        const State state = Capture(s);
+        if (s.Run(std::move(command))) {
+            before.push_back(state);
+            stepOf.push_back(i);
+        } else if (!(Capture(s) == state)) {
+            return "step " + std::to_string(i + 1) + " failed but changed the state: " + Show(state) +
+                   " became " + Show(Capture(s));
+        }
+    }
+    const std::string after = commandtest::WrittenBytes(s.GetText());
+    const State end = Capture(s);
+
+    for (size_t k = before.size(); k-- > 0;) {
+        if (!s.Undo())
+            return "undo of step " + std::to_string(stepOf[k] + 1) + " refused";
+        const State now = Capture(s);
+        if (!(now == before[k]))
+            return "undo of step " + std::to_string(stepOf[k] + 1) + " (" +
+                   OpNames[static_cast<int>(scenario.steps[stepOf[k]].op)] + ")\n  expected " +
+                   Show(before[k]) + "\n  got      " + Show(now);
+    }
+    if (s.Undo())
+        return "an undo beyond the first command succeeded";
+    if (commandtest::WrittenBytes(s.GetText()) != original)
+        return "the written text differs from the original after undoing everything";
+    if (s.Modified() != scenario.modified)
+        return "the modified flag differs after undoing everything";
+
+    for (size_t k = 0; k < before.size(); ++k) {
+        if (!s.Redo())
+            return "redo of step " + std::to_string(stepOf[k] + 1) + " refused";
+    }
+    if (s.Redo())
+        return "a redo beyond the last command succeeded";
+    if (commandtest::WrittenBytes(s.GetText()) != after)
+        return "the written text after redoing everything differs from the text after the sequence";
+    const State redone = Capture(s);
+    if (!(redone == end))
+        return "the state after redoing everything differs\n  expected " + Show(end) + "\n  got      " +
+               Show(redone);
+    return "";
+}
+
+Scenario RandomScenario(std::mt19937& random)
+{
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    Scenario s;
+    s.text = pick(static_cast<int>(std::size(Texts)));
+    s.scrap = pick(static_cast<int>(std::size(Scraps)));
+    s.scrapKind = pick(2) ? BlockKind::Characters : BlockKind::Lines;
+    s.options.tabWidth = pick(2) ? 4 : 3;
+    s.options.useTabs = pick(2) != 0;
+    // Filling with tab characters counts on tabs reaching the next stop; with
+    // tabs shown as one column it cannot reach the caret (a view matter).
+    s.options.expandTabs = s.options.useTabs || pick(4) != 0;
+    s.options.autoIndent = pick(2) != 0;
+    s.modified = pick(4) == 0;
+    s.line = static_cast<uint32_t>(pick(10));
+    s.column = static_cast<uint32_t>(pick(12));
+    const int length = 1 + pick(14);
+    const char typed[] = {'x', 'y', ' ', 'z'};
+    for (int i = 0; i < length; ++i) {
+        Step step{static_cast<Op>(pick(static_cast<int>(Op::Count))), typed[pick(4)], pick(2) != 0};
+        s.steps.push_back(step);
+    }
+    return s;
+}
+
+// Drops steps one at a time while the scenario still fails.
+Scenario Shrink(Scenario failing)
+{
+    bool shorter = true;
+    while (shorter) {
+        shorter = false;
+        for (size_t i = 0; i < failing.steps.size(); ++i) {
+            Scenario candidate = failing;
+            candidate.steps.erase(candidate.steps.begin() + static_cast<long>(i));
+            if (!RunScenario(candidate).empty()) {
+                failing = candidate;
+                shorter = true;
+                break;
+            }
+        }
+    }
+    return failing;
+}
+
+uint32_t BaseSeed()
+{
+    if (const char* seed = std::getenv("K_UNDO_SEED"))
+        return static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
+    return 20261222;
+}
+
+TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly)
+{
+    ConsoleSession console;
+    const uint32_t base = BaseSeed();
+    const int runs = std::getenv("K_UNDO_RUNS") ? std::atoi(std::getenv("K_UNDO_RUNS")) : 3000;
+    int failures = 0;
+    for (int run = 0; run < runs && failures < 3; ++run) {
+        const uint32_t seed = base + static_cast<uint32_t>(run);
+        std::mt19937 random(seed);
+        const Scenario scenario = RandomScenario(random);
+        // For a crash, which no shrinking can report: the scenario about to run.
+        if (std::getenv("K_UNDO_TRACE"))
+            fprintf(stderr, "seed %u: %s\n", seed, Describe(scenario).c_str());
+        const std::string problem = RunScenario(scenario);
+        if (problem.empty())
+            continue;
+        ++failures;
+        const Scenario shortest = Shrink(scenario);
+        ADD_FAILURE() << "seed " << seed << " (K_UNDO_SEED=" << seed << " K_UNDO_RUNS=1): "
+                      << RunScenario(shortest) << "\n  " << Describe(shortest);
+    }
+}
+
+}  // namespace
