@@ -23,7 +23,8 @@ namespace {
 
 constexpr uint32_t FirstSlab = 4;        // records; most buffers hold a line or two
 constexpr uint32_t LargestSlab = 8192;   // records (128 KB)
-constexpr size_t ReadBlockSize = 1 << 20;
+constexpr size_t ReadBlockSize = 1 << 20;  // when the input's size is not known
+constexpr size_t MinReadBlock = 4096;
 
 // Records in the slab with this number: doubling up to the largest.
 uint32_t SlabSize(size_t slab)
@@ -39,9 +40,14 @@ size_t DropCarriageReturns(char* data, size_t size)
         return size;
     char* out = cr;
     const char* end = data + size;
-    for (const char* in = cr + 1; in < end; ++in) {
-        if (*in != '\r')
-            *out++ = *in;
+    for (const char* in = cr + 1; in < end;) {
+        const char* next = static_cast<const char*>(std::memchr(in, '\r', end - in));
+        const char* runEnd = next != nullptr ? next : end;
+        std::memmove(out, in, runEnd - in);
+        out += runEnd - in;
+        if (next == nullptr)
+            break;
+        in = next + 1;
     }
     return static_cast<size_t>(out - data);
 }
@@ -486,8 +492,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
     bool appendToTarget = false;   // the target had text before this read
 
     // Lines that borrow from a block that moved follow it.
-    auto rebase = [&](char* from, size_t length, char* to) {
-        uintptr_t low = reinterpret_cast<uintptr_t>(from);
+    auto rebase = [&](uintptr_t low, size_t length, char* to) {
         for (uint32_t i = firstLine; i < count_; ++i) {
             Paragraph& p = *lines_[i];
             uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
@@ -503,9 +508,10 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             block = nullptr;
             return;
         }
+        uintptr_t old = reinterpret_cast<uintptr_t>(block);
         void* smaller = std::realloc(block, keep);
-        if (smaller != nullptr && smaller != block) {
-            rebase(block, keep, static_cast<char*>(smaller));
+        if (smaller != nullptr && reinterpret_cast<uintptr_t>(smaller) != old) {
+            rebase(old, keep, static_cast<char*>(smaller));
             block = static_cast<char*>(smaller);
             readBlocks_.back() = block;
         }
@@ -522,7 +528,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             target->Borrow(block + lineStart, length);
         }
         if (terminated) {
-            target->SetLineEnd(LineEndRead);
+            target->lineEnd_ = LineEndRead;
             Grow("Buffer::InsertParagraph");
             target = NewParagraph("Buffer::InsertParagraph");
             Place(target, count_);
@@ -531,6 +537,13 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
     auto newBlock = [&]() {
         size_t partial = used - lineStart;
         size_t wanted = partial * 2 > ReadBlockSize ? partial * 2 : ReadBlockSize;
+        if (block == nullptr) {
+            // A regular file fits into one block of its size (one byte more
+            // to see its end), so that nothing is ever moved.
+            size_t hint = stream.RemainingHint();
+            if (hint > 0)
+                wanted = hint < MinReadBlock ? MinReadBlock : hint + 1;
+        }
         readBlocks_.reserve(readBlocks_.size() + 1);
         if (block != nullptr && lineStart == 0) {
             void* grown = std::realloc(block, wanted);

@@ -1,6 +1,7 @@
 #include "text/ByteStream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,17 @@ bool InputStream::NextBlock(const char*& data, size_t& size)
     size = end_ - begin_;
     begin_ = end_;
     return true;
+}
+
+size_t InputStream::RemainingHint() const
+{
+    struct stat st;
+    if (fd_ < 0 || bad_ || eof_ || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || st.st_size <= at)
+        return end_ - begin_;
+    return static_cast<size_t>(st.st_size - at) + (end_ - begin_);
 }
 
 OutputStream::OutputStream(int fd) : fd_(fd)

@@ -39,6 +39,9 @@ public:
     // The next run of buffered bytes (reading a new block when none are
     // left), consumed by this call. Returns false at the end or on an error.
     bool NextBlock(const char*& data, size_t& size);
+    // How many bytes are still to come, when the descriptor is a regular
+    // file; 0 when that is not known. Only a hint: the file may change.
+    size_t RemainingHint() const;
 
 private:
     bool Fill();
