@@ -1,33 +1,229 @@
-// Placeholders for the file commands that ask for names; writing a named
-// document works, so that closing and leaving never lose work.
+// The file commands of the editor: opening a file in a new buffer (Alt+E),
+// inserting one at the caret (Alt+R), writing the current buffer or its
+// block (Alt+W), writing every modified document (on exit), and the name
+// prompts with completion and the file chooser on Tab. Loading a file and
+// the input stream, which the program entry needs from the start, live with
+// the editor itself.
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "console/Console.h"
+#include "console/Keyboard.h"
 #include "editor/Editor.h"
 #include "platform/Exception.h"
+#include "platform/FileNames.h"
+#include "text/Buffer.h"
+#include "text/ByteStream.h"
+#include "text/Cursor.h"
+#include "views/FileChooser.h"
+#include "views/LineEditor.h"
 #include "views/View.h"
 
 namespace {
-constexpr const char* NotAvailable = "Not available yet.";
+
+// The longest name the prompts hand on: anything longer cannot be a path on
+// this system, and cutting a name to a shorter length would silently name
+// another file.
+constexpr size_t NameLength = PATH_MAX - 1;
+
+std::string Limited(std::string text) {
+    if (text.size() > NameLength) {
+        text.resize(NameLength);
+    }
+    return text;
 }
 
-void Editor::InsertFile() {
-    ShowMessage("%s", NotAvailable);
+// The chooser is titled with the prompt as a label, without the blank that
+// separates the prompt from its field.
+std::string TitleOf(const char* prompt) {
+    std::string title = prompt;
+    while (!title.empty() && title.back() == ' ') {
+        title.pop_back();
+    }
+    return title;
 }
 
-bool Editor::SelectFile(const char*, std::string&) {
-    return false;
+// The full path of a typed name; empty when none can be formed (an empty
+// name, one too long), which every caller then treats as unusable.
+std::string FullPath(const std::string& typed) {
+    std::string full;
+    if (FullPathName(typed, full) == 0) {
+        full.clear();
+    }
+    return full;
+}
+
+}  // namespace
+
+// Runs a name prompt until Enter or Escape, with the current buffer hidden
+// (and hidden again afterwards). On Tab the typed name is completed when
+// `complete` is set and exactly one entry completes it; otherwise the file
+// chooser is offered and a chosen path replaces the field. Returns false for
+// Escape; `answer` then is empty.
+static bool AskFileName(Editor& editor, const char* prompt, bool complete, std::string& answer) {
+    const std::string title = TitleOf(prompt);
+    LineEditor question(prompt);
+    for (;;) {
+        unsigned key = question.Run();
+        CommandCode code = KeyCommand(key);
+        if (code != CommandCode::Tab) {
+            answer = Limited(question.GetText());
+            return code != CommandCode::Escape;
+        }
+        std::string typed = Limited(question.GetText());
+        if (complete) {
+            std::optional<std::string> completed = CompleteFileName(typed);
+            if (completed) {
+                question.SetText(completed->c_str());
+                continue;
+            }
+        }
+        std::string chosen = typed;
+        bool picked = editor.SelectFile(title.c_str(), chosen);
+        // The chooser showed the buffer again; the prompt goes on over it.
+        editor.GetCurrentBuffer().Activate(false);
+        if (picked) {
+            question.SetText(chosen.c_str());
+        }
+    }
+}
+
+bool Editor::SelectFile(const char* prompt, std::string& name) {
+    std::optional<std::string> chosen;
+    {
+        FileChooser chooser(display_, keyboard_);
+        chosen = chooser.Choose(prompt != nullptr ? prompt : "", name);
+    }
+    // The chooser drew over the text window.
+    GetCurrentBuffer().Activate(true);
+    if (!chosen) {
+        return false;
+    }
+    name = *chosen;
+    return true;
 }
 
 void Editor::EditFile() {
-    ShowMessage("%s", NotAvailable);
+    EditorBuffer& shown = GetCurrentBuffer();
+    shown.Activate(false);
+    std::string typed;
+    if (!AskFileName(*this, "File: ", true, typed)) {
+        shown.Activate(true);
+        ShowMessage("Command cancelled.");
+        shown.GetView().UpdateStatus();
+        return;
+    }
+    std::string path = FullPath(typed);
+    if (path.empty() || !IsValidFileName(path)) {
+        ShowMessage("Invalid file name.");
+    } else {
+        ShowMessage("Reading file '%s'...", path.c_str());
+        int place;
+        try {
+            place = LoadFile(path.c_str(), false);
+        } catch (...) {
+            // The main loop shows the error; the old buffer must be on screen
+            // when it does.
+            shown.Activate(true);
+            throw;
+        }
+        // The buffer that was shown stays hidden; previous is not changed.
+        current_ = place;
+        ShowFileName();
+    }
+    GetCurrentBuffer().Activate(true);
+}
+
+void Editor::InsertFile() {
+    EditorBuffer& buffer = GetCurrentBuffer();
+    buffer.Activate(false);
+    std::string typed;
+    bool entered = AskFileName(*this, "File to read: ", true, typed);
+    buffer.Activate(true);
+    if (!entered) {
+        ShowMessage("Command cancelled.");
+        buffer.GetView().UpdateStatus();
+        return;
+    }
+    std::string path = FullPath(typed);
+    ShowMessage("Reading file '%s'...", path.c_str());
+
+    std::unique_ptr<Buffer> file;
+    try {
+        file = std::make_unique<Buffer>();
+    } catch (const std::bad_alloc&) {
+        throw MemoryException();
+    }
+    file->SetConvert(settings_.displayCharConversion_ != 0);
+    InputStream stream(path);
+    if (path.empty() || !stream.IsOpen()) {
+        ShowMessage("File not found.");
+        return;
+    }
+    try {
+        file->Read(stream);
+    } catch (const FileException&) {
+        ShowMessage("Reading file '%s' failed.", path.c_str());
+        return;
+    }
+
+    View& view = buffer.GetView();
+    view.FillToCursor();
+    uint32_t line = 0;
+    uint32_t column = 0;
+    view.GetPosition(line, column);
+    uint32_t count = file->GetCount();
+    if (count >= 1) {
+        Cursor last(*file, count - 1);
+        last.SetTabs(static_cast<uint32_t>(settings_.tabWidth_), settings_.expandTabs_ != 0);
+        uint32_t width = last.GetLineWidth(count - 1);
+        buffer.GetCursor().InsertBuffer(*file);
+        if (count > 1) {
+            view.MoveTo(line + count - 1, width);
+        } else {
+            view.MoveTo(line, column + width);
+        }
+        view.DrawAll();
+        view.UpdateStatus();
+    }
+    ShowMessage("File read.");
 }
 
 bool Editor::WriteCurrentBuffer() {
     EditorBuffer& buffer = GetCurrentBuffer();
+    View& view = buffer.GetView();
     const char* name = buffer.GetText().GetName();
-    if (name == nullptr || *name == '\0' || buffer.GetView().HasMark()) {
-        ShowMessage("%s", NotAvailable);
+    bool named = name != nullptr && *name != '\0';
+    bool block = view.HasMark();
+    if (named && !block) {
+        return view.Write();
+    }
+
+    buffer.Activate(false);
+    std::string typed;
+    if (!AskFileName(*this, block ? "Write block as: " : "Write to file: ", false, typed)) {
+        buffer.Activate(true);
+        ShowMessage("Command cancelled.");
+        view.UpdateStatus();
         return false;
     }
-    return buffer.GetView().Write();
+    bool written = false;
+    std::string path = FullPath(typed);
+    if (path.empty() || !IsValidFileName(path)) {
+        ShowMessage("Invalid file name.");
+    } else if (block) {
+        written = view.WriteMark(path);
+    } else {
+        buffer.GetText().SetName(path.c_str());
+        written = view.Write();
+        SetTitle(GetFileName());
+    }
+    buffer.Activate(true);
+    return written;
 }
 
 bool Editor::SaveAll() {
@@ -37,14 +233,20 @@ bool Editor::SaveAll() {
             continue;
         }
         const char* name = buffer.GetText().GetName();
-        if (name == nullptr || *name == '\0') {
-            ShowMessage("%s", NotAvailable);
-            return false;
+        if (name != nullptr && *name != '\0') {
+            try {
+                buffer.Write();
+            } catch (const FileException&) {
+                ShowMessage("Write failed!");
+                return false;
+            }
+            continue;
         }
-        try {
-            buffer.Write();
-        } catch (const FileException&) {
-            ShowMessage("Write failed!");
+        // A document without a name is shown, so that the question for its
+        // name is about something the user can see.
+        GetCurrentBuffer().Activate(false);
+        ShowBuffer(place);
+        if (!WriteCurrentBuffer()) {
             return false;
         }
     }
