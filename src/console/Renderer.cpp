@@ -150,7 +150,7 @@ void Renderer::Render(const std::vector<Cell>& cells, const CursorState& cursor,
         const int y = cursor.y < height_ ? cursor.y : height_ - 1;
         MoveTo(x, y, out);
         const int shape = cursor.size > 50 ? 2 : 4;  // steady block, steady underline
-        if (shape != shownShape_) {
+        if (cursorShapes_ && shape != shownShape_) {
             out += "\x1b[";
             AppendNumber(out, shape);
             out += " q";

@@ -29,6 +29,8 @@ public:
     // of its own; every other attribute in the 16 colours.
     Renderer(const Glyphs& glyphs, int width, int height, uint16_t normalAttribute);
 
+    // Whether the cursor's shape may be set (DECSCUSR); on by default.
+    void SetCursorShapes(bool on) { cursorShapes_ = on; }
     // Forgets what the terminal shows: the next Render clears and draws all.
     void Invalidate();
     // Appends to out what turns the shown screen into cells and cursor.
@@ -55,4 +57,5 @@ private:
     CursorState shownCursor_;
     bool cursorKnown_ = false;  // shownCursor_'s visibility was sent
     int shownShape_ = -1;       // DECSCUSR value sent last; -1 none yet
+    bool cursorShapes_ = true;
 };

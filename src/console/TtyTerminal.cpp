@@ -30,12 +30,13 @@ const char openSequence[] =
 // The reverse, in the opposite order, with the cursor's own style and
 // visibility and the default colours.
 const char restoreModes[] =
-    "\x1b[0m\x1b[?25h\x1b[0 q"
     "\x1b[<u"
     "\x1b[>4m"
     "\x1b[?2004l"
     "\x1b>"
-    "\x1b[?1036r";
+    "\x1b[?1036r"
+    "\x1b[0m\x1b[?25h";
+const char restoreShape[] = "\x1b[0 q";
 const char leaveScreen[] = "\x1b[?1049l";
 const char popTitle[] = "\x1b[23;0t";
 
@@ -45,6 +46,7 @@ volatile sig_atomic_t stopFlag = 0;
 volatile sig_atomic_t resizeFlag = 0;
 volatile sig_atomic_t armed = 0;         // an open terminal waits to be put back
 volatile sig_atomic_t restoreInScreen = 0;
+volatile sig_atomic_t restoreCursorShape = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 int restoreInFd = -1;
@@ -154,6 +156,8 @@ void Terminal::EmergencyRestore() noexcept {
     armed = 0;
     const int saved = errno;
     WriteRaw(restoreOutFd, restoreModes, sizeof restoreModes - 1);
+    if (restoreCursorShape)
+        WriteRaw(restoreOutFd, restoreShape, sizeof restoreShape - 1);
     if (restoreInScreen)
         WriteRaw(restoreOutFd, leaveScreen, sizeof leaveScreen - 1);
     WriteRaw(restoreOutFd, popTitle, sizeof popTitle - 1);
@@ -222,6 +226,10 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         return fail("tcsetattr");
     stopFlag = 0;
     resizeFlag = 0;
+    // The Linux console knows no cursor styles and would show the 'q' of one.
+    const char* term = std::getenv("TERM");
+    const bool cursorShapes = !(term && std::strncmp(term, "linux", 5) == 0);
+    restoreCursorShape = cursorShapes;
     armed = 1;
     InstallFatalHandlers();
     if (!atexitRegistered) {
@@ -229,6 +237,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         std::atexit(RestoreAtExit);
     }
     std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, ownInFd, width, height, codePage));
+    terminal->renderer_.SetCursorShapes(cursorShapes);
     terminal->WriteAll(std::string(openSequence, sizeof openSequence - 1));
     return terminal;
 }
@@ -256,6 +265,8 @@ void TtyTerminal::Close() {
     if (armed) {
         std::string out = pending_;
         out.append(restoreModes, sizeof restoreModes - 1);
+        if (restoreCursorShape)
+            out.append(restoreShape, sizeof restoreShape - 1);
         if (inScreen_)
             out.append(leaveScreen, sizeof leaveScreen - 1);
         out.append(popTitle, sizeof popTitle - 1);
