@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
@@ -32,6 +33,27 @@ std::string ExpectedLines(Buffer start, std::string bytes)
     if (!text.empty())
         start.AppendText(text.data(), static_cast<uint32_t>(text.size()));
     return Lines(start);
+}
+
+// Reads `bytes` from a pipe fed in uneven pieces.
+void ReadThroughPipe(Buffer& buffer, const std::string& bytes)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::thread writer([&] {
+        size_t done = 0;
+        for (size_t piece = 1; done < bytes.size(); piece = piece * 3 % 100003 + 1) {
+            ssize_t n = ::write(fds[1], bytes.data() + done, std::min(piece, bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fds[1]);
+    });
+    InputStream stream(fds[0]);
+    buffer.Read(stream);
+    writer.join();
+    ::close(fds[0]);
 }
 
 Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
@@ -127,19 +149,30 @@ TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
         bytes += "short " + std::to_string(i) + "\r\n";
     bytes.append(5 << 20, 'E');
 
+    // A file is read into one block of its size; a pipe, whose size is not
+    // known, in blocks that lines in progress move between.
     struct Case {
         const char* name;
         bool startWithLine;
+        bool throughPipe;
     };
-    static const Case cases[] = {{"into an empty buffer", false}, {"after existing text", true}};
+    static const Case cases[] = {
+        {"file into an empty buffer", false, false},
+        {"file after existing text", true, false},
+        {"pipe into an empty buffer", false, true},
+        {"pipe after existing text", true, true},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Buffer start;
         if (c.startWithLine)
             start.AppendText("head", 4);
         Buffer buffer(start);
-        ReadInto(buffer, bytes);
-        EXPECT_EQ(Lines(buffer), ExpectedLines(start, bytes));
+        if (c.throughPipe)
+            ReadThroughPipe(buffer, bytes);
+        else
+            ReadInto(buffer, bytes);
+        EXPECT_TRUE(Lines(buffer) == ExpectedLines(start, bytes));
         EXPECT_EQ(buffer.GetCount(), 3000u + 1 + 1 + 500 + 1);
         EXPECT_EQ(buffer.GetParagraph(buffer.GetCount() - 1).GetLength(), 5u << 20);
 
