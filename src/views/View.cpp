@@ -361,7 +361,7 @@ void View::DrawLine(int row)
         return;
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     char* text = lineBuffer_.get();
-    if (line < LineCount() && cursor_->GetLineWidth(line) > leftColumn_)
+    if (line < LineCount() && ReachesColumn(line, leftColumn_))
         cursor_->GetDisplayText(text, line, leftColumn_, width_);
     else
         std::memset(text, ' ', width_);
@@ -445,6 +445,16 @@ void View::UpdateStatus()
 uint32_t View::GetLineLength(uint32_t line) const
 {
     return cursor_->GetLineWidth(line);
+}
+
+bool View::ReachesColumn(uint32_t line, uint32_t column) const
+{
+    // Every character takes at least one column, so a line with more
+    // characters than `column` reaches past it; only a shorter one needs
+    // measuring, and that walk is short.
+    if (buffer_->GetParagraph(line).GetLength() > column)
+        return true;
+    return expandTabs_ && cursor_->GetLineWidth(line) > column;
 }
 
 uint32_t View::LineCount() const

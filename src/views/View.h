@@ -244,6 +244,8 @@ public:
 private:
     // The number of lines of the attached Buffer.
     uint32_t LineCount() const;
+    // The display length of `line` exceeds `column`.
+    bool ReachesColumn(uint32_t line, uint32_t column) const;
     // Paints the run of window columns covering display columns first..last
     // of a row with `kind`, when any of it is visible.
     void PaintRun(int row, uint32_t first, uint32_t last, int kind);
