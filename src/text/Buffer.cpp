@@ -189,18 +189,19 @@ void Buffer::DeleteParagraphObject(Paragraph* paragraph)
     K_POISON(paragraph, sizeof(Paragraph));
 }
 
-void Buffer::Grow(const char* operation)
+void Buffer::Grow(const char* operation, uint32_t more)
 {
-    if (count_ < capacity_)
+    uint64_t needed = static_cast<uint64_t>(count_) + more;
+    if (needed <= capacity_)
         return;
-    uint32_t step = capacity_ / 2;
-    if (step < 10)
-        step = 10;
-    uint64_t wanted = static_cast<uint64_t>(capacity_) + step;
+    if (needed > UINT32_MAX)
+        throw MemoryException(operation);
+    // By half, at least 10 entries: 10, 20, 30, 45, ...
+    uint64_t wanted = capacity_;
+    while (wanted < needed)
+        wanted += wanted / 2 < 10 ? 10 : wanted / 2;
     if (wanted > UINT32_MAX)
         wanted = UINT32_MAX;
-    if (wanted <= count_)
-        throw MemoryException(operation);
     void* grown = std::realloc(lines_, wanted * sizeof(Paragraph*));
     if (grown == nullptr)
         throw MemoryException(operation);
@@ -400,20 +401,9 @@ void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
             copies.push_back(NewParagraph("Buffer::InsertParagraph"));
             *copies.back() = *source.lines_[i];
         }
-        uint64_t needed = static_cast<uint64_t>(count_) + n + 1;
-        if (needed > UINT32_MAX)
+        if (n == UINT32_MAX)
             throw MemoryException("Buffer::InsertParagraph");
-        while (capacity_ < needed) {
-            uint32_t saved = count_;
-            count_ = capacity_;
-            try {
-                Grow("Buffer::InsertParagraph");
-            } catch (...) {
-                count_ = saved;
-                throw;
-            }
-            count_ = saved;
-        }
+        Grow("Buffer::InsertParagraph", n + 1);
     } catch (...) {
         for (Paragraph* copy : copies)
             DeleteParagraphObject(copy);

@@ -123,8 +123,8 @@ private:
     Paragraph* NewParagraph(const char* operation);
     // Destroys a paragraph and returns its slot to the slabs.
     void DeleteParagraphObject(Paragraph* paragraph);
-    // Ensures room for one more entry; MemoryException `operation`.
-    void Grow(const char* operation);
+    // Ensures room for `more` further entries; MemoryException `operation`.
+    void Grow(const char* operation, uint32_t more = 1);
     // Puts an already made paragraph at `index`; room must exist.
     void Place(Paragraph* paragraph, uint32_t index);
     void CopyFrom(const Buffer& other);

@@ -56,7 +56,8 @@ private:
 };
 
 // Writes a file descriptor in large blocks. A failed write puts the stream
-// into its bad state; later output is dropped.
+// into its bad state; later output is dropped. The constructors raise
+// MemoryException "OutputStream::OutputStream" when the block cannot be had.
 class OutputStream {
 public:
     static constexpr size_t BlockSize = 1 << 18;

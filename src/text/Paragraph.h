@@ -127,3 +127,5 @@ private:
     uint32_t capacity_ : 30 = 0;
     uint32_t lineEnd_ : 2 = 0;
 };
+
+static_assert(sizeof(Paragraph) == 16, "a line's record is meant to stay at 16 bytes");
