@@ -22,7 +22,7 @@ void HeadlessTerminal::PushBytes(const std::string& bytes) {
 }
 
 InputRecord HeadlessTerminal::ReadInput() {
-    if (StopRequested() || input_.empty())
+    if (input_.empty())
         return InputRecord::Of(InputKind::Stop);
     InputRecord record = input_.front();
     input_.pop_front();

@@ -2,7 +2,8 @@
 // A terminal without a device, for tests: the screen is only the grid, and
 // the input is a queue that the test fills with input records or with raw
 // terminal bytes (decoded exactly as the real terminal decodes them). When
-// the queue is empty, ReadInput returns a Stop record instead of blocking.
+// the queue is empty, ReadInput returns a Stop record instead of blocking;
+// a stop requested by a signal is the real terminal's business only.
 
 #include <cstdint>
 #include <deque>

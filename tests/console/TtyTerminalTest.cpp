@@ -1,0 +1,242 @@
+// The real terminal on a pseudo-terminal: raw mode and its exact restore,
+// the modes sent and taken back, input through the decoder with the escape
+// delay, and the ways a blocked read ends (stop, hangup, resize).
+//
+// While a test runs, standard input and output are the pseudo-terminal's
+// slave side; the checks are made after they are given back, so that a
+// failure message is not lost in the pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "console/TtyTerminal.h"
+#include "console/VirtualKeys.h"
+
+namespace {
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class TtyTerminalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(0, grantpt(master_));
+        ASSERT_EQ(0, unlockpt(master_));
+        slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+        struct winsize size = {10, 30, 0, 0};
+        ioctl(slave_, TIOCSWINSZ, &size);
+        ASSERT_EQ(0, tcgetattr(slave_, &before_));
+        std::fflush(stdout);
+        savedIn_ = dup(0);
+        savedOut_ = dup(1);
+        dup2(slave_, 0);
+        dup2(slave_, 1);
+    }
+
+    void TearDown() override {
+        GiveBack();
+        if (slave_ >= 0)
+            close(slave_);
+        if (master_ >= 0)
+            close(master_);
+    }
+
+    // Standard input and output are the test's own again.
+    void GiveBack() {
+        if (savedOut_ < 0)
+            return;
+        std::fflush(stdout);
+        dup2(savedIn_, 0);
+        dup2(savedOut_, 1);
+        close(savedIn_);
+        close(savedOut_);
+        savedIn_ = savedOut_ = -1;
+    }
+
+    // What the terminal has written so far.
+    std::string Output() {
+        std::string out;
+        char buffer[4096];
+        struct pollfd p = {master_, POLLIN, 0};
+        while (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    void Type(const std::string& bytes) { ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master_, bytes.data(), bytes.size())); }
+
+    int master_ = -1;
+    int slave_ = -1;
+    int savedIn_ = -1;
+    int savedOut_ = -1;
+    termios before_{};
+};
+
+TEST_F(TtyTerminalTest, RawModeAndModesComeBackExactly) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    const bool opened = terminal != nullptr;
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    const std::string opening = Output();
+    int width = 0, height = 0;
+    std::string drawing;
+    if (opened) {
+        width = terminal->Width();
+        height = terminal->Height();
+        terminal->EnterScreen();
+        terminal->WriteCharacters(0, 0, "hi\x1b", 3);
+        terminal->SetTitle("t\x07itle");
+        terminal->Flush();
+        drawing = Output();
+        terminal->Close();
+    }
+    const std::string closing = Output();
+    termios after{};
+    tcgetattr(slave_, &after);
+    GiveBack();
+
+    ASSERT_TRUE(opened) << error.function << " " << error.error;
+    EXPECT_EQ(30, width);
+    EXPECT_EQ(10, height);
+    // Keys arrive as bytes: no echo, no line editing, no signals, no flow
+    // control, no literal-next, no CR to LF.
+    EXPECT_EQ(0u, raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
+    EXPECT_EQ(0u, raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP));
+    EXPECT_EQ(1, raw.c_cc[VMIN]);
+    for (const char* mode : {"\x1b[22;0t", "\x1b[?1036s", "\x1b[?1036h", "\x1b=", "\x1b[?2004h", "\x1b[>4;1m", "\x1b[>1u"})
+        EXPECT_TRUE(Contains(opening, mode)) << mode + 1;
+    EXPECT_FALSE(Contains(opening, "\x1b[?1049h"));
+    EXPECT_FALSE(Contains(opening, "\x1b[>4;2m")) << "modifyOtherKeys level 2 rewrites plain keys";
+    EXPECT_TRUE(Contains(drawing, "\x1b[?1049h"));
+    EXPECT_TRUE(Contains(drawing, "hi←"));
+    EXPECT_TRUE(Contains(drawing, "\x1b]2;title\x1b\\"));
+    for (const char* mode : {"\x1b[<u", "\x1b[>4m", "\x1b[?2004l", "\x1b>", "\x1b[?1036r", "\x1b[?25h", "\x1b[0 q", "\x1b[?1049l", "\x1b[23;0t"})
+        EXPECT_TRUE(Contains(closing, mode)) << mode + 1;
+    EXPECT_TRUE(SameSettings(before_, after));
+}
+
+TEST_F(TtyTerminalTest, InputThroughTheDecoder) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    Output();
+    Type("\x1b[15;2~a");
+    const InputRecord shiftF5 = terminal->ReadInput();
+    const InputRecord a = terminal->ReadInput();
+    Type("\x1b");
+    const auto start = std::chrono::steady_clock::now();
+    const InputRecord escape = terminal->ReadInput();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    Type("\x1b[200~x\ry\x1b[201~");
+    const InputRecord paste = terminal->ReadInput();
+    terminal->Close();
+    GiveBack();
+
+    EXPECT_EQ(InputRecord::Key(VK_F5, 0, SHIFT_PRESSED), shiftF5);
+    EXPECT_EQ(InputRecord::Key('A', 'a'), a);
+    EXPECT_EQ(InputRecord::Key(VK_ESCAPE, 0x1B), escape);
+    EXPECT_GE(waited, std::chrono::milliseconds(20)) << "a lone ESC waits for the escape delay";
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    EXPECT_EQ(InputRecord::Paste("x\ry"), paste);
+}
+
+TEST_F(TtyTerminalTest, StopWakesABlockedRead) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Terminal::RequestStop();  // as a signal handler would
+    });
+    const InputRecord first = terminal->ReadInput();
+    stopper.join();
+    const InputRecord second = terminal->ReadInput();
+    terminal->Close();
+    GiveBack();
+    EXPECT_EQ(InputKind::Stop, first.kind);
+    EXPECT_EQ(InputKind::Stop, second.kind);
+}
+
+TEST_F(TtyTerminalTest, HangupEndsTheInput) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    Type("z");
+    const InputRecord z = terminal->ReadInput();
+    close(master_);
+    master_ = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const InputRecord first = terminal->ReadInput();
+    const InputRecord second = terminal->ReadInput();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    terminal->Close();
+    GiveBack();
+    EXPECT_EQ(InputRecord::Key('Z', 'z'), z);
+    EXPECT_EQ(InputKind::Stop, first.kind);
+    EXPECT_EQ(InputKind::Stop, second.kind);
+    EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
+TEST_F(TtyTerminalTest, ResizeIsReportedWhenAskedFor) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    terminal->SetResizeEvents(true);
+    raise(SIGWINCH);
+    const InputRecord resize = terminal->ReadInput();
+    terminal->SetResizeEvents(false);
+    raise(SIGWINCH);  // ignored again by default
+    Type("k");
+    const InputRecord key = terminal->ReadInput();
+    terminal->Close();
+    GiveBack();
+    EXPECT_EQ(InputKind::Resize, resize.kind);
+    EXPECT_EQ(InputRecord::Key('K', 'k'), key);
+}
+
+TEST_F(TtyTerminalTest, EmergencyRestoreLeavesNothingBehind) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    terminal->EnterScreen();
+    Output();
+    Terminal::EmergencyRestore();
+    const std::string restoring = Output();
+    termios after{};
+    tcgetattr(slave_, &after);
+    terminal->Close();  // already put back: writes nothing more
+    const std::string closing = Output();
+    GiveBack();
+    EXPECT_TRUE(Contains(restoring, "\x1b[?2004l"));
+    EXPECT_TRUE(Contains(restoring, "\x1b[?1049l"));
+    EXPECT_TRUE(Contains(restoring, "\x1b[23;0t"));
+    EXPECT_TRUE(SameSettings(before_, after));
+    EXPECT_EQ("", closing);
+}
+
+}  // namespace
