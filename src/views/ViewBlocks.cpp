@@ -167,14 +167,16 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         GetPosition(line, column);
         TemporaryLineEnds lineEnds(scrap);
         lineEnds.TerminateInnerLines();
-        Cursor measure(scrap, lineCount - 1);
-        measure.SetTabs(tabWidth_, expandTabs_);
-        uint32_t lastWidth = measure.GetCurrentLineWidth();
+        uint32_t startIndex = cursor_->GetIndex();
         cursor_->InsertBuffer(scrap);
+        // The caret goes to the end of the inserted text, measured where it
+        // now stands: on one line a tab in it may be narrower than it would
+        // be at column 0.
+        uint32_t lastLength = scrap.GetParagraph(lineCount - 1).GetLength();
         if (lineCount > 1)
-            MoveTo(line + lineCount - 1, lastWidth);
+            MoveTo(line + lineCount - 1, cursor_->IndexToColumn(line + lineCount - 1, lastLength));
         else
-            MoveTo(line, column + lastWidth);
+            MoveTo(line, cursor_->IndexToColumn(line, startIndex + lastLength));
         UpdateStatus();
         break;
     }
@@ -186,9 +188,13 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         lineEnds.TerminateInnerLines();
         // A line scrap taken from the text's last line carries no line end.
         // Inserted as it is, that line would be glued to the front of the
-        // line it goes before, so it goes in as a terminated line; only the
-        // empty line just appended below the text is simply taken over.
-        if (count == 0)
+        // line it goes before, so it goes in as a terminated line; only an
+        // empty last line (the one appended below the text, or all that is
+        // left of a text) is simply taken over.
+        const Paragraph& target = buffer_->GetParagraph(line);
+        bool emptyLastLine = line + 1 == buffer_->GetCount() && target.GetLength() == 0
+                             && target.GetLineEnd() == LineEndNone;
+        if (!emptyLastLine)
             lineEnds.Terminate(lineCount - 1);
         buffer_->InsertBuffer(scrap, line, 0);
         MoveTo(line + lineCount, column);
