@@ -166,6 +166,16 @@ TEST_F(TerminalE2E, RedrawsStayInStep) {
     EXPECT_TRUE(tmux.WaitFor("EXIT=0"));
 }
 
+TEST_F(TerminalE2E, ResizeArrivesAsARecord) {
+    Tmux tmux(Command());
+    ASSERT_TRUE(tmux.Started());
+    ASSERT_TRUE(tmux.WaitFor("K-PROBE")) << tmux.Capture();
+    tmux.Run("resize-window -x 90 -y 25");
+    EXPECT_TRUE(tmux.WaitFor("1: resize")) << tmux.Capture();
+    tmux.SendKeys({"q"});
+    EXPECT_TRUE(tmux.WaitFor("EXIT=0"));
+}
+
 TEST(TerminalOpen, FailsWhenOutputIsNoTerminal) {
     char pattern[] = "/tmp/k-term-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     Put(*terminal, 6, 2, "highlight", 0xF0);
     Put(*terminal, 16, 2, "colour", 0x1E);
     Put(*terminal, 0, 3, "pid " + std::to_string(getpid()), 0x07);
+    terminal->SetResizeEvents(true);
     terminal->SetCursorInfo(100, true);
     terminal->SetCursorPosition(0, 4);
 
