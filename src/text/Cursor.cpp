@@ -162,11 +162,17 @@ void Cursor::SetPosition(uint32_t line, uint32_t column)
 
 char Cursor::GetCharAtColumn(uint32_t column) const
 {
-    return buffer_->GetChar(line_, ColumnToIndex(line_, column));
+    uint32_t index = ColumnToIndex(line_, column);
+    // Right of the line's end there is no character to read.
+    if (index >= buffer_->GetParagraph(line_).GetLength())
+        return 0;
+    return buffer_->GetChar(line_, index);
 }
 
 char Cursor::GetChar() const
 {
+    if (index_ >= buffer_->GetParagraph(line_).GetLength())
+        return 0;
     return buffer_->GetChar(line_, index_);
 }
 
@@ -183,8 +189,10 @@ void Cursor::InsertChar(char c)
 
 void Cursor::DeleteChar()
 {
-    if (IsLineEnd()) {
-        if (!IsBufferEnd())
+    // Right of the line's end (a column set beyond it) counts as its end:
+    // there is no character there to remove.
+    if (IsLineEnd() || index_ >= buffer_->GetParagraph(line_).GetLength()) {
+        if (!IsLastLine())
             buffer_->JoinParagraph(line_);
         return;
     }

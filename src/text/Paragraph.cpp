@@ -389,12 +389,3 @@ void Paragraph::Borrow(char* text, uint32_t length)
     length_ = length;
     capacity_ = 0;
 }
-
-void Paragraph::Adopt(char* text, uint32_t length)
-{
-    if (!IsBorrowed())
-        std::free(text_);
-    text_ = text;
-    length_ = length;
-    capacity_ = length;
-}

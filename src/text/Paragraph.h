@@ -119,8 +119,6 @@ private:
     bool IsBorrowed() const { return capacity_ == 0 && text_ != nullptr; }
     // Points the line at bytes that its buffer owns (Buffer::Read only).
     void Borrow(char* text, uint32_t length);
-    // Takes over a malloc'd block of exactly `length` bytes (Buffer::Read).
-    void Adopt(char* text, uint32_t length);
 
     char* text_ = nullptr;
     uint32_t length_ = 0;

@@ -196,6 +196,10 @@ TEST(CursorTest, Edits)
         {"delete at a line's end joins", "ab|\ncd", [](Cursor& c) { c.DeleteChar(); }, "ab|cd", 2},
         {"delete at the end of the text does nothing", "ab\ncd|",
          [](Cursor& c) { c.DeleteChar(); }, "ab\ncd|", 2},
+        {"delete right of a line's end joins", "ab|\ncd",
+         [](Cursor& c) { c.SetColumn(5); c.DeleteChar(); }, "ab|cd", 5},
+        {"delete right of the last line's end does nothing", "ab|",
+         [](Cursor& c) { c.SetColumn(5); c.DeleteChar(); }, "ab|", 5},
         {"insert does not move", "a|b", [](Cursor& c) { c.InsertChar('X'); }, "a|Xb", 1},
         {"overwrite", "a|b", [](Cursor& c) { c.SetChar('X'); }, "a|X", 1},
         {"split at a line's end", "ab|\ncd", [](Cursor& c) { c.SplitLine(); }, "ab\n|\ncd", 0},
@@ -224,6 +228,13 @@ TEST(CursorTest, Edits)
         EXPECT_EQ(f.State(), c.after);
         EXPECT_EQ(f.cursor.GetColumn(), c.column);
     }
+
+    // Right of the line's end there is no character.
+    Fixture beyond("a|b");
+    beyond.cursor.SetColumn(7);
+    EXPECT_EQ(beyond.cursor.GetChar(), 0);
+    EXPECT_EQ(beyond.cursor.GetCharAtColumn(2), 0);
+    EXPECT_EQ(beyond.cursor.GetCharAtColumn(1), 'b');
 
     // The new last line after deleting the old one is unterminated.
     Fixture f("abc\nxy|");
