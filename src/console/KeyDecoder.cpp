@@ -380,6 +380,13 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
     if (!finalByte)
         return incomplete;
     const long used = static_cast<long>(i - p + 1);
+    if (finalByte == 'M' && parameters.empty() && intermediates.empty()) {
+        // A mouse report of the oldest form, left switched on by another
+        // program: three raw bytes follow, which are no keys either.
+        if (i + 3 >= size)
+            return final ? static_cast<long>(size - p) : incomplete;
+        return used + 3;
+    }
     if (!intermediates.empty())
         return used;
     if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {

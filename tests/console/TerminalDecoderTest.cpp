@@ -243,6 +243,8 @@ TEST(TerminalDecoder, UnknownSequencesAreSwallowedWhole) {
         {"broken sequence at the delay", "\x1b[1;5", {}},
         {"long parameter string", "\x1b[" + std::string(300, '1') + "~e", {{'E', 'e', 0}}},
         {"between keys", "a\x1b[200;1xb", {{'A', 'a', 0}, {'B', 'b', 0}}},
+        {"old mouse report with its raw bytes", "\x1b[M !!x", {{'X', 'x', 0}}},
+        {"SGR mouse report", "\x1b[<0;3;4Mx", {{'X', 'x', 0}}},
     };
     RunCases(cases, std::size(cases));
 }
