@@ -1,15 +1,108 @@
-// The clipboard (placeholders for now), the help buffer and the version line.
+// The scrap exchanged with the system clipboard, the help buffer and the
+// version line.
+//
+// Other programs see the clipboard as UTF-8 with LF line ends; the text is
+// held here in the console code page, so it is converted on the way out and
+// on the way back in.
 #include <cstring>
+#include <new>
+#include <optional>
+#include <string>
 
+#include "console/Glyphs.h"
 #include "editor/Editor.h"
+#include "platform/Exception.h"
 #include "platform/FileNames.h"
+#include "platform/SystemClipboard.h"
+#include "text/Paragraph.h"
+
+namespace {
+
+// Code-page bytes as UTF-8 for other programs: ASCII (tabs and other control
+// bytes included) as it stands, the upper half as the code page's characters.
+void AppendAsUtf8(const Glyphs& glyphs, const char* bytes, uint32_t length, std::string& out) {
+    for (uint32_t i = 0; i < length; ++i) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else {
+            out += glyphs.ToUtf8(byte);
+        }
+    }
+}
+
+}  // namespace
 
 void Editor::CopyToClipboard() {
-    ShowMessage("Not available yet.");
+    std::string text;
+    try {
+        Glyphs glyphs(settings_.consoleCodePage_);
+        for (uint32_t i = 0; i < scrap_.GetCount(); ++i) {
+            const Paragraph& line = scrap_.GetParagraph(i);
+            if (line.GetLength() > 0) {
+                AppendAsUtf8(glyphs, line.Data(), line.GetLength(), text);
+            }
+            // A last line without a line end (a block that ends inside a
+            // line) gets none on the clipboard either.
+            if (line.GetLineEnd() != 0) {
+                text += '\n';
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Cannot allocate memory for clipboard data.");
+        return;
+    }
+    bool copied = false;
+    try {
+        SystemClipboard clipboard;
+        copied = clipboard.Copy(text);
+    } catch (const std::bad_alloc&) {
+        copied = false;
+    }
+    if (!copied) {
+        ShowMessage("Cannot set clipboard data.");
+    }
 }
 
 void Editor::PasteFromClipboard() {
-    ShowMessage("Not available yet.");
+    std::optional<std::string> utf8;
+    try {
+        SystemClipboard clipboard;
+        utf8 = clipboard.Paste();
+    } catch (const std::bad_alloc&) {
+        utf8.reset();
+    }
+    if (!utf8) {
+        // The scrap keeps what it held.
+        ShowMessage("Cannot get clipboard data.");
+        return;
+    }
+    Buffer pasted;
+    pasted.SetConvert(scrap_.GetConvert());
+    try {
+        std::string text = Glyphs(settings_.consoleCodePage_).FromUtf8(*utf8);
+        // The text ends at a zero byte, as clipboard text does; carriage
+        // returns are dropped and each line feed ends a line.
+        size_t end = text.find('\0');
+        if (end != std::string::npos) {
+            text.resize(end);
+        }
+        size_t kept = 0;
+        for (char c : text) {
+            if (c != '\r') {
+                text[kept++] = c;
+            }
+        }
+        text.resize(kept);
+        if (!text.empty()) {
+            pasted.AppendText(text.data(), static_cast<uint32_t>(text.size()));
+        }
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Editor::PasteFromClipboard");
+    }
+    // Built aside and moved in, so that a failure half-way leaves the scrap
+    // as it was.
+    scrap_ = std::move(pasted);
 }
 
 void Editor::ShowVersion() {
@@ -37,8 +130,15 @@ void Editor::ShowHelp() {
             ShowMessage("Help file not found.");
             return;
         }
-        help = LoadFile(file.c_str(), false);
-        GetEditorBuffer(help).GetText().SetName("<help>");
+        try {
+            help = LoadFile(file.c_str(), false);
+        } catch (const FileException&) {
+            // Unreadable after all; LoadFile has removed the half-made buffer.
+            ShowMessage("Help file not found.");
+            return;
+        }
+        Buffer& text = GetEditorBuffer(help).GetText();
+        text.SetName("<help>");
         GetEditorBuffer(help).SetReadOnly(true);
     }
     SelectBuffer(help);
