@@ -24,7 +24,10 @@ constexpr unsigned CommandDelete = 65;
 unsigned LowByte(unsigned key) { return key & 0xFF; }
 unsigned char HighByte(unsigned key) { return static_cast<unsigned char>((key >> 8) & 0xFF); }
 
-bool AcceptText(unsigned char c) { return c >= 32 || c == '\t'; }
+// What a paste may type into a field: what keys can type there. Control
+// characters (tabs included, which the field's caret cannot step over as
+// typing does) are left out.
+bool AcceptText(unsigned char c) { return c >= 32 && c != 127; }
 bool AcceptDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
