@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Exception.h"
 
 InputStream::InputStream(int fd) : fd_(fd)
 {
@@ -120,18 +119,14 @@ size_t InputStream::RemainingHint() const
 
 OutputStream::OutputStream(int fd) : fd_(fd)
 {
-    block_ = static_cast<char*>(std::malloc(BlockSize));
-    if (block_ == nullptr)
-        throw MemoryException("OutputStream::OutputStream");
+    TakeBlock();
     if (fd_ < 0)
         bad_ = true;
 }
 
 OutputStream::OutputStream(const std::string& path)
 {
-    block_ = static_cast<char*>(std::malloc(BlockSize));
-    if (block_ == nullptr)
-        throw MemoryException("OutputStream::OutputStream");
+    TakeBlock();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     owned_ = fd_ >= 0;
     if (fd_ < 0)
@@ -141,15 +136,26 @@ OutputStream::OutputStream(const std::string& path)
 OutputStream::~OutputStream()
 {
     Close();
-    std::free(block_);
+    if (block_ != small_)
+        std::free(block_);
+}
+
+void OutputStream::TakeBlock()
+{
+    block_ = static_cast<char*>(std::malloc(BlockSize));
+    size_ = BlockSize;
+    if (block_ == nullptr) {
+        block_ = small_;
+        size_ = sizeof small_;
+    }
 }
 
 void OutputStream::Write(const char* data, size_t size)
 {
     while (size > 0) {
-        if (used_ == BlockSize)
+        if (used_ == size_)
             Flush();
-        size_t n = BlockSize - used_;
+        size_t n = size_ - used_;
         if (n > size)
             n = size;
         std::memcpy(block_ + used_, data, n);
@@ -161,7 +167,7 @@ void OutputStream::Write(const char* data, size_t size)
 
 char* OutputStream::Reserve(size_t size)
 {
-    if (BlockSize - used_ < size)
+    if (size_ - used_ < size)
         Flush();
     return block_ + used_;
 }

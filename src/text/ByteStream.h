@@ -56,11 +56,14 @@ private:
 };
 
 // Writes a file descriptor in large blocks. A failed write puts the stream
-// into its bad state; later output is dropped. The constructors raise
-// MemoryException "OutputStream::OutputStream" when the block cannot be had.
+// into its bad state; later output is dropped. When memory for the block is
+// short the stream makes do with a small block of its own, so that the
+// emergency dump can still write.
 class OutputStream {
 public:
     static constexpr size_t BlockSize = 1 << 18;
+    // Reserve accepts at least this much in every stream.
+    static constexpr size_t MinReserve = 4096;
 
     // Writes `fd`, which stays open afterwards.
     explicit OutputStream(int fd);
@@ -79,13 +82,13 @@ public:
 
     void Put(char c)
     {
-        if (used_ == BlockSize)
+        if (used_ == size_)
             Flush();
         block_[used_++] = c;
     }
     void Write(const char* data, size_t size);
     // Room for up to `size` bytes in the block, to be filled by the caller
-    // and committed with Commit; `size` must not exceed BlockSize.
+    // and committed with Commit; `size` must not exceed MinReserve.
     char* Reserve(size_t size);
     void Commit(size_t size) { used_ += size; }
     // Writes out what is buffered; false when the stream is bad.
@@ -95,9 +98,13 @@ public:
     bool Close();
 
 private:
+    void TakeBlock();
+
     int fd_ = -1;
     bool owned_ = false;
     bool bad_ = false;
     char* block_ = nullptr;
+    size_t size_ = 0;  // bytes in block_
     size_t used_ = 0;
+    char small_[MinReserve];  // the block when no memory could be had
 };

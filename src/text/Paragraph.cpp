@@ -362,8 +362,8 @@ void Paragraph::Write(OutputStream& stream, bool convert) const
         uint32_t done = 0;
         while (done < length_) {
             uint32_t n = length_ - done;
-            if (n > OutputStream::BlockSize)
-                n = OutputStream::BlockSize;
+            if (n > OutputStream::MinReserve)
+                n = OutputStream::MinReserve;
             char* out = stream.Reserve(n);
             for (uint32_t i = 0; i < n; ++i)
                 out[i] = OemToAnsi(text_[done + i]);

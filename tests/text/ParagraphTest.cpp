@@ -274,6 +274,10 @@ TEST(ParagraphTest, WriteConvertsTheTextNotTheTerminator)
     Paragraph p = Make("caf\x82\t\x84", LineEndSplit);  // OEM e-acute, tab, a-diaeresis
     EXPECT_EQ(WriteOut(p, false), "caf\x82\t\x84\r\n");
     EXPECT_EQ(WriteOut(p, true), "caf\xe9\t\xe4\r\n");
+
+    // Longer than the pieces the conversion works in.
+    Paragraph longLine = Make(std::string(10001, '\x82'), LineEndRead);
+    EXPECT_TRUE(WriteOut(longLine, true) == std::string(10001, '\xe9') + "\r\n");
 }
 
 TEST(ParagraphTest, WriteToAFailingStreamRaises)
