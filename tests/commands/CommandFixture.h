@@ -176,12 +176,21 @@ public:
     BlockKind GetScrapType() const override { return scrapKind_; }
     void SetScrapType(BlockKind kind) override { scrapKind_ = kind; }
 
-    // Fills the scrap from a text written as above.
+    // Fills the scrap as a block copy would: lines split at '\n', a final
+    // '\n' ending the last line (no empty line after it); "" leaves it empty.
     void SetScrap(const std::string& text, BlockKind kind)
     {
         scrap_.Clear();
-        if (!text.empty())
-            scrap_.AppendText(text.data(), static_cast<uint32_t>(text.size()));
+        size_t start = 0;
+        while (start < text.size()) {
+            const size_t end = text.find('\n', start);
+            Paragraph line;
+            const size_t stop = end == std::string::npos ? text.size() : end;
+            line.SetText(text.data() + start, static_cast<uint32_t>(stop - start));
+            line.SetLineEnd(end == std::string::npos ? 0 : 1);
+            scrap_.AppendParagraph(line);
+            start = stop + 1;
+        }
         scrapKind_ = kind;
     }
 
@@ -206,7 +215,22 @@ public:
     void MoveTo(uint32_t line, uint32_t column) { view_.MoveTo(line, column); }
     void Position(uint32_t& line, uint32_t& column) const { view_.GetPosition(line, column); }
     std::string Text() const { return Readable(text_); }
-    std::string ScrapText() const { return Readable(scrap_); }
+    // The scrap in the notation of SetScrap; an unterminated line that is not
+    // the last is followed by '|'.
+    std::string ScrapText() const
+    {
+        std::string out;
+        for (uint32_t i = 0; i < scrap_.GetCount(); ++i) {
+            const Paragraph& line = scrap_.GetParagraph(i);
+            if (line.GetLength() > 0)
+                out.append(line.Data(), line.GetLength());
+            if (line.GetLineEnd() != 0)
+                out += '\n';
+            else if (i + 1 < scrap_.GetCount())
+                out += '|';
+        }
+        return out;
+    }
     bool Modified() const { return text_.IsModified() != 0; }
     const Options& GetOptions() const { return options_; }
     CommandHistory& History() { return history_; }
