@@ -79,8 +79,15 @@ void WriteRaw(int fd, const char* data, size_t size) {
 
 void FatalSignal(int signal) {
     Terminal::EmergencyRestore();
-    // The action was reset on entry: raised again, the signal ends the
-    // process as it would have without us, once this handler returns.
+    // Give the signal to whoever had it before (the default action, or a
+    // handler such as a sanitizer's): raised again, it is delivered as soon
+    // as this handler returns.
+    for (int i = 0; i < fatalCount; ++i) {
+        if (fatalSignals[i] == signal && installed[i]) {
+            sigaction(signal, &previousActions[i], nullptr);
+            break;
+        }
+    }
     raise(signal);
 }
 
@@ -99,10 +106,15 @@ void InstallFatalHandlers() {
         struct sigaction old;
         if (sigaction(fatalSignals[i], nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
             continue;  // an ignored signal (nohup) stays ignored
+        // Hangup and terminate handlers of the program's own are left alone;
+        // the faults are passed on to a handler found in place.
+        const bool fault = fatalSignals[i] != SIGHUP && fatalSignals[i] != SIGTERM;
+        if (!fault && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL))
+            continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = FatalSignal;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = 0;
         sigemptyset(&action.sa_mask);
         if (sigaction(fatalSignals[i], &action, &previousActions[i]) == 0)
             installed[i] = true;

@@ -39,7 +39,9 @@ protected:
     // after it and then echoes what is typed, so that modes left switched on
     // would show.
     std::string Command(const std::string& arguments = "") const {
-        return "echo BEFORE-MARK; stty -g > " + directory_ + "/before; " + probe + " " + arguments +
+        // A sanitizer keeps the fault signals to itself unless told otherwise.
+        return "echo BEFORE-MARK; stty -g > " + directory_ + "/before; ASAN_OPTIONS=allow_user_segv_handler=1 " +
+               probe + " " + arguments +
                "; echo EXIT=$?; stty -g > " + directory_ + "/after; exec cat -v";
     }
 
@@ -143,6 +145,28 @@ TEST_F(TerminalE2E, TerminateSignalRestoresTheTerminal) {
     EXPECT_NE(std::string::npos, tmux.Capture().find("BEFORE-MARK"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ReadFile(directory_ + "/before"), ReadFile(directory_ + "/after"));
+}
+
+TEST_F(TerminalE2E, AbnormalEndsRestoreTheTerminal) {
+    struct Case {
+        const char* name;
+        const char* key;
+    };
+    static const Case cases[] = {{"abort", "!"}, {"uncaught exception", "$"}, {"fault signal", "#"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tmux tmux(Command());
+        ASSERT_TRUE(tmux.Started());
+        ASSERT_TRUE(tmux.WaitFor("K-PROBE")) << tmux.Capture();
+        tmux.SendKeys({c.key});
+        ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+        EXPECT_EQ(std::string::npos, tmux.Capture().find("EXIT=0"));
+        EXPECT_EQ("0", tmux.Display("#{alternate_on}"));
+        EXPECT_EQ("0", tmux.Display("#{keypad_flag}"));
+        EXPECT_NE(std::string::npos, tmux.Capture().find("BEFORE-MARK"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(ReadFile(directory_ + "/before"), ReadFile(directory_ + "/after"));
+    }
 }
 
 TEST_F(TerminalE2E, RedrawsStayInStep) {

@@ -4,11 +4,17 @@
 //
 //   term_probe          the screen test
 //   term_probe flood    also redraws the whole screen after every record
+//
+// The keys ! $ and # end it abnormally: abort(), an uncaught exception and
+// the signal of an invalid memory access.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +77,12 @@ int main(int argc, char** argv) {
             break;
         if (record.kind == InputKind::Key && record.character == 'q' && record.controlKeyState == 0)
             break;
+        if (record.kind == InputKind::Key && record.character == '!')
+            std::abort();
+        if (record.kind == InputKind::Key && record.character == '$')
+            throw std::runtime_error("uncaught");
+        if (record.kind == InputKind::Key && record.character == '#')
+            raise(SIGSEGV);
         lines.push_back(std::to_string(lines.size() + 1) + ": " + Describe(record));
         const int first = lines.size() > 18 ? static_cast<int>(lines.size()) - 18 : 0;
         for (int i = first; i < static_cast<int>(lines.size()); ++i) {
