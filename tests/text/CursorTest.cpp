@@ -47,8 +47,10 @@ std::string Encode(const Buffer& buffer, const Cursor& cursor)
     std::string out;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         std::string line = Text(buffer.GetParagraph(i));
-        if (i == cursor.GetLine())
-            line.insert(std::min<size_t>(cursor.GetIndex(), line.size()), "|");
+        if (i == cursor.GetLine()) {
+            size_t at = std::min<size_t>(cursor.GetIndex(), line.size());
+            line = line.substr(0, at) + '|' + line.substr(at);
+        }
         out += line;
         if (buffer.GetParagraph(i).GetLineEnd() != 0)
             out += "\n";
