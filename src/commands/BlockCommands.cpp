@@ -120,8 +120,7 @@ bool CommandDeleteBlock::Undo()
     lines_.Restore(target_.GetText());
     mark_ = savedMark_;
     view.Associate(mark_);
-    place_.Restore(view);
-    view.DrawAll();
+    place_.Restore(view, true);
     RestoreModified();
     return true;
 }
@@ -227,7 +226,7 @@ bool CommandCut::Undo()
 {
     View& view = target_.GetView();
     lines_.Restore(target_.GetText());
-    place_.Restore(view);
+    place_.Restore(view, true);
     return RestoreState();
 }
 
@@ -317,11 +316,8 @@ bool CommandPaste::Undo()
 {
     View& view = target_.GetView();
     const uint32_t n = pasted_->GetCount();
-    const bool inserted = n > 0 && (pastedKind_ == BlockKind::Characters ||
-                                    pastedKind_ == BlockKind::Lines || pastedKind_ == BlockKind::Columns);
-    if (inserted) {
-        if (pastedKind_ == BlockKind::Columns)
-            return false;
+    if (n > 0 && pastedKind_ != BlockKind::None) {
+        // A column block is refused at its first line, before anything changed.
         for (uint32_t line = place_.line + n; line-- > place_.line;) {
             if (!RemovePastedLine(line))
                 return false;

@@ -9,9 +9,10 @@ void CommandPlace::Take(View& view)
     leftColumn = view.GetLeftColumn();
 }
 
-void CommandPlace::Restore(View& view) const
+void CommandPlace::Restore(View& view, bool redraw) const
 {
-    bool redraw = view.MoveTo(line, column);
+    if (view.MoveTo(line, column))
+        redraw = true;
     const bool fits = line >= topLine && line - topLine < view.GetHeight() &&
                       column >= leftColumn && column - leftColumn < view.GetWidth();
     if (fits && (view.GetTopLine() != topLine || view.GetLeftColumn() != leftColumn)) {

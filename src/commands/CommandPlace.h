@@ -19,6 +19,7 @@ struct CommandPlace {
     void Take(View& view);
     // Moves the view back to the recorded position, with the recorded window
     // origin whenever the position lies inside that window; redraws the
-    // window when its origin changed or a block is marked; updates the status.
-    void Restore(View& view) const;
+    // window when `redraw` is set (the text changed), its origin changed or a
+    // block is marked; updates the status.
+    void Restore(View& view, bool redraw = false) const;
 };

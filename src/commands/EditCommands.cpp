@@ -53,9 +53,8 @@ bool CommandInsertChar::Do()
     Cursor& cursor = target_.GetCursor();
     line_ = cursor.GetLine();
     index_ = cursor.GetIndex();
-    overwritten_ = LineFeed;
-    if (!view.IsInsertMode() && !cursor.IsLineEnd())
-        overwritten_ = cursor.GetChar();
+    overwrote_ = !view.IsInsertMode() && !cursor.IsLineEnd();
+    overwritten_ = overwrote_ ? cursor.GetChar() : LineFeed;
     filled_ += view.InsertChar(character_, true);
     return true;
 }
@@ -64,16 +63,15 @@ bool CommandInsertChar::Undo()
 {
     View& view = target_.GetView();
     Buffer& text = target_.GetText();
-    if (overwritten_ == LineFeed)
-        text.DeleteChar(line_, index_);
-    else
+    if (overwrote_)
         text.SetChar(overwritten_, line_, index_);
+    else
+        text.DeleteChar(line_, index_);
     if (filled_ > 0) {
         view.MoveTo(place_.line, place_.column);
         BackspaceJoining(view, filled_);
     }
-    place_.Restore(view);
-    view.DrawAll();
+    place_.Restore(view, true);
     RestoreModified();
     return true;
 }
@@ -207,8 +205,7 @@ bool CommandTab::Undo()
     if (lineKept_) {
         target_.GetText().GetParagraph(place_.line).SetText(lineText_.data(),
                                                            static_cast<uint32_t>(lineText_.size()));
-        place_.Restore(view);
-        view.DrawAll();
+        place_.Restore(view, true);
     } else {
         BackspaceJoining(view, inserted_);
         place_.Restore(view);
@@ -243,9 +240,7 @@ bool CommandSimpleEdit::Undo()
     Cursor& cursor = target_.GetCursor();
     cursor.SetPosition(restoreLine_, restoreColumn_);
     cursor.InsertBuffer(*saved_);
-    place_.Restore(view);
-    view.DrawAll();
-    view.UpdateStatus();
+    place_.Restore(view, true);
     RestoreModified();
     return true;
 }
@@ -282,10 +277,7 @@ bool CommandDeleteLine::Undo()
     Buffer& text = target_.GetText();
     text.GetParagraph(text.GetCount() - 1).SetLineEnd(previousLineEnd_);
     text.AppendParagraph(saved_->GetParagraph(0));
-    View& view = target_.GetView();
-    place_.Restore(view);
-    view.DrawAll();
-    view.UpdateStatus();
+    place_.Restore(target_.GetView(), true);
     RestoreModified();
     return true;
 }

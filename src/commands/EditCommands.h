@@ -26,6 +26,7 @@ public:
 private:
     char character_;          // fixed at construction
     char overwritten_ = 0;    // the character replaced; LF when none was
+    bool overwrote_ = false;  // (a line feed may also stand in the text)
     uint32_t filled_ = 0;     // lines and fill characters added before it
     CommandPlace place_;      // where the caret stood before Do
     uint32_t line_ = 0;       // where the character went: line and
