@@ -35,10 +35,10 @@ private:
 
 // The whole lines a block deletion or cut touches, taken before it, and how
 // many lines stood in their place afterwards. Putting them back restores the
-// text exactly whatever the deletion did to those lines (joined them, left
-// the caret's line padded, emptied the only line), where pasting the block's
-// own text back would leave the filling it needs on lines that end left of
-// the block.
+// text exactly whatever the deletion did to those lines (joined them, padded
+// the first one up to the block's start, emptied the only line), where
+// pasting the block's own text back would leave the filling it needs on lines
+// that end left of the block.
 class BlockLines {
 public:
     BlockLines();
