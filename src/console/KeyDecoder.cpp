@@ -217,7 +217,30 @@ void KeyDecoder::Feed(const char* data, size_t size, std::vector<InputRecord>& o
     Run(false, out);
 }
 
+int KeyDecoder::WaitMilliseconds(int escapeDelay) const {
+    if (inPaste_)
+        return 3000;
+    if (buffer_.empty())
+        return -1;
+    // ESC, ESC ESC, and either followed by [ or O: perhaps a key alone.
+    size_t start = buffer_[0] == ESC && buffer_.size() > 1 && buffer_[1] == ESC ? 1 : 0;
+    if (buffer_[start] != ESC)
+        return 500;  // half a UTF-8 character
+    const size_t rest = buffer_.size() - start;
+    if (rest == 1 || (rest == 2 && (buffer_[start + 1] == '[' || buffer_[start + 1] == 'O')))
+        return escapeDelay;
+    return 500;
+}
+
 void KeyDecoder::Timeout(std::vector<InputRecord>& out) {
+    if (inPaste_) {
+        paste_ += buffer_;
+        buffer_.clear();
+        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        paste_.clear();
+        inPaste_ = false;
+        return;
+    }
     Run(true, out);
 }
 

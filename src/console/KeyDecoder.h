@@ -30,9 +30,15 @@ public:
     // True when kept bytes wait for more (a lone ESC, half a sequence, half
     // a UTF-8 character). Not during a paste, which waits for its end.
     bool Pending() const;
-    // No byte followed within the delay: the kept bytes are taken as they
-    // stand (a lone ESC is the Esc key, ESC [ is Alt+[, ESC O is Alt+O, a
-    // broken sequence is dropped).
+    // How long to wait for more bytes before calling Timeout: -1 for ever
+    // (nothing kept), the escape delay while the kept bytes could still be a
+    // key of their own (ESC, ESC [, ESC O), longer once they can only be the
+    // start of a sequence, and longest inside a paste.
+    int WaitMilliseconds(int escapeDelay) const;
+    // No byte followed in time: the kept bytes are taken as they stand (a
+    // lone ESC is the Esc key, ESC [ is Alt+[, ESC O is Alt+O, a broken
+    // sequence is dropped, a paste that never ended is delivered as far as
+    // it came).
     void Timeout(std::vector<InputRecord>& out);
 
     // True once the terminal has confirmed the kitty keyboard protocol;

@@ -392,7 +392,7 @@ InputRecord TtyTerminal::ReadInput() {
                 return InputRecord::Of(InputKind::Resize);
         }
         struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder_.Pending() ? escapeDelay_ : -1);
+        const int ready = poll(fds, 2, decoder_.WaitMilliseconds(escapeDelay_));
         if (ready < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 ended_ = true;

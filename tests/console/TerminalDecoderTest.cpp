@@ -321,6 +321,47 @@ TEST(TerminalDecoder, BracketedPasteIsOneEvent) {
     }
 }
 
+TEST(TerminalDecoder, WaitsLongerOnceNoKeyCanBeMeant) {
+    struct WaitCase {
+        const char* name;
+        std::string bytes;
+        int wait;
+    };
+    static const WaitCase cases[] = {
+        {"nothing kept", "a", -1},
+        {"lone ESC", "\x1b", 25},
+        {"Alt+[ or a sequence", "\x1b[", 25},
+        {"Alt+Shift+O or SS3", "\x1bO", 25},
+        {"ESC ESC", "\x1b\x1b", 25},
+        {"ESC ESC [", "\x1b\x1b[", 25},
+        {"sequence under way", "\x1b[1;", 500},
+        {"Alt and half a character", "\x1b\xc3", 500},
+        {"half a character", "\xe2\x94", 500},
+        {"inside a paste", "\x1b[200~abc", 3000},
+    };
+    const Glyphs glyphs(437);
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder decoder(glyphs);
+        std::vector<InputRecord> out;
+        decoder.Feed(c.bytes, out);
+        EXPECT_EQ(c.wait, decoder.WaitMilliseconds(25));
+    }
+}
+
+TEST(TerminalDecoder, AnUnendedPasteIsDeliveredAtTheTimeout) {
+    const Glyphs glyphs(437);
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    decoder.Feed("\x1b[200~abc\x1b[20", out);
+    EXPECT_TRUE(out.empty());
+    decoder.Timeout(out);
+    decoder.Feed("x", out);
+    ASSERT_EQ(2u, out.size());
+    EXPECT_EQ(InputRecord::Paste("abc\x1b[20"), out[0]);
+    EXPECT_EQ(InputRecord::Key('X', 'x'), out[1]);
+}
+
 TEST(TerminalDecoder, LargePasteArrivesWhole) {
     std::string text;
     for (int i = 0; i < 20000; ++i)
