@@ -1,0 +1,176 @@
+// The file commands through tmux: the bytes of a written file, inserting a
+// file, the file chooser opened with Tab, and a save under a file-size limit.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileCommandsE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() /
+               ("k-e2e-files-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Write("k.ini", "");
+    }
+    void TearDown() override {
+        tmux_.reset();
+        fs::remove_all(dir_);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Write(const std::string& name, const std::string& contents) const {
+        std::ofstream(Path(name), std::ios::binary) << contents;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Starts k in the test's directory on its own INI file with `arguments`
+    // (quoted for sh); `limits` are sh commands run just before k replaces
+    // the shell. Waits for the version line. The shell lingers after k has
+    // ended: the screen of a pane that has died is not kept reliably.
+    void Start(const std::string& arguments, const std::string& limits = "") {
+        std::string k = "sh -c '" + limits + "exec \"$0\" \"$@\"' " + Tmux::Quote(K_BINARY) + " " + arguments;
+        std::string command = "cd " + Tmux::Quote(dir_.string()) + " && env " +
+                              Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + k +
+                              "; echo K-ENDED; exec sleep 120";
+        tmux_ = std::make_unique<Tmux>(command);
+        ASSERT_TRUE(tmux_->Started());
+        ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
+    }
+
+    // Leaves k, answering "y" when it asks about unsaved documents.
+    void Leave(bool unsaved) {
+        tmux_->SendKeys({"M-x"});
+        if (unsaved) {
+            ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?")) << tmux_->Capture();
+            tmux_->SendLiteral("y");
+        }
+        EXPECT_TRUE(tmux_->WaitFor("K-ENDED")) << tmux_->Capture();
+    }
+
+    fs::path dir_;
+    std::unique_ptr<Tmux> tmux_;
+};
+
+TEST_F(FileCommandsE2ETest, WrittenFilesEndTheirLinesWithCrLf) {
+    Write("a.txt", "first\nsecond");
+    Start("a.txt new.txt");
+    tmux_->SendLiteral("X");
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    EXPECT_EQ(Read("a.txt"), "Xfirst\r\nsecond");
+
+    // The second document names a file that does not exist yet.
+    tmux_->SendKeys({"M-n"});
+    ASSERT_TRUE(tmux_->WaitFor(Path("new.txt").substr(0, 40))) << tmux_->Capture();
+    tmux_->SendLiteral("one");
+    tmux_->SendKeys({"Enter"});
+    tmux_->SendLiteral("two");
+    tmux_->SendKeys({"Enter", "M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    EXPECT_EQ(Read("new.txt"), "one\r\ntwo\r\n");
+    Leave(false);
+}
+
+TEST_F(FileCommandsE2ETest, InsertFilePutsTheFileAtTheCaret) {
+    Write("doc.txt", "abcdef\nlast");
+    Write("in.txt", "one\ntwo\nthree");
+    Start("doc.txt");
+    tmux_->SendKeys({"Right", "Right", "Right", "M-r"});
+    ASSERT_TRUE(tmux_->WaitFor("File to read: ")) << tmux_->Capture();
+    tmux_->SendLiteral("in.txt");
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor("File read.")) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(0).substr(0, 6), "abcone");
+    EXPECT_EQ(tmux_->Row(1).substr(0, 3), "two");
+    EXPECT_EQ(tmux_->Row(2).substr(0, 8), "threedef");
+    EXPECT_EQ(tmux_->Row(3).substr(0, 4), "last");
+    // The caret stands right after the inserted text.
+    tmux_->SendLiteral("|");
+    ASSERT_TRUE(tmux_->WaitFor("three|def")) << tmux_->Capture();
+
+    tmux_->SendKeys({"M-r"});
+    ASSERT_TRUE(tmux_->WaitFor("File to read: ")) << tmux_->Capture();
+    tmux_->SendLiteral("missing.txt");
+    tmux_->SendKeys({"Enter"});
+    EXPECT_TRUE(tmux_->WaitFor("File not found.")) << tmux_->Capture();
+    Leave(true);
+    EXPECT_EQ(Read("doc.txt"), "abcdef\nlast");
+}
+
+TEST_F(FileCommandsE2ETest, TheChooserOpensWithTabEntersADirectoryAndChoosesAFile) {
+    Write("doc.txt", "the document");
+    Write("other.txt", "");
+    fs::create_directories(dir_ / "sub");
+    Write("sub/inner.txt", "the inner file");
+    Start("doc.txt");
+    tmux_->SendKeys({"M-e"});
+    ASSERT_TRUE(tmux_->WaitFor("File: ")) << tmux_->Capture();
+    // Several entries begin with "": no completion, the chooser lists them.
+    tmux_->SendKeys({"Tab"});
+    ASSERT_TRUE(tmux_->WaitFor("[All: *]")) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(0).substr(0, dir_.string().size() + 1), dir_.string() + "/");
+    EXPECT_TRUE(tmux_->WaitFor("  sub/")) << tmux_->Capture();
+    EXPECT_TRUE(tmux_->WaitFor("  doc.txt")) << tmux_->Capture();
+    EXPECT_NE(tmux_->Row(24).find("File:"), std::string::npos) << tmux_->Capture();
+
+    tmux_->SendLiteral("s");
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor(dir_.string() + "/sub/  [All")) << tmux_->Capture();
+    tmux_->SendKeys({"Down", "Enter"});
+    // Back in the prompt, over the document, with the chosen path.
+    ASSERT_TRUE(tmux_->WaitFor("the document")) << tmux_->Capture();
+    EXPECT_NE(tmux_->Row(24).find("inner.txt"), std::string::npos) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(24).substr(0, 6), "File: ");
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor("the inner file")) << tmux_->Capture();
+    Leave(false);
+}
+
+TEST_F(FileCommandsE2ETest, ASaveBeyondTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    std::string old;
+    for (int i = 0; i < 4000; ++i) {
+        old += "line " + std::to_string(i) + "\n";
+    }
+    Write("big.txt", old);
+    // 8 blocks are 4 or 8 KB, depending on the shell: far less than the text.
+    Start("big.txt", "ulimit -f 8; trap \"\" XFSZ; ");
+    tmux_->SendLiteral("X");
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write failed!")) << tmux_->Capture();
+    EXPECT_TRUE(Read("big.txt") == old) << "the old contents, byte for byte";
+
+    // Leaving with "w" tries again, fails the same way, and does not leave.
+    tmux_->SendKeys({"M-f"});
+    ASSERT_TRUE(tmux_->WaitFor("big.txt*")) << "still modified: " << tmux_->Capture();
+    tmux_->SendKeys({"M-x"});
+    ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?")) << tmux_->Capture();
+    tmux_->SendLiteral("w");
+    ASSERT_TRUE(tmux_->WaitFor("Write failed!")) << tmux_->Capture();
+    ASSERT_TRUE(tmux_->WaitForStable());
+    EXPECT_EQ(tmux_->Capture().find("K-ENDED"), std::string::npos) << "k is still running";
+    EXPECT_TRUE(Read("big.txt") == old);
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "big.txt" || name == "k.ini") << "left behind: " << name;
+    }
+    Leave(true);
+}
+
+}  // namespace
