@@ -1,0 +1,112 @@
+// Terminal input bytes through the key decoder and the key table. The bytes
+// are decoded three times: in one piece, split into chunks chosen by the
+// first byte (which must give the very same records, since a split between
+// two reads of the device must not change what a key means), and with the
+// escape delay expiring between chunks. The records of the whole feed then
+// go through the keyboard to key codes, each of which must be a command, a
+// printable character or one of the event codes.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/Glyphs.h"
+#include "console/HeadlessTerminal.h"
+#include "console/KeyDecoder.h"
+#include "console/Keyboard.h"
+#include "console/Terminal.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "KeyDecoderFuzz: %s\n", what);
+    std::abort();
+}
+
+std::vector<InputRecord> DecodeInChunks(const Glyphs& glyphs, const uint8_t* data, size_t size, unsigned seed,
+                                        bool timeouts) {
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    size_t at = 0;
+    unsigned state = seed | 1;
+    while (at < size) {
+        state = state * 1103515245u + 12345u;
+        size_t chunk = 1 + (state >> 16) % 7;
+        if (chunk > size - at)
+            chunk = size - at;
+        decoder.Feed(reinterpret_cast<const char*>(data + at), chunk, out);
+        at += chunk;
+        if (timeouts && ((state >> 8) & 3) == 0 && decoder.Pending())
+            decoder.Timeout(out);
+    }
+    if (decoder.Pending())
+        decoder.Timeout(out);
+    return out;
+}
+
+void CheckRecord(const InputRecord& record) {
+    if (record.kind == InputKind::Key) {
+        if (!record.text.empty())
+            Fail("a key record carries text");
+    } else if (record.kind != InputKind::Paste && record.kind != InputKind::Resize) {
+        Fail("the decoder produced a record that is neither a key, a paste nor a resize");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const Glyphs glyphs(437);
+    if (size == 0)
+        return 0;
+    const unsigned seed = data[0];
+    ++data;
+    --size;
+
+    KeyDecoder whole(glyphs);
+    std::vector<InputRecord> records;
+    whole.Feed(reinterpret_cast<const char*>(data), size, records);
+    if (whole.Pending())
+        whole.Timeout(records);
+    if (whole.Pending())
+        Fail("bytes are still pending after the escape delay");
+
+    if (DecodeInChunks(glyphs, data, size, seed, false) != records)
+        Fail("splitting the input into chunks changed the records");
+    for (const InputRecord& record : DecodeInChunks(glyphs, data, size, seed, true))
+        CheckRecord(record);
+
+    static HeadlessTerminal terminal(80, 25);
+    terminal.SetResizeEvents(true);
+    for (const InputRecord& record : records) {
+        CheckRecord(record);
+        terminal.PushInput(record);
+    }
+    Terminal* previous = GetTerminal();
+    SetTerminal(&terminal);
+    for (size_t guard = 0;; ++guard) {
+        if (guard > records.size() + 1)
+            Fail("GetKey returned more keys than there were records");
+        const unsigned key = GetKey();
+        if (key == KeyStop)
+            break;
+        if (key == KeyPaste) {
+            TakePastedText();
+            continue;
+        }
+        if (key == KeyResize)
+            continue;
+        if (key > 0xFFFF)
+            Fail("a key code wider than 16 bits");
+        if (static_cast<unsigned>(KeyCommand(key)) >= CommandCount)
+            Fail("a key code outside the command range");
+        if (KeyCommand(key) == CommandCode::InsertCharacter && KeyCharacter(key) <= 31)
+            Fail("a control character typed as text");
+        if (KeyCommand(key) != CommandCode::InsertCharacter && KeyCharacter(key) != 0)
+            Fail("a command with a character byte");
+    }
+    SetTerminal(previous);
+    return 0;
+}
