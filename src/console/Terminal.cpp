@@ -2,6 +2,9 @@
 
 #include "console/Terminal.h"
 
+#include <cstdio>
+#include <ostream>
+
 namespace {
 Terminal* currentTerminal = nullptr;
 }
@@ -10,6 +13,21 @@ bool operator==(const InputRecord& a, const InputRecord& b) {
     return a.kind == b.kind && a.keyDown == b.keyDown && a.repeatCount == b.repeatCount &&
            a.virtualKey == b.virtualKey && a.character == b.character &&
            a.controlKeyState == b.controlKeyState && a.text == b.text;
+}
+
+std::ostream& operator<<(std::ostream& out, const InputRecord& record) {
+    switch (record.kind) {
+    case InputKind::Key: {
+        char text[64];
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", record.virtualKey, record.character,
+                      static_cast<unsigned>(record.controlKeyState), record.keyDown ? "" : " up");
+        return out << text;
+    }
+    case InputKind::Paste: return out << "paste " << record.text.size() << " bytes";
+    case InputKind::Resize: return out << "resize";
+    case InputKind::Stop: return out << "stop";
+    }
+    return out;
 }
 
 void SetTerminal(Terminal* terminal) {

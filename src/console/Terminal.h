@@ -10,6 +10,7 @@
 // of the screen; each returns the number of cells it actually handled.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <utility>
 
@@ -65,6 +66,8 @@ struct InputRecord {
 };
 
 bool operator==(const InputRecord& a, const InputRecord& b);
+// For test output: "key vk=74 ch=00 state=010", "paste 3 bytes", "stop".
+std::ostream& operator<<(std::ostream& out, const InputRecord& record);
 
 // The screen buffer and input of one terminal. Every operation is used from
 // the main thread only; the static signal functions below are the exception.
