@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/Exception.h"
 #include "text/Buffer.h"
@@ -17,6 +18,52 @@ Cursor MakeCursor(const View& view, Buffer& text, uint32_t line)
     Cursor cursor(text, line);
     cursor.SetTabs(view.GetTabWidth(), view.GetExpandTabs());
     return cursor;
+}
+
+// Deletes one line of the text as the cursor's line deletion does (the line
+// before a deleted last line loses its line end); the only line of a text is
+// emptied instead.
+void DeleteWholeLine(Buffer& text, Cursor& cursor)
+{
+    if (text.GetCount() > 1) {
+        cursor.DeleteLine();
+        return;
+    }
+    Paragraph& only = text.GetParagraph(0);
+    only.SetText(nullptr, 0);
+    only.SetLineEnd(LineEndNone);
+    text.SetModified(1);
+}
+
+// Deleting a line moves every line after it up by one place, so deleting
+// many lines one at a time costs their number times the lines that follow.
+// Above this many lines the following lines are moved up once instead.
+constexpr uint32_t ManyLines = 64;
+
+// Deletes the whole lines first..last of the text (last clipped to the text),
+// from the last up, with the effect of DeleteWholeLine on each.
+void DeleteWholeLines(const View& view, Buffer& text, uint32_t first, uint32_t last)
+{
+    uint32_t count = text.GetCount();
+    if (first >= count)
+        return;
+    last = std::min(last, count - 1);
+    uint32_t lines = last - first + 1;
+    if (last + 1 < count && lines > ManyLines) {
+        // Lines follow the range, so the text's last line stays where it is
+        // in the text and keeps its line end.
+        for (uint32_t line = first; line + lines < count; ++line)
+            text.GetParagraph(line) = std::move(text.GetParagraph(line + lines));
+        for (uint32_t i = 0; i < lines; ++i)
+            text.DeleteParagraph(text.GetCount() - 1);
+        return;
+    }
+    for (uint32_t line = last;; --line) {
+        Cursor cursor = MakeCursor(view, text, line);
+        DeleteWholeLine(text, cursor);
+        if (line == first)
+            break;
+    }
 }
 
 }  // namespace
@@ -212,17 +259,6 @@ void Mark::DeleteLinePart(uint32_t line)
     Cursor cursor = MakeCursor(*view_, text, line);
     uint32_t length = cursor.GetCurrentLineWidth();
 
-    auto deleteWholeLine = [&] {
-        if (text.GetCount() > 1) {
-            cursor.DeleteLine();
-        } else {
-            // The only line cannot go; it is emptied instead.
-            Paragraph& only = text.GetParagraph(0);
-            only.SetText(nullptr, 0);
-            only.SetLineEnd(0);
-            text.SetModified(1);
-        }
-    };
     // Deletes display columns first..last; the characters covering them go.
     auto deleteColumns = [&](uint32_t first, uint32_t last) {
         uint32_t firstIndex = cursor.ColumnToIndex(line, first);
@@ -235,11 +271,11 @@ void Mark::DeleteLinePart(uint32_t line)
     uint32_t first = 0, last = 0;
     switch (kind_) {
     case BlockKind::Lines:
-        deleteWholeLine();
+        DeleteWholeLine(text, cursor);
         break;
     case BlockKind::Characters:
         if (line != firstLine && line != lastLine) {
-            deleteWholeLine();
+            DeleteWholeLine(text, cursor);
             break;
         }
         GetLineExtent(line, first, last);
@@ -283,13 +319,23 @@ void Mark::Delete()
         GetLineExtent(firstLine, startColumn, last);
     }
 
-    for (uint32_t line = lastLine;; --line) {
-        DeleteLinePart(line);
-        if (characters && line == lastLine && firstLine != lastLine && takesLineEnd
-            && lastLine + 1 < text.GetCount())
+    if (kind_ == BlockKind::Lines) {
+        DeleteWholeLines(*view_, text, firstLine, lastLine);
+        return;
+    }
+    if (characters && firstLine != lastLine) {
+        DeleteLinePart(lastLine);
+        if (takesLineEnd && lastLine + 1 < text.GetCount())
             text.JoinParagraph(lastLine);
-        if (line == firstLine)
-            break;
+        if (lastLine - firstLine >= 2)
+            DeleteWholeLines(*view_, text, firstLine + 1, lastLine - 1);
+        DeleteLinePart(firstLine);
+    } else {
+        for (uint32_t line = lastLine;; --line) {
+            DeleteLinePart(line);
+            if (line == firstLine)
+                break;
+        }
     }
 
     if (characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1

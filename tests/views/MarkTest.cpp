@@ -131,6 +131,53 @@ TEST_F(MarkTest, CopyDeleteAndCountBeyondEnd)
     }
 }
 
+// Deleting many lines moves the lines after them up once; the result must be
+// that of deleting them one at a time.
+TEST_F(MarkTest, DeletingManyLines)
+{
+    auto lines = [](uint32_t from, uint32_t to) {  // "line from" .. "line to - 1", terminated
+        std::vector<std::string> result;
+        for (uint32_t i = from; i < to; ++i)
+            result.push_back("line " + std::to_string(i) + "\n");
+        return result;
+    };
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto unterminatedEnd = [](std::vector<std::string> a) {
+        a.back().pop_back();
+        return a;
+    };
+    struct Case {
+        const char* name;
+        BlockKind kind;
+        Pos anchor;
+        Pos caret;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"lines in the middle", BlockKind::Lines, {10, 3}, {109, 0},
+         unterminatedEnd(join(lines(0, 10), lines(110, 200)))},
+        {"lines up to the end", BlockKind::Lines, {199, 0}, {100, 2}, unterminatedEnd(lines(0, 100))},
+        {"lines past the end", BlockKind::Lines, {120, 0}, {230, 2}, unterminatedEnd(lines(0, 120))},
+        {"every line", BlockKind::Lines, {0, 0}, {199, 0}, {""}},
+        {"characters over many lines", BlockKind::Characters, {10, 2}, {150, 5},
+         unterminatedEnd(join(join(lines(0, 10), {"li50\n"}), lines(151, 200)))},
+        {"characters to below the text", BlockKind::Characters, {180, 4}, {250, 0},
+         unterminatedEnd(join(lines(0, 180), {"line\n"}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(NumberedLines(200));
+        MarkBlock(c.kind, c.anchor, c.caret);
+        mark_.Delete();
+        EXPECT_EQ(LinesOf(text_), c.after);
+        EXPECT_EQ(text_.IsModified(), 1);
+        view_.ToggleMark(mark_, c.kind);
+    }
+}
+
 TEST_F(MarkTest, CopyToAppendsToWhatTheBufferHolds)
 {
     Load(ThreeLines);
