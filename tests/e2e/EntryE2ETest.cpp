@@ -246,21 +246,33 @@ TEST_F(EntryE2ETest, AnInvalidTabWidthIsReportedOnStandardError) {
     EXPECT_EQ(Read("k.ini"), "[Editor Settings]\nTab Width=81\n");
 }
 
-TEST_F(EntryE2ETest, AHangupKeepsModifiedDocumentsAndLeavesTheTerminalUsable) {
-    Write("a.txt", "a\n");
-    Write("b.txt", "b\n");
-    Start("a.txt b.txt");
-    ASSERT_TRUE(tmux_->WaitFor("Alt+H"));
-    tmux_->SendLiteral("X");
-    ASSERT_TRUE(tmux_->WaitFor("Xa"));
-    ASSERT_EQ(kill(Pid(), SIGHUP), 0);
-    EXPECT_EQ(Finish(), 128 + SIGHUP);
-    EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
-    EXPECT_FALSE(fs::exists(Path("b.txt!")));
-    EXPECT_EQ(Read("a.txt"), "a\n");
-    EXPECT_TRUE(TerminalIsSane());
-    EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
-    EXPECT_NE(Read("err").find("dumped"), std::string::npos) << Read("err");
+TEST_F(EntryE2ETest, SignalsKeepModifiedDocumentsAndLeaveTheTerminalUsable) {
+    struct Case {
+        int signal;
+        bool dumps;  // a hangup or terminate keeps the work; a crash only restores
+    };
+    static const Case cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGSEGV, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        Write("a.txt", "a\n");
+        Write("b.txt", "b\n");
+        fs::remove(Path("a.txt!"));
+        Start("-nosavesettings a.txt b.txt");
+        ASSERT_TRUE(tmux_->WaitFor("Alt+H"));
+        tmux_->SendLiteral("X");
+        ASSERT_TRUE(tmux_->WaitFor("Xa"));
+        ASSERT_EQ(kill(Pid(), c.signal), 0);
+        EXPECT_EQ(Finish(), 128 + c.signal);
+        EXPECT_EQ(fs::exists(Path("a.txt!")), c.dumps);
+        if (c.dumps) {
+            EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+            EXPECT_NE(Read("err").find("dumped"), std::string::npos) << Read("err");
+        }
+        EXPECT_FALSE(fs::exists(Path("b.txt!")));
+        EXPECT_EQ(Read("a.txt"), "a\n");
+        EXPECT_TRUE(TerminalIsSane());
+        EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
+    }
 }
 
 }  // namespace

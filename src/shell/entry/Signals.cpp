@@ -20,11 +20,10 @@ void OnStopSignal(int signal) {
 
 void OnCrashSignal(int signal) {
     Terminal::EmergencyRestore();
-    // SA_RESETHAND has put the default action back: a fault recurs when the
-    // handler returns, the others are raised again.
-    if (signal == SIGABRT || signal == SIGFPE) {
-        raise(signal);
-    }
+    // SA_RESETHAND has put the default action back; raised again, the signal
+    // ends the process as it would have without us (a signal sent with kill
+    // would not recur by itself).
+    raise(signal);
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
