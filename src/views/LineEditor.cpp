@@ -1,5 +1,6 @@
 #include "views/LineEditor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -81,8 +82,9 @@ LineEditor::LineEditor(const char* prompt, int totalWidth)
 {
     int promptLength = prompt ? static_cast<int>(std::strlen(prompt)) : 0;
     totalWidth_ = totalWidth <= 0 ? DefaultWidth : totalWidth;
-    buffer_.GetView().Set(static_cast<uint32_t>(totalWidth_ - promptLength), 1, 0, 0);
-    display_.SetArea(promptLength, ConsoleHeight() - 1, totalWidth_ - promptLength, 1);
+    int fieldWidth = FieldWidth(promptLength);
+    buffer_.GetView().Set(static_cast<uint32_t>(fieldWidth), 1, 0, 0);
+    display_.SetArea(promptLength, ConsoleHeight() - 1, fieldWidth, 1);
     buffer_.Associate(display_);
     SetPrompt(prompt);
 }
@@ -231,7 +233,14 @@ void LineEditor::DrawPrompt()
         return;
     display_.SetArea(0, ConsoleHeight() - 1, totalWidth_, 1);
     display_.WriteText(prompt_, promptLength, 0, 0);
-    display_.SetArea(promptLength, ConsoleHeight() - 1, totalWidth_ - promptLength, 1);
+    display_.SetArea(promptLength, ConsoleHeight() - 1, FieldWidth(promptLength), 1);
+}
+
+int LineEditor::FieldWidth(int promptLength) const
+{
+    // Prompts are meant to leave room for the answer; one that does not
+    // still gets a field of one column rather than a negative width.
+    return std::max(totalWidth_ - promptLength, 1);
 }
 
 View& LineEditor::GetView()

@@ -91,6 +91,8 @@ public:
 protected:
     void SetTotalWidth(int totalWidth) { totalWidth_ = totalWidth; }
     int GetPromptLength() const { return hasPrompt_ ? static_cast<int>(prompt_.size()) : 0; }
+    // The width of the answer's field after a prompt of that length.
+    int FieldWidth(int promptLength) const;
     // Types the first line of a paste into the field; `accept` filters bytes.
     void InsertPaste(bool (*accept)(unsigned char));
 

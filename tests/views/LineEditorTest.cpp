@@ -199,6 +199,14 @@ TEST_F(LineEditorTest, ALongAnswerScrollsInsideTheField)
     EXPECT_EQ(row[x - 1], answer.back());
 }
 
+TEST_F(LineEditorTest, APromptWiderThanTheMessageFieldStillAsks)
+{
+    std::string prompt(60, 'p');
+    LineEditor editor(prompt.c_str());
+    EXPECT_EQ(Command(RunWith(editor, Typed("ab") + std::vector{Enter})), 38u);
+    EXPECT_EQ(editor.GetText(), "ab");
+}
+
 TEST_F(LineEditorTest, ASecondRunShowsTheTextTypedSoFar)
 {
     LineEditor editor("File: ");
