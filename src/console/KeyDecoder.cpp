@@ -206,7 +206,15 @@ InputRecord KeyForAscii(unsigned char c) {
     return InputRecord::Key(0, c);
 }
 
-KeyDecoder::KeyDecoder(const Glyphs& glyphs) : glyphs_(glyphs) {}
+KeyVariant KeyVariantOf(const char* term) {
+    if (term && std::strncmp(term, "rxvt", 4) == 0)
+        return KeyVariant::Rxvt;
+    if (term && std::strncmp(term, "linux", 5) == 0)
+        return KeyVariant::Linux;
+    return KeyVariant::Xterm;
+}
+
+KeyDecoder::KeyDecoder(const Glyphs& glyphs, KeyVariant variant) : glyphs_(glyphs), variant_(variant) {}
 
 bool KeyDecoder::Pending() const {
     return !inPaste_ && !buffer_.empty();
@@ -344,6 +352,8 @@ uint32_t KeyDecoder::Modifiers(long parameter) const {
 }
 
 bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) const {
+    if (code <= 0)
+        return false;
     if (code >= 57344) {
         if (!KittyFunctionalKey(code, record))
             return false;
@@ -433,6 +443,16 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
         if (finalByte == '~' && n == 27) {  // modifyOtherKeys: CSI 27 ; modifiers ; code ~
             if (KeyForCode(params.Get(2, 0), state, record))
                 out.push_back(record);
+            return used;
+        }
+        if (variant_ != KeyVariant::Xterm && n >= 25 && n <= 34 && n != 27 && n != 30) {
+            // Shifted function keys: 25 26 28 29 31 32 33 34 stand for the
+            // eight keys from Shift+F3 (rxvt) or Shift+F1 (Linux console).
+            static const int index[] = {0, 1, -1, 2, 3, -1, 4, 5, 6, 7};
+            const int first = variant_ == KeyVariant::Rxvt ? VK_F3 : VK_F1;
+            out.push_back(Special(static_cast<uint16_t>(first + index[n - 25]),
+                                  state | SHIFT_PRESSED | (finalByte == '^' || finalByte == '@' ? LEFT_CTRL_PRESSED : 0),
+                                  false));
             return used;
         }
         if (finalByte == '$')

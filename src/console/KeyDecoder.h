@@ -18,9 +18,17 @@
 
 class Glyphs;
 
+// Terminals that number their shifted function keys in a way of their own,
+// as F13 and up: rxvt gives Shift+F3 to Shift+F10 the codes 25 to 34, the
+// Linux console gives them to Shift+F1 to Shift+F8.
+enum class KeyVariant { Xterm, Rxvt, Linux };
+
+// The variant a TERM value names; Xterm for all others and for none.
+KeyVariant KeyVariantOf(const char* term);
+
 class KeyDecoder {
 public:
-    explicit KeyDecoder(const Glyphs& glyphs);
+    explicit KeyDecoder(const Glyphs& glyphs, KeyVariant variant = KeyVariant::Xterm);
 
     // Decodes the bytes; complete records are appended to out. Bytes that
     // may begin a longer sequence are kept for the next call.
@@ -64,6 +72,7 @@ private:
     bool KeyForCode(long code, uint32_t state, InputRecord& record) const;
 
     const Glyphs& glyphs_;
+    KeyVariant variant_;
     std::string buffer_;
     bool inPaste_ = false;
     std::string paste_;  // UTF-8 bytes of the paste so far

@@ -261,7 +261,7 @@ TtyTerminal::TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int heigh
       ownInFd_(ownInFd),
       escapeDelay_(EscapeDelay()),
       glyphs_(codePage),
-      decoder_(glyphs_),
+      decoder_(glyphs_, KeyVariantOf(std::getenv("TERM"))),
       renderer_(glyphs_, width, height, 0x07) {}
 
 TtyTerminal::~TtyTerminal() {

@@ -189,6 +189,34 @@ TEST(TerminalDecoder, FunctionKeys) {
     RunCases(cases, std::size(cases));
 }
 
+TEST(TerminalDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
+    struct VariantCase {
+        const char* term;
+        std::string bytes;
+        Key key;
+    };
+    static const VariantCase cases[] = {
+        {"rxvt-unicode-256color", "\x1b[28~", {VK_F5, 0, SHIFT}},
+        {"rxvt", "\x1b[29~", {VK_F6, 0, SHIFT}},
+        {"rxvt", "\x1b[28^", {VK_F5, 0, SHIFT | CTRL}},
+        {"rxvt", "\x1b[15~", {VK_F5, 0, 0}},
+        {"linux", "\x1b[31~", {VK_F5, 0, SHIFT}},
+        {"linux", "\x1b[32~", {VK_F6, 0, SHIFT}},
+        {"linux", "\x1b[25~", {VK_F1, 0, SHIFT}},
+        {"xterm-256color", "\x1b[28~", {VK_F15, 0, 0}},
+        {"tmux-256color", "\x1b[31~", {VK_F17, 0, 0}},
+    };
+    const Glyphs glyphs(437);
+    for (const VariantCase& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.bytes.substr(1));
+        KeyDecoder decoder(glyphs, KeyVariantOf(c.term));
+        std::vector<InputRecord> out;
+        decoder.Feed(c.bytes, out);
+        EXPECT_EQ(Describe({c.key}), Describe(out));
+    }
+    EXPECT_EQ(KeyVariant::Xterm, KeyVariantOf(nullptr));
+}
+
 TEST(TerminalDecoder, KeypadAndExtendedForms) {
     static const Case cases[] = {
         {"keypad minus", "\x1bOm", {{VK_SUBTRACT, '-', 0}}},
