@@ -83,6 +83,22 @@ TEST_F(FileCommandsTest, ANewFileOpenedByNameIsCreatedByTheFirstWrite) {
     EXPECT_TRUE(Probe().offers.empty());
 }
 
+TEST_F(FileCommandsTest, EditFileWhileTheBufferListIsShownOpensTheFileThere) {
+    Start({{"a.txt", "a"}});
+    MakeFile("c.txt", "c");
+    // In the list: Alt+E and the name; the list's loop goes on with the new
+    // document current and ends with Alt+X.
+    Answer("\x1b" "e");
+    Answer(PathOf("c.txt") + "\r");
+    Answer("\x1b" "x");
+    Key(CommandCode::BufferList);
+    ASSERT_EQ(editor_->BufferCount(), 3);
+    EXPECT_STREQ(editor_->GetBuffer(2).GetName(), PathOf("c.txt").c_str());
+    EXPECT_EQ(TextOf(editor_->GetBuffer(2)), "c");
+    EXPECT_EQ(editor_->GetCurrent(), 1) << "the document shown before the list comes back";
+    EXPECT_EQ(Row(0), "a");
+}
+
 // ---------------------------------------------------------------- completion and the chooser
 
 TEST_F(FileCommandsTest, TabCompletesAUniqueNameAndOtherwiseOffersTheChooser) {
