@@ -102,7 +102,7 @@ void LineEditor::GetText(char* destination, unsigned size) const
     const Buffer& text = buffer_.GetText();
     if (text.IsEmpty())
         return;
-    const Paragraph& line = const_cast<Buffer&>(text).GetParagraph(0);
+    const Paragraph& line = text.GetParagraph(0);
     uint32_t length = line.GetLength();
     if (length >= size)
         length = size - 1;
@@ -116,7 +116,7 @@ std::string LineEditor::GetText() const
     const Buffer& text = buffer_.GetText();
     if (text.IsEmpty())
         return {};
-    const Paragraph& line = const_cast<Buffer&>(text).GetParagraph(0);
+    const Paragraph& line = text.GetParagraph(0);
     std::string result(line.GetLength(), '\0');
     if (!result.empty())
         line.GetText(result.data(), 0, line.GetLength());
