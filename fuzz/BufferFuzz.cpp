@@ -1,0 +1,393 @@
+// A text read with Buffer::Read (from a regular file or from a pipe, in one
+// or two reads), then changed by a run of random edits. A plain model of the
+// lines (their bytes and whether each is terminated) follows every step and
+// the buffer must agree with it after each one; copies, searches and a write
+// followed by a fresh read must agree as well.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "text/Buffer.h"
+#include "text/ByteStream.h"
+#include "text/Paragraph.h"
+
+namespace {
+
+struct Line {
+    std::string text;
+    bool terminated = false;
+};
+using Model = std::vector<Line>;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "BufferFuzz: %s\n", what);
+    std::abort();
+}
+
+std::string TextOf(const Paragraph& p) {
+    return p.GetLength() == 0 ? std::string() : std::string(p.Data(), p.GetLength());
+}
+
+void Check(const Buffer& buffer, const Model& model, const char* step) {
+    if (buffer.GetCount() != model.size()) {
+        std::fprintf(stderr, "after %s: %u lines, the model has %zu\n", step, buffer.GetCount(), model.size());
+        Fail("line count differs");
+    }
+    for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
+        const Paragraph& p = buffer.GetParagraph(i);
+        if (TextOf(p) != model[i].text || (p.GetLineEnd() != 0) != model[i].terminated) {
+            std::fprintf(stderr, "after %s: line %u differs\n", step, i);
+            Fail("line differs");
+        }
+    }
+}
+
+// Appends bytes as AppendText and Read do: each LF ends the last line and
+// starts a new one. AppendText gives an empty text its first line even for
+// no bytes at all; Read only when something was read.
+void ModelAppend(Model& model, const std::string& bytes, bool ensureLine = false) {
+    if (ensureLine && model.empty())
+        model.push_back({});
+    for (char c : bytes) {
+        if (model.empty())
+            model.push_back({});
+        if (c == '\n') {
+            model.back().terminated = true;
+            model.push_back({});
+        } else {
+            model.back().text += c;
+        }
+    }
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// A descriptor from which `bytes` can be read: a regular file in memory, or
+// a pipe that already holds them (inputs are short enough to fit).
+int SourceOf(const std::string& bytes, bool pipeSource) {
+    int fd = -1;
+    if (pipeSource) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            Fail("pipe");
+        if (write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            Fail("write to the pipe");
+        close(fds[1]);
+        fd = fds[0];
+    } else {
+        fd = memfd_create("text", 0);
+        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            Fail("memfd");
+        lseek(fd, 0, SEEK_SET);
+    }
+    return fd;
+}
+
+void ReadInto(Buffer& buffer, const std::string& bytes, bool pipeSource) {
+    int fd = SourceOf(bytes, pipeSource);
+    {
+        InputStream stream(fd);
+        buffer.Read(stream);
+    }
+    close(fd);
+}
+
+// What Write must produce for the model.
+std::string Serialized(const Model& model) {
+    std::string out;
+    for (const Line& line : model) {
+        out += line.text;
+        if (line.terminated)
+            out += "\r\n";
+    }
+    return out;
+}
+
+std::string Written(Buffer& buffer) {
+    int fd = memfd_create("out", 0);
+    if (fd < 0)
+        Fail("memfd");
+    {
+        OutputStream stream(fd);
+        buffer.Write(stream);
+    }
+    std::string out;
+    lseek(fd, 0, SEEK_SET);
+    char block[4096];
+    ssize_t got;
+    while ((got = read(fd, block, sizeof block)) > 0)
+        out.append(block, static_cast<size_t>(got));
+    close(fd);
+    return out;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameBytes(const std::string& a, size_t at, const std::string& pattern, bool caseSensitive) {
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char x = a[at + i];
+        char y = pattern[i];
+        if (caseSensitive ? x != y : Lower(x) != Lower(y))
+            return false;
+    }
+    return true;
+}
+
+bool ModelFind(const Model& model, const std::string& pattern, uint32_t line, uint32_t start, bool caseSensitive,
+               uint32_t& foundLine, uint32_t& foundIndex) {
+    for (size_t l = line; l < model.size(); ++l) {
+        const std::string& text = model[l].text;
+        for (size_t at = l == line ? start : 0; at + pattern.size() <= text.size(); ++at) {
+            if (SameBytes(text, at, pattern, caseSensitive)) {
+                foundLine = static_cast<uint32_t>(l);
+                foundIndex = static_cast<uint32_t>(at);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A byte for the text: never a line break, which only AppendText and Read
+// bring in.
+char TextByte(FuzzedDataProvider& input) {
+    char c = input.ConsumeIntegral<char>();
+    return c == '\n' || c == '\r' ? 'x' : c;
+}
+
+std::string TextBytes(FuzzedDataProvider& input, size_t max) {
+    std::string text = input.ConsumeRandomLengthString(max);
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = 'y';
+    }
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    const bool pipeSource = input.ConsumeBool();
+    const std::string file = input.ConsumeRandomLengthString(2048);
+
+    Buffer buffer;
+    Model model;
+    ReadInto(buffer, file, pipeSource);
+    ModelAppend(model, WithoutCarriageReturns(file));
+    Check(buffer, model, "Read");
+    if ((buffer.IsModified() != 0) != !WithoutCarriageReturns(file).empty())
+        Fail("the modified flag after Read");
+
+    for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) {
+        const uint32_t count = static_cast<uint32_t>(model.size());
+        const uint32_t line = count == 0 ? 0 : input.ConsumeIntegralInRange<uint32_t>(0, count - 1);
+        const uint32_t length = count == 0 ? 0 : static_cast<uint32_t>(model[line].text.size());
+        const char* name = "";
+        switch (input.ConsumeIntegralInRange(0, 14)) {
+        case 0: {  // InsertChar
+            name = "InsertChar";
+            if (count == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            char c = TextByte(input);
+            buffer.InsertChar(c, line, index);
+            model[line].text.insert(index, 1, c);
+            break;
+        }
+        case 1: {  // DeleteChar
+            name = "DeleteChar";
+            if (length == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length - 1);
+            buffer.DeleteChar(line, index);
+            model[line].text.erase(index, 1);
+            break;
+        }
+        case 2: {  // SetChar
+            name = "SetChar";
+            if (length == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length - 1);
+            char c = TextByte(input);
+            buffer.SetChar(c, line, index);
+            model[line].text[index] = c;
+            break;
+        }
+        case 3: {  // SplitParagraph
+            name = "SplitParagraph";
+            if (count == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            buffer.SplitParagraph(line, index);
+            Line tail{model[line].text.substr(index), model[line].terminated};
+            model[line].text.resize(index);
+            model[line].terminated = true;
+            model.insert(model.begin() + line + 1, tail);
+            break;
+        }
+        case 4: {  // JoinParagraph
+            name = "JoinParagraph";
+            if (line + 1 >= count)
+                break;
+            buffer.JoinParagraph(line);
+            model[line].text += model[line + 1].text;
+            model[line].terminated = model[line + 1].terminated;
+            model.erase(model.begin() + line + 1);
+            break;
+        }
+        case 5: {  // DeleteParagraph
+            name = "DeleteParagraph";
+            if (count == 0)
+                break;
+            buffer.DeleteParagraph(line);
+            model.erase(model.begin() + line);
+            break;
+        }
+        case 6: {  // InsertParagraph: a copy of one of the buffer's own lines
+            name = "InsertParagraph";
+            uint32_t at = input.ConsumeIntegralInRange<uint32_t>(0, count);
+            if (count == 0) {
+                Paragraph fresh;
+                fresh.SetText("new", 3);
+                buffer.InsertParagraph(fresh, at);
+                model.insert(model.begin() + at, Line{"new", false});
+            } else {
+                buffer.InsertParagraph(buffer.GetParagraph(line), at);
+                model.insert(model.begin() + at, Line(model[line]));
+            }
+            break;
+        }
+        case 7: {  // SetParagraph from another line
+            name = "SetParagraph";
+            if (count == 0)
+                break;
+            uint32_t from = input.ConsumeIntegralInRange<uint32_t>(0, count - 1);
+            buffer.SetParagraph(buffer.GetParagraph(from), line);
+            model[line] = Line(model[from]);
+            break;
+        }
+        case 8: {  // AppendText, line breaks included
+            name = "AppendText";
+            std::string text = input.ConsumeRandomLengthString(64);
+            std::erase(text, '\r');
+            buffer.AppendText(text.data(), static_cast<uint32_t>(text.size()));
+            ModelAppend(model, text, true);
+            break;
+        }
+        case 9: {  // InsertBuffer: a piece of the same text or of a new one
+            name = "InsertBuffer";
+            if (count == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            Buffer source;
+            Model sourceModel;
+            if (input.ConsumeBool()) {
+                std::string text = input.ConsumeRandomLengthString(32);
+                std::erase(text, '\r');
+                source.AppendText(text.data(), static_cast<uint32_t>(text.size()));
+                ModelAppend(sourceModel, text, true);
+            }
+            const bool self = sourceModel.empty() && input.ConsumeBool();
+            if (self)
+                sourceModel = model;
+            if (sourceModel.empty())
+                break;
+            buffer.InsertBuffer(self ? buffer : source, line, index);
+            Line old = model[line];
+            Model result(model.begin(), model.begin() + line);
+            Model inserted = sourceModel;
+            inserted.front().text = old.text.substr(0, index) + inserted.front().text;
+            if (inserted.back().terminated) {
+                inserted.push_back(Line{old.text.substr(index), old.terminated});
+            } else {
+                inserted.back().text += old.text.substr(index);
+                inserted.back().terminated = old.terminated;
+            }
+            result.insert(result.end(), inserted.begin(), inserted.end());
+            result.insert(result.end(), model.begin() + line + 1, model.end());
+            model = std::move(result);
+            break;
+        }
+        case 10: {  // Replace
+            name = "Replace";
+            if (count == 0)
+                break;
+            uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            uint32_t m = input.ConsumeIntegralInRange<uint32_t>(0, length - index);
+            std::string replacement = TextBytes(input, 16);
+            std::string pattern = model[line].text.substr(index, m);
+            buffer.Replace(pattern.data(), m, replacement.data(), static_cast<uint32_t>(replacement.size()), line,
+                           index);
+            model[line].text.replace(index, m, replacement);
+            break;
+        }
+        case 11: {  // Find forward, checked against a plain search
+            name = "Find";
+            std::string pattern = TextBytes(input, 4);
+            if (pattern.empty())
+                break;
+            uint32_t start = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            bool caseSensitive = input.ConsumeBool();
+            uint32_t gotLine = 0, gotIndex = 0, wantLine = 0, wantIndex = 0;
+            bool got = buffer.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), line, start, true,
+                                   caseSensitive, gotLine, gotIndex);
+            bool want = ModelFind(model, pattern, line, start, caseSensitive, wantLine, wantIndex);
+            if (got != want || (got && (gotLine != wantLine || gotIndex != wantIndex)))
+                Fail("Find differs from a plain search");
+            uint32_t back = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            buffer.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), line, back, false, caseSensitive,
+                        gotLine, gotIndex);
+            break;
+        }
+        case 12: {  // Read more text onto the end
+            name = "Read";
+            std::string more = input.ConsumeRandomLengthString(256);
+            ReadInto(buffer, more, input.ConsumeBool());
+            ModelAppend(model, WithoutCarriageReturns(more));
+            break;
+        }
+        case 13: {  // Copies and assignments, self-assignment included
+            name = "copy";
+            Buffer copy(buffer);
+            Check(copy, model, "the copy constructor");
+            Buffer moved(std::move(copy));
+            Check(moved, model, "the move constructor");
+            Buffer& alias = buffer;
+            buffer = alias;
+            Check(buffer, model, "self-assignment");
+            Buffer other;
+            other.AppendText("z\n", 2);
+            other = moved;
+            Check(other, model, "assignment");
+            buffer = std::move(other);
+            break;
+        }
+        case 14: {  // Write, then a fresh read of what was written
+            name = "Write";
+            std::string written = Written(buffer);
+            if (written != Serialized(model))
+                Fail("Write differs from the model");
+            Buffer again;
+            ReadInto(again, written, input.ConsumeBool());
+            Model reread;
+            ModelAppend(reread, WithoutCarriageReturns(written));
+            Check(again, reread, "reading back what was written");
+            break;
+        }
+        }
+        Check(buffer, model, name);
+    }
+    return 0;
+}
