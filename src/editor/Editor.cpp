@@ -88,7 +88,7 @@ uint32_t VisibleOrigin(uint32_t position, uint32_t origin, uint32_t size) {
 }  // namespace
 
 const char* Editor::VersionText() {
-    return "k " K_VERSION ", a text editor for terminals. Alt+H: help.";
+    return "k " K_VERSION ": a terminal text editor. Alt+H for help.";
 }
 
 Editor::Editor(const std::string& iniPath, bool restoreSession) {
