@@ -143,6 +143,30 @@ TEST_F(FileCommandsE2ETest, TheChooserOpensWithTabEntersADirectoryAndChoosesAFil
     Leave(false);
 }
 
+TEST_F(FileCommandsE2ETest, AFileNameWithControlBytesNeverReachesTheTerminalAsASequence) {
+    // ESC [4m would underline everything after it; k itself never underlines.
+    const std::string name = "u\x1b[4mx.txt";
+    Write(name, "text");
+    Start(Tmux::Quote(name));
+    tmux_->SendKeys({"M-f"});  // the name in the message line and the title
+    ASSERT_TRUE(tmux_->WaitForStable());
+    tmux_->SendLiteral("X");
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    tmux_->SendKeys({"M-e"});
+    ASSERT_TRUE(tmux_->WaitFor("File: ")) << tmux_->Capture();
+    tmux_->SendKeys({"Tab"});  // the chooser lists the name
+    ASSERT_TRUE(tmux_->WaitFor("[All: *]")) << tmux_->Capture();
+    ASSERT_TRUE(tmux_->WaitForStable());
+    EXPECT_EQ(tmux_->Capture(true).find("\x1b[4m"), std::string::npos) << tmux_->Capture(true);
+    EXPECT_EQ(tmux_->Display("#{pane_title}").find('\x1b'), std::string::npos);
+    tmux_->SendKeys({"Escape"});
+    tmux_->SendKeys({"Escape"});
+    ASSERT_TRUE(tmux_->WaitFor("Command cancelled.")) << tmux_->Capture();
+    Leave(false);
+    EXPECT_EQ(Read(name), "Xtext");
+}
+
 TEST_F(FileCommandsE2ETest, ASaveBeyondTheFileSizeLimitFailsAndKeepsTheOldFile) {
     std::string old;
     for (int i = 0; i < 4000; ++i) {
