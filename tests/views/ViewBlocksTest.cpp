@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -580,21 +582,34 @@ TEST_F(ViewWriteTest, AFailedWriteKeepsTheModifiedFlag)
 
 TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not hold for root";
     std::string path = Path("kept.txt");
     {
         std::ofstream old(path, std::ios::binary);
         old << "old contents";
     }
-    chmod(path.c_str(), 0444);
-    chmod(directory_.c_str(), 0555);
-    Load("new");
+    Load(std::string(20000, 'x'));
     text_.SetName(path.c_str());
-    EXPECT_FALSE(view_.Write());
+    text_.SetModified(1);
+
+    // Writes past 4 KiB fail, as on a full disk.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = view_.Write();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
     EXPECT_EQ(Message(), "Write failed!");
-    chmod(directory_.c_str(), 0755);
+    EXPECT_EQ(text_.IsModified(), 1);
     EXPECT_EQ(ReadFile(path), "old contents");
+    // Nothing half-written is left beside it.
+    auto entries = std::distance(std::filesystem::directory_iterator(directory_),
+                                 std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
 }
 
 TEST_F(ViewWriteTest, WriteMarkWritesTheBlockAndEndsIt)
