@@ -94,6 +94,10 @@ public:
     std::string Capture(bool attributes = false) const {
         return Run(std::string("capture-pane -p") + (attributes ? " -e" : ""));
     }
+    // The scrollback and the screen. When a pane's command ends, tmux 3.3a
+    // writes its "Pane is dead" line at the bottom and may scroll the last
+    // output into the scrollback: read an ended command's output with this.
+    std::string CaptureWithHistory() const { return Run("capture-pane -p -S -"); }
     // Row y of the screen.
     std::string Row(int y, bool attributes = false) const {
         const std::string screen = Capture(attributes);
