@@ -218,7 +218,10 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
                 source.GetText(characters.data(), 0, length);
             for (char c : characters) {
                 cursor_->InsertChar(c);
-                cursor_->MoveRight();
+                // On past the character just inserted; stepping one column
+                // right would stay inside an inserted tab, and the next
+                // character would go in before it.
+                cursor_->SetColumn(cursor_->IndexToColumn(cursor_->GetLine(), cursor_->GetIndex() + 1));
             }
             MoveTo(line + i + 1, column);
         }

@@ -298,6 +298,29 @@ TEST_F(ViewBlocksTest, PasteColumnsFillsEachLine)
     EXPECT_TRUE(RowIs(3, "          XY"));
 }
 
+TEST_F(ViewBlocksTest, PasteColumnsKeepsTabsInOrder)
+{
+    struct Case {
+        bool expandTabs;
+        Pos caret;
+        const char* after;
+    };
+    static const Case cases[] = {
+        {true, {0, 0}, "\tX\tYab\n\tX\tYcd"},
+        {true, {0, 1}, "a\tX\tYb\nc\tX\tYd"},
+        {false, {0, 1}, "a\tX\tYb\nc\tX\tYd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.expandTabs ? "expanded at " : "not expanded at ") << c.caret);
+        Options(4, false, c.expandTabs);
+        Load("ab\ncd");
+        view_.MoveTo(c.caret.line, c.caret.column);
+        SetLines(scrap_, {"\tX\tY", "\tX\tY"});
+        view_.Paste(scrap_, BlockKind::Columns);
+        EXPECT_EQ(Text(), c.after);
+    }
+}
+
 TEST_F(ViewBlocksTest, PasteInsertsInOverwriteModeToo)
 {
     for (BlockKind kind : {BlockKind::Characters, BlockKind::Columns}) {
