@@ -105,6 +105,8 @@ TEST_F(EntryE2ETest, WithoutAFileTheUsageIsPrintedAfterTheScreenIsRestored) {
         {"", ""},
         {"-readonly", ""},
         {"-zz -nosavesettings", "Invalid option: -zz\n"},
+        // Control bytes of an argument do not reach the terminal.
+        {"\"$(printf '%s\\033[2J' -)\"", "Invalid option: -?[2J\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

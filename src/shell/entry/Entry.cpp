@@ -59,6 +59,19 @@ bool TakeRedirectedInput(int& inputFd) {
     return true;
 }
 
+// An argument as it may be printed on standard error: control bytes would
+// reach the terminal as commands, so they show as "?".
+std::string Printable(const std::string& text) {
+    std::string result = text;
+    for (char& c : result) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return result;
+}
+
 // The line printed for an error of the editor's types that reached the entry.
 std::string ErrorLine(const Exception& error) {
     const char* kind = "Exception";
@@ -73,7 +86,7 @@ std::string ErrorLine(const Exception& error) {
     } else if (dynamic_cast<const FileException*>(&error) != nullptr) {
         kind = "File exception";
     }
-    return std::string(kind) + ": " + error.GetText() + "\n";
+    return std::string(kind) + ": " + Printable(error.GetText()) + "\n";
 }
 
 // Destroys the editor, which writes the session unless told not to; the INI
@@ -249,7 +262,7 @@ int RunEntry(int argc, char** argv) {
             editor->SetSaveSettings(false);
         }
         editor.reset();
-        errorLine = "Unexpected failure: " + emergency.what + "; the documents were dumped.\n";
+        errorLine = "Unexpected failure: " + Printable(emergency.what) + "; the documents were dumped.\n";
         status = ExitEmergency;
     } catch (...) {
         std::string what = "unknown error";
@@ -264,7 +277,7 @@ int RunEntry(int argc, char** argv) {
             editor->SetSaveSettings(false);
         }
         editor.reset();
-        errorLine = "Unexpected failure: " + what + ".\n";
+        errorLine = "Unexpected failure: " + Printable(what) + ".\n";
         status = ExitEmergency;
     }
     if (inputFd >= 0) {
@@ -278,14 +291,14 @@ int RunEntry(int argc, char** argv) {
     ConsoleShutdown();
 
     for (const std::string& option : invalidOptions) {
-        std::fprintf(stderr, "Invalid option: %s\n", option.c_str());
+        std::fprintf(stderr, "Invalid option: %s\n", Printable(option).c_str());
     }
     if (!errorLine.empty()) {
         std::fputs(errorLine.c_str(), stderr);
     }
     if (noFile && status == 0) {
         std::fputs("No file specified.\n", stderr);
-        std::fprintf(stderr, "usage: %s filename...\n", programName);
+        std::fprintf(stderr, "usage: %s filename...\n", Printable(programName).c_str());
     }
     return status;
 }
