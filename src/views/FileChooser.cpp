@@ -78,8 +78,10 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
     case CommandCode::Tab:
     case CommandCode::ShiftTab: {
         std::string current = entries_.empty() ? std::string() : entries_[selected_].name;
+        ListingFilter old = filter_;
         filter_ = filter_ == ListingFilter::All ? ListingFilter::Text : ListingFilter::All;
-        Enter(directory_, current);
+        // The header must not name a filter that the entries shown do not follow.
+        if (!Enter(directory_, current)) filter_ = old;
         break;
     }
     case CommandCode::NewLine: {
