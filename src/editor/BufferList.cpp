@@ -72,6 +72,14 @@ void Editor::DeleteBuffer(int next) {
         }
         if (answer == 'y' || answer == 'Y') {
             buffer.Activate(true);
+            // With a block marked, writing would save the block alone and the
+            // rest of the document would be lost with the buffer.
+            if (buffer.GetView().HasMark()) {
+                buffer.GetView().ToggleMark(buffer.GetMark(), BlockKind::None);
+                if (settings_.undoAvailable_) {
+                    buffer.ClearHistory();
+                }
+            }
             if (!WriteCurrentBuffer()) {
                 return;  // cancelled or failed: the document stays open
             }

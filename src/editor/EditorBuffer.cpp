@@ -72,6 +72,9 @@ void EditorBuffer::Activate(bool active) {
             display_->Associate(view_);
         }
         view_.SetWindowPosition(static_cast<int>(savedRow_), static_cast<int>(savedColumn_));
+        // A prompt or another buffer may have left the console cursor in
+        // another shape.
+        screenCursor_.Show();
         view_.DrawAll();
         view_.UpdateStatus();
     } else {

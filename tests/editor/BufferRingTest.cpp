@@ -98,6 +98,16 @@ TEST_F(BufferRingTest, ClosingAModifiedDocumentAsksFirst) {
     }
 }
 
+TEST_F(BufferRingTest, AnsweringYesWithABlockMarkedWritesTheWholeDocument) {
+    Start({{"a.txt", "one\ntwo"}, {"b.txt", "b"}});
+    Type("X");
+    Key(CommandCode::MarkLines);
+    Answer("y");
+    Key(CommandCode::CloseBuffer);
+    EXPECT_EQ(editor_->BufferCount(), 2);
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "Xone\r\ntwo");
+}
+
 TEST_F(BufferRingTest, AnsweringYesForADocumentThatCannotBeWrittenKeepsItOpen) {
     Start({{"a.txt", "a"}});
     int input = editor_->LoadInputStream(-1);  // an unreadable descriptor gives an empty text
