@@ -10,7 +10,10 @@
 //     unsigned key = editor.Run();          // low byte 40: Esc, 38: Enter, 41: Tab
 //     std::string answer = editor.GetText();
 // Esc (and a stop of the terminal, which ends the question as Esc does) is
-// reported as command 40, so the caller shows "Command cancelled.".
+// reported as command 40, so the caller shows "Command cancelled."; the stop
+// stays pending for the caller's next GetKey. A paste types the printable
+// bytes of its first line into a text field (only the digits into a number
+// field; a choice ignores it), and a resize is ignored.
 
 #include <string>
 

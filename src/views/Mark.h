@@ -61,7 +61,8 @@ public:
     virtual void CopyLinePart(Paragraph& paragraph, uint32_t line) const;
     // Removes the block from the text. A character block spanning lines, or
     // one reaching its line's end, joins what is left of its first line with
-    // what follows it.
+    // what follows it, having first filled that line with blanks up to the
+    // block's start when the block starts right of the line's end.
     virtual void Delete();
     virtual void DeleteLinePart(uint32_t line);
     // How many block lines lie below the last line of the text.
