@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 #include "console/Console.h"
 #include "platform/Exception.h"
@@ -142,7 +143,11 @@ int Editor::LoadFile(const char* path, bool readOnly) {
     int place = CreateBuffer(false);
     EditorBuffer& buffer = *ring_[place];
     InputStream stream{std::string(path)};
-    if (stream.IsOpen()) {
+    // A directory opens on Linux but cannot be read as text: like a file
+    // that cannot be opened, it gives an empty, named buffer.
+    struct stat info;
+    bool directory = stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    if (stream.IsOpen() && !directory) {
         try {
             buffer.GetText().Read(stream);
         } catch (...) {

@@ -41,6 +41,9 @@ void Install(int signal, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
+    // A write beyond a file-size limit must fail as a write (the old file is
+    // kept and "Write failed!" shown), not end the editor with unsaved work.
+    signal(SIGXFSZ, SIG_IGN);
     Install(SIGHUP, OnStopSignal, 0);
     Install(SIGTERM, OnStopSignal, 0);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
