@@ -36,6 +36,7 @@ const char* const Texts[] = {
     "a\n\nb\n   \n\n",
     "if (x) {\n    y = 1;\n\tz = 2;\n}\n",
     "line one\nline two\nline three\nline four\nline five\nline six\nline seven\nline eight",
+    "a line that runs past the right edge\n\tand\ttabs\tfar\tout\tto\tthe right\n",
 };
 
 const char* const Scraps[] = {"", "p\tq", "p\nq\n", "r\ns", "\n"};
