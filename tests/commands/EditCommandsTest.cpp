@@ -75,6 +75,7 @@ TEST_F(EditCommandsTest, UndoOfAMoveRestoresTheWindowAndRedoRepeatsIt)
         ASSERT_TRUE(s.Undo());
     EXPECT_EQ(view.GetTopLine(), 0u);
     EXPECT_EQ(At(s), (Position{4, 0}));
+    EXPECT_EQ(console_.GetTerminal().Row(0).substr(0, 6), "line 0");  // redrawn
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(s.Redo());
     EXPECT_EQ(s.Text(), after);
