@@ -6,10 +6,13 @@
 // sequence found by dropping steps.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -302,6 +305,29 @@ Scenario Shrink(Scenario failing)
     return failing;
 }
 
+// A scenario that never ends (a movement looping in the view) cannot be
+// shrunk; the alarm reports its seed and ends the program instead.
+char hangReport[1024];
+
+void ReportHang(int)
+{
+    const ssize_t ignored = write(2, hangReport, strlen(hangReport));
+    (void)ignored;
+    _exit(1);
+}
+
+class HangGuard {
+public:
+    HangGuard(uint32_t seed, const Scenario& scenario)
+    {
+        snprintf(hangReport, sizeof hangReport, "seed %u (K_UNDO_SEED=%u K_UNDO_RUNS=1) did not end:\n  %s\n",
+                 seed, seed, Describe(scenario).c_str());
+        signal(SIGALRM, ReportHang);
+        alarm(20);
+    }
+    ~HangGuard() { alarm(0); }
+};
+
 uint32_t BaseSeed()
 {
     if (const char* seed = std::getenv("K_UNDO_SEED"))
@@ -322,6 +348,7 @@ TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly)
         // For a crash, which no shrinking can report: the scenario about to run.
         if (std::getenv("K_UNDO_TRACE"))
             fprintf(stderr, "seed %u: %s\n", seed, Describe(scenario).c_str());
+        const HangGuard guard(seed, scenario);
         const std::string problem = RunScenario(scenario);
         if (problem.empty())
             continue;
