@@ -77,10 +77,20 @@ uint32_t View::FillToCursor()
 uint32_t View::InsertChar(char character, bool advance)
 {
     uint32_t filled = FillToCursor();
-    if (insertMode_ || cursor_->IsLineEnd())
+    if (insertMode_ || cursor_->IsLineEnd()) {
         cursor_->InsertChar(character);
-    else
+    } else {
+        bool overTab = cursor_->GetChar() == '\t';
         cursor_->SetChar(character);
+        if (overTab) {
+            // The tab's span is gone: the Cursor's column may now lie past
+            // the character it stands on, or past the line's end.
+            uint32_t line = 0;
+            uint32_t column = 0;
+            GetPosition(line, column);
+            cursor_->SetColumn(std::min(column, cursor_->GetCurrentLineWidth()));
+        }
+    }
     DrawCurrentLine();
     if (mark_)
         DrawAllAttributes();
