@@ -73,14 +73,17 @@ protected:
     void Start(const Launch& launch) {
         fs::remove(Path("status"));
         fs::remove(Path("stty"));
-        std::string k = "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + Tmux::Quote(K_BINARY) + " " + launch.arguments;
+        // The variables go on in env, after sh: sh drops a name with a dot
+        // from the environment it passes on.
         std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY " + Tmux::Quote("XDG_STATE_HOME=" + Path("state")) +
                                   " " + Tmux::Quote("TOVEK.INI=" + Path("k.ini"));
         if (!launch.term.empty())
             environment += " " + Tmux::Quote("TERM=" + launch.term);
+        const std::string script = "echo $$ > pid; exec " + environment + " \"$0\" \"$@\"";
+        std::string k = "sh -c " + Tmux::Quote(script) + " " + Tmux::Quote(K_BINARY) + " " + launch.arguments;
         // The pause lets tmux settle the new pane, and the test read its title.
         std::string command = "printf '\\033]2;before-k\\033\\\\'; sleep 0.2; cd " + Tmux::Quote(dir_.string()) +
-                              " && " + launch.input + environment + " " + k +
+                              " && " + launch.input + k +
                               (launch.stderrToScreen ? "" : " 2>err") +
                               "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
