@@ -71,14 +71,18 @@ public:
     // Keys in tmux's notation: "Enter", "Escape", "F5", "C-x", "M-a", "KP-".
     void SendKeys(std::initializer_list<std::string> keys) const {
         std::string arguments = "send-keys";
-        for (const std::string& key : keys)
-            arguments += " " + Quote(key);
+        for (const std::string& key : keys) {
+            arguments += ' ';
+            arguments += Quote(key);
+        }
         RunStatus(arguments);
     }
     void SendKeys(const std::vector<std::string>& keys) const {
         std::string arguments = "send-keys";
-        for (const std::string& key : keys)
-            arguments += " " + Quote(key);
+        for (const std::string& key : keys) {
+            arguments += ' ';
+            arguments += Quote(key);
+        }
         RunStatus(arguments);
     }
     // Text typed as it stands, with no key names.
