@@ -1,0 +1,392 @@
+// Faults from outside, through tmux: too little memory while opening and
+// editing a large file and at start-up, a file-size limit with its signal
+// left at the default, the terminal going away (the tmux server killed, with
+// and without the hangup signal), and a clipboard helper that never answers.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedTree = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedTree = true;
+#else
+constexpr bool SanitizedTree = false;
+#endif
+#else
+constexpr bool SanitizedTree = false;
+#endif
+
+// A k that can run under ulimit -v: the sanitizers reserve terabytes of
+// address space at start, so a sanitizer build of k cannot. K_RELEASE_BINARY
+// names one explicitly; otherwise the tree's own k is used when the tree is
+// not sanitized. Empty when there is none.
+std::string UnsanitizedBinary() {
+    const char* named = std::getenv("K_RELEASE_BINARY");
+    if (named != nullptr && *named != '\0') {
+        return access(named, X_OK) == 0 ? named : "";
+    }
+    return SanitizedTree ? "" : K_BINARY;
+}
+
+constexpr const char* NoReleaseBinary =
+    "needs a k built without sanitizers (they cannot run under ulimit -v): "
+    "set K_RELEASE_BINARY to the path of a Release build of k";
+
+// Whether a process is still there and not merely waiting to be reaped.
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) {
+        return false;
+    }
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
+}
+
+bool WaitUntilGone(pid_t pid, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ProcessRuns(pid)) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class FaultsE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int serial = 0;
+        dir_ = fs::temp_directory_path() /
+               ("k-e2e-faults-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Write("k.ini", "");
+    }
+    void TearDown() override {
+        tmux_.reset();
+        fs::remove_all(dir_);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Write(const std::string& name, const std::string& contents) const {
+        std::ofstream(Path(name), std::ios::binary) << contents;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A text file of `lines` lines of 64 bytes each.
+    void WriteLines(const std::string& name, int lines) const {
+        std::ofstream out(Path(name), std::ios::binary);
+        std::string line(63, 'x');
+        line += '\n';
+        for (int i = 0; i < lines; ++i) {
+            std::string number = std::to_string(i);
+            line.replace(0, number.size(), number);
+            out << line;
+        }
+    }
+
+    // Starts `binary` with `arguments` (quoted for sh) in the test's
+    // directory, on its own INI file. `environment` are env(1) assignments
+    // and -u options; `limits` are sh commands run just before k replaces
+    // the shell. The process id goes to "pid", standard error to "err", the
+    // exit status to "status" and the terminal's settings afterwards to
+    // "stty"; then the pane lingers.
+    void Start(const std::string& arguments, const std::string& limits = "", const std::string& environment = "",
+               const std::string& binary = K_BINARY) {
+        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$0\" \"$@\"' " + Tmux::Quote(binary) + " " +
+                        arguments;
+        // The pause lets tmux settle the new pane before k takes it over.
+        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && env " + environment + " " +
+                              Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + k +
+                              " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
+                              "echo K-ENDED; exec sleep 120";
+        tmux_ = std::make_unique<Tmux>(command);
+        ASSERT_TRUE(tmux_->Started());
+    }
+    void StartAndWait(const std::string& arguments, const std::string& limits = "",
+                      const std::string& environment = "", const std::string& binary = K_BINARY) {
+        Start(arguments, limits, environment, binary);
+        ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
+    }
+
+    pid_t Pid() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Read("pid").empty() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string text = Read("pid");
+        return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+    }
+
+    // Waits for k's end; its exit status, or -1.
+    int Finish() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(Path("status")) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return fs::exists(Path("status")) ? std::stoi(Read("status")) : -1;
+    }
+
+    // Whether the terminal was left in its line mode with echo and signals.
+    ::testing::AssertionResult TerminalIsSane() const {
+        std::string settings = " " + Read("stty");
+        for (char& c : settings) {
+            if (c == '\n' || c == ';') {
+                c = ' ';
+            }
+        }
+        for (const char* flag : {" icanon ", " echo ", " isig "}) {
+            if (settings.find(flag) == std::string::npos) {
+                return ::testing::AssertionFailure() << "no" << flag << "in: " << settings;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The message field of the bottom row, without trailing blanks.
+    std::string Message() const {
+        std::string row = tmux_->Row(24).substr(0, 49);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    // Leaves k, answering "y" when it asks about unsaved documents.
+    void Leave(bool unsaved) {
+        tmux_->SendKeys({"M-x"});
+        if (unsaved) {
+            ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?")) << tmux_->Capture();
+            tmux_->SendLiteral("y");
+        }
+        EXPECT_EQ(Finish(), 0) << tmux_->Capture();
+    }
+
+    fs::path dir_;
+    std::unique_ptr<Tmux> tmux_;
+};
+
+// --- Memory ----------------------------------------------------------------
+
+TEST_F(FaultsE2ETest, TooLittleMemoryAtStartUpEndsWithTheEntrysErrorLine) {
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << NoReleaseBinary;
+    }
+    WriteLines("big.txt", 1'500'000);  // 96 MB, beyond the limit on its own
+    Start("big.txt", "ulimit -v 60000; ", "", binary);
+    EXPECT_EQ(Finish(), 1) << tmux_->CaptureWithHistory();
+    const std::string err = Read("err");
+    EXPECT_EQ(err.rfind("Memory exception: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_TRUE(TerminalIsSane());
+    EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
+    EXPECT_FALSE(fs::exists(Path("big.txt!")));
+}
+
+TEST_F(FaultsE2ETest, TooLittleMemoryToOpenAFileIsAMessageAndEditingGoesOn) {
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << NoReleaseBinary;
+    }
+    WriteLines("big.txt", 1'500'000);
+    Write("small.txt", "small\n");
+    StartAndWait("small.txt", "ulimit -v 60000; ", "", binary);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        tmux_->SendKeys({"M-e"});
+        ASSERT_TRUE(tmux_->WaitFor("File: ")) << tmux_->Capture();
+        tmux_->SendLiteral("big.txt");
+        tmux_->SendKeys({"Enter"});
+        ASSERT_TRUE(tmux_->WaitFor("::", 20000)) << tmux_->Capture();
+        EXPECT_NE(Message().find("::"), std::string::npos) << Message();
+        ASSERT_TRUE(tmux_->WaitForStable());
+        EXPECT_EQ(tmux_->Row(0), "small") << "the small document is still shown";
+    }
+    // The half-read document is gone again: the next buffer is this one.
+    tmux_->SendKeys({"M-n", "M-f"});
+    ASSERT_TRUE(tmux_->WaitFor("small.txt")) << tmux_->Capture();
+    tmux_->SendLiteral("more ");
+    ASSERT_TRUE(tmux_->WaitFor("more small")) << tmux_->Capture();
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    EXPECT_EQ(Read("small.txt"), "more small\r\n");
+    Leave(false);
+}
+
+TEST_F(FaultsE2ETest, TooLittleMemoryWhileEditingALargeFileIsAMessageAndEditingGoesOn) {
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << NoReleaseBinary;
+    }
+    WriteLines("big.txt", 500'000);  // 32 MB: it fits, a few copies of it do not
+    StartAndWait("big.txt", "ulimit -v 150000; ", "", binary);
+    // The whole text as a block of lines into the scrap, then pasted until
+    // the memory runs out.
+    tmux_->SendKeys({"M-l", "C-PageDown", "KP+"});
+    ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
+    bool failed = Message().find("::") != std::string::npos;
+    for (int paste = 0; paste < 10 && !failed; ++paste) {
+        tmux_->SendKeys({"IC"});
+        ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
+        failed = Message().find("::") != std::string::npos;
+    }
+    ASSERT_TRUE(failed) << "the memory never ran out: " << tmux_->Capture();
+    // Editing goes on: undo what can be undone, type, and write a copy.
+    for (int undo = 0; undo < 12; ++undo) {
+        tmux_->SendKeys({"M-u"});
+    }
+    ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
+    tmux_->SendKeys({"C-PageUp"});
+    tmux_->SendLiteral("TYPED");
+    ASSERT_TRUE(tmux_->WaitFor("TYPED0x")) << tmux_->Capture();
+    tmux_->SendKeys({"Enter", "M-x"});
+    ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?")) << tmux_->Capture();
+    tmux_->SendLiteral("y");
+    EXPECT_EQ(Finish(), 0) << tmux_->CaptureWithHistory();
+    EXPECT_EQ(Read("err"), "");
+    EXPECT_TRUE(TerminalIsSane());
+}
+
+// --- File size -------------------------------------------------------------
+
+TEST_F(FaultsE2ETest, AFileSizeLimitWithItsSignalAtTheDefaultOnlyFailsTheWrite) {
+    std::string old;
+    for (int i = 0; i < 4000; ++i) {
+        old += "line " + std::to_string(i) + "\n";
+    }
+    Write("big.txt", old);
+    // No trap: the limit's signal would end a program that left it alone.
+    StartAndWait("big.txt", "ulimit -f 8; ");
+    tmux_->SendLiteral("X");
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write failed!")) << tmux_->Capture();
+    EXPECT_TRUE(Read("big.txt") == old) << "the old contents, byte for byte";
+    tmux_->SendLiteral("Y");
+    ASSERT_TRUE(tmux_->WaitFor("XYline 0")) << tmux_->Capture();
+    Leave(true);
+}
+
+// --- The terminal going away -------------------------------------------------
+
+TEST_F(FaultsE2ETest, TheTerminalGoingAwayDumpsEveryModifiedDocumentAndEndsK) {
+    struct Case {
+        const char* name;
+        const char* limits;
+    };
+    static const Case cases[] = {
+        {"hangup", ""},
+        // With the hangup ignored, k learns from its input ending.
+        {"input at end of file", "trap \"\" HUP; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"a.txt!", "b.txt!", "new.txt!", "pid"}) {
+            fs::remove(Path(name));
+        }
+        Write("a.txt", "a\n");
+        Write("b.txt", "b\n");
+        StartAndWait("a.txt b.txt new.txt", c.limits);
+        const pid_t pid = Pid();
+        ASSERT_GT(pid, 0);
+        tmux_->SendLiteral("X");
+        ASSERT_TRUE(tmux_->WaitFor("Xa")) << tmux_->Capture();
+        tmux_->SendKeys({"M-n", "M-n"});
+        ASSERT_TRUE(tmux_->WaitFor("new.txt")) << tmux_->Capture();
+        tmux_->SendLiteral("N");
+        ASSERT_TRUE(tmux_->WaitFor("Col: 2")) << tmux_->Capture();
+
+        tmux_->Run("kill-server");
+        EXPECT_TRUE(WaitUntilGone(pid, 2000)) << "k is still running";
+        tmux_.reset();
+
+        EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+        EXPECT_EQ(Read("new.txt!"), "N");
+        EXPECT_FALSE(fs::exists(Path("b.txt!"))) << "b.txt was not modified";
+        EXPECT_EQ(Read("a.txt"), "a\n");
+        EXPECT_FALSE(fs::exists(Path("new.txt")));
+    }
+}
+
+// --- A clipboard helper that never answers ----------------------------------
+
+TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
+    // The X11 helper is asked first when DISPLAY is set; this one never ends.
+    fs::create_directories(dir_ / "bin");
+    Write("bin/xclip", "#!/bin/sh\necho $$ >> " + Path("helpers") + "\nexec sleep 60\n");
+    fs::permissions(Path("bin/xclip"), fs::perms::owner_all);
+    Write("doc.txt", "first\nsecond\n");
+    const char* path = std::getenv("PATH");
+    const std::string environment = "-u TMUX -u WAYLAND_DISPLAY DISPLAY=:97 " +
+                                    Tmux::Quote("XDG_STATE_HOME=" + Path("state")) + " " +
+                                    Tmux::Quote("PATH=" + Path("bin") + ":" + (path != nullptr ? path : "/usr/bin"));
+    StartAndWait("doc.txt", "", environment);
+
+    auto helpersGone = [this]() {
+        std::ifstream in(Path("helpers"));
+        int count = 0;
+        for (pid_t pid; in >> pid; ++count) {
+            if (ProcessRuns(pid)) {
+                return ::testing::AssertionFailure() << "helper " << pid << " still runs";
+            }
+        }
+        if (count == 0) {
+            return ::testing::AssertionFailure() << "the helper was never started";
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    // A paste with no other source: the clipboard cannot be read, so the
+    // scrap keeps its contents (none) and those are pasted.
+    const auto started = std::chrono::steady_clock::now();
+    tmux_->SendKeys({"S-IC"});
+    ASSERT_TRUE(tmux_->WaitFor("No scrap to insert.", 10000)) << tmux_->Capture();
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GT(waited, std::chrono::milliseconds(2500)) << "the helper was given its time";
+    EXPECT_LT(waited, std::chrono::seconds(8)) << "and no more";
+    EXPECT_TRUE(helpersGone());
+    tmux_->SendLiteral("Z");
+    ASSERT_TRUE(tmux_->WaitFor("Zfirst")) << tmux_->Capture();
+
+    // A copy falls back to the clipboard file after the time limit, and a
+    // paste reads it back from there.
+    tmux_->SendKeys({"Down", "C-IC"});
+    // k shows nothing new while it waits for the helper: watch the file.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(Path("state/k/clipboard")) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(fs::exists(Path("state/k/clipboard"))) << tmux_->Capture();
+    EXPECT_EQ(Read("state/k/clipboard"), "second\n");
+    tmux_->SendKeys({"Up", "Home", "S-IC"});
+    ASSERT_TRUE(tmux_->WaitFor("Scrap inserted.", 10000)) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(0), "second");
+    EXPECT_EQ(tmux_->Row(1), "Zfirst");
+    EXPECT_TRUE(helpersGone());
+    Leave(true);
+    EXPECT_EQ(Read("doc.txt"), "first\nsecond\n");
+}
+
+}  // namespace
