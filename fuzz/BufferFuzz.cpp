@@ -68,16 +68,25 @@ void ModelAppend(Model& model, const std::string& bytes, bool ensureLine = false
     }
 }
 
+// The text's size, which the edits keep small: inserting a text into itself
+// doubles it.
+size_t SizeOf(const Model& model) {
+    size_t size = 0;
+    for (const Line& line : model)
+        size += line.text.size() + 1;
+    return size;
+}
+
 std::string WithoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
 }
 
 // A descriptor from which `bytes` can be read: a regular file in memory, or
-// a pipe that already holds them (inputs are short enough to fit).
+// a pipe that already holds them (when they are short enough to fit).
 int SourceOf(const std::string& bytes, bool pipeSource) {
     int fd = -1;
-    if (pipeSource) {
+    if (pipeSource && bytes.size() <= 16384) {
         int fds[2];
         if (pipe(fds) != 0)
             Fail("pipe");
@@ -299,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 source.AppendText(text.data(), static_cast<uint32_t>(text.size()));
                 ModelAppend(sourceModel, text, true);
             }
-            const bool self = sourceModel.empty() && input.ConsumeBool();
+            const bool self = sourceModel.empty() && input.ConsumeBool() && SizeOf(model) < 8192;
             if (self)
                 sourceModel = model;
             if (sourceModel.empty())

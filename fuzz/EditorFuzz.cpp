@@ -1,0 +1,176 @@
+// The whole editor on a headless terminal, driven by the fuzzer: key codes
+// of every command, typed characters and raw terminal bytes, each command
+// preceded by answer bytes for whatever it may ask (names, numbers, choices,
+// the buffer list's and the file chooser's keys). After every key each
+// buffer's Cursor must lie inside its text and agree with its view.
+//
+// The editor opens and writes files by whatever name the input types, and
+// its file chooser and name completion reach any directory. So the process
+// first locks itself into its working directory with chroot (in a user
+// namespace of its own when it is not root), and refuses to run otherwise.
+// The corpus must then be given as a path relative to that directory and
+// the artifact prefix as an absolute path inside it (scripts/fuzz does so).
+// K_FUZZ_JAIL marks this target for scripts/fuzz.
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console/Console.h"
+#include "console/HeadlessTerminal.h"
+#include "console/Keyboard.h"
+#include "editor/Editor.h"
+#include "editor/SoakFixture.h"
+#include "platform/Exception.h"
+#include "text/Paragraph.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "EditorFuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+void Confine() {
+    // The sanitizers' leak check reads /proc: a private mount namespace
+    // gives the jail one of its own when that is allowed.
+    if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+        mkdir("proc", 0555);
+        mount("proc", "proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr);
+    }
+    if (chroot(".") != 0) {
+        if (errno != EPERM || unshare(CLONE_NEWUSER) != 0 || chroot(".") != 0) {
+            std::fprintf(stderr, "EditorFuzz: cannot lock itself into its directory (%s); not run\n",
+                         std::strerror(errno));
+            std::exit(2);
+        }
+    }
+    mkdir("/files", 0755);
+}
+
+HeadlessTerminal* terminal = nullptr;
+
+// Reads input bytes one at a time; 0 once they are used up.
+struct Input {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    bool More() const { return at < size; }
+    uint8_t Next() { return at < size ? data[at++] : 0; }
+    std::string Take(size_t count) {
+        std::string bytes;
+        while (count-- > 0 && More())
+            bytes += static_cast<char>(Next());
+        return bytes;
+    }
+};
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+void Drain() {
+    while (terminal->PendingInput() > 0)
+        terminal->ReadInput();
+}
+
+// Carries out one key as the main loop does; false when the input should end.
+bool DispatchKey(Editor& editor, unsigned key) {
+    try {
+        editor.Dispatch(key);
+    } catch (const Exception&) {
+        // The main loop shows these and goes on.
+    } catch (const EditorStop&) {
+        // A loop of its own (the buffer list) ran out of keys: the terminal
+        // has ended, and so does this input.
+        return false;
+    } catch (const EditorEmergency& emergency) {
+        Fail("unexpected failure: " + emergency.what);
+    }
+    std::string fault = soak::CheckEditor(editor);
+    if (!fault.empty())
+        Fail(fault);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Confine();
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("TMUX");
+    setenv("XDG_STATE_HOME", "/files", 1);
+    setenv("HOME", "/files", 1);
+    BuildCharTables();
+    terminal = new HeadlessTerminal(80, 25);
+    SetTerminal(terminal);
+    ConsoleOpen();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input input{data, size};
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/files", ignored))
+        fs::remove_all(entry.path(), ignored);
+    if (chdir("/files") != 0)
+        Fail("no /files");
+
+    // Options from the first byte, three documents from the next ones.
+    const uint8_t options = input.Next();
+    WriteFile("k.ini", std::string("[Editor Settings]\n") + "Undo Available=" + ((options & 1) ? "0" : "1") +
+                           "\nUse Tabs=" + ((options & 2) ? "1" : "0") + "\nExpand Tabs=" + ((options & 4) ? "0" : "1") +
+                           "\nAuto Indent=" + ((options & 8) ? "0" : "1") + "\nWindows Style Scrap Commands=" +
+                           ((options & 16) ? "1" : "0") + "\nTab Width=" + std::to_string(1 + ((options >> 5) & 7)) +
+                           "\nHelp File=/files/k.hlp\n");
+    WriteFile("k.hlp", "Help\n\tkeys\n");
+    {
+        Editor editor("/files/k.ini", false);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            std::string text = input.Take(input.Next() % 64);
+            WriteFile(name, text);
+            editor.LoadFile((std::string("/files/") + name).c_str(), false);
+        }
+        editor.GetCurrentBuffer().Activate(true);
+
+        bool going = true;
+        for (int step = 0; step < 400 && going && input.More(); ++step) {
+            const uint8_t op = input.Next();
+            if (op < CommandCount) {
+                // A command, with the bytes that answer its questions.
+                terminal->PushBytes(input.Take(input.Next() % 16));
+                going = DispatchKey(editor, MakeKey(static_cast<CommandCode>(op)));
+            } else if (op < 192) {
+                uint8_t c = input.Next();
+                going = DispatchKey(editor, MakeCharacterKey(c < 32 ? c + 32 : c));
+            } else {
+                // Raw terminal bytes, read as the main loop reads them.
+                terminal->PushBytes(input.Take(op - 191));
+                while (going && terminal->PendingInput() > 0) {
+                    unsigned key = editor.GetKeyboard().GetKey();
+                    if (key == KeyPaste || key == KeyResize || (key & 0xFF) < CommandCount)
+                        going = DispatchKey(editor, key);
+                }
+            }
+            Drain();
+        }
+        editor.SetSaveSettings(false);
+    }
+    Drain();
+    if (chdir("/") != 0)
+        Fail("no /");
+    return 0;
+}

@@ -1,0 +1,157 @@
+// Random keys through the headless editor with three documents open: after
+// every key each Cursor lies inside its text and agrees with its view
+// position, and the caret lies inside the window. Every key is preceded by
+// an answer for whatever question it may ask. K_SOAK_KEYS sets the number of
+// keys (default 20000), K_SOAK_SEED the random seed (default 1).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "SoakFixture.h"
+#include "platform/Exception.h"
+
+namespace editortest {
+namespace {
+
+unsigned long EnvironmentNumber(const char* name, unsigned long otherwise) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return otherwise;
+    return std::strtoul(text, nullptr, 10);
+}
+
+// Answers for every kind of question: choices, confirmations of each
+// occurrence, line numbers, search strings, file names in the working
+// directory (never a path, never Tab: nothing leaves the test's directory),
+// and line editing inside the prompt.
+const char* const answers[] = {
+    "",        "\x1b",        "y",          "n",          "w",           "Y",
+    "N",       "\r",          "1\r",        "7\r",        "99999\r",     "0\r",
+    "abc\r",   "e\r",         "a\r",        "line\r",     "e\rE\rg",     "a\rbb\ryny\x1b",
+    "e\r\rg",  "l\rL\ryynn",  "a.txt\r",    "b.txt\r",    "new.txt\r",   "x\x08\x08zz\r",
+    "\x1b[D\x1b[3~q\r", "g",  "ny",
+};
+
+// Texts that exercise tabs, long lines, scrolling and empty lines.
+std::string Document(int which) {
+    std::string text;
+    switch (which % 3) {
+    case 0:
+        for (int i = 0; i < 60; ++i)
+            text += "line " + std::to_string(i) + (i % 7 == 0 ? "\twith\ttabs" : "") + "\n";
+        break;
+    case 1:
+        text = std::string(200, 'x') + "\n\n\t\t\tindented\n" + std::string(90, ' ') + "end";
+        break;
+    default:
+        text = "short\r\nlines\r\n\r\nab\tc\td\te\n";
+        break;
+    }
+    return text;
+}
+
+class SoakTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        // No clipboard helper is started, and the clipboard file stays in
+        // the test's directory; names typed into questions land there too.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("TMUX");
+        setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+        char* cwd = getcwd(nullptr, 0);
+        oldDirectory_ = cwd != nullptr ? cwd : ".";
+        std::free(cwd);
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+    }
+    void TearDown() override {
+        editor_.reset();
+        ASSERT_EQ(chdir(oldDirectory_.c_str()), 0);
+        EditorTest::TearDown();
+    }
+
+    // Documents open, the help buffer not counted.
+    int Documents() {
+        int help = editor_->FindHelpBuffer();
+        return editor_->BufferCount() - 1 - (help > 0 ? 1 : 0);
+    }
+
+    std::string oldDirectory_;
+};
+
+TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
+    const unsigned long keys = EnvironmentNumber("K_SOAK_KEYS", 20000);
+    const unsigned long seed = EnvironmentNumber("K_SOAK_SEED", 1);
+    Start({{"a.txt", Document(0)}, {"b.txt", Document(1)}, {"c.txt", Document(2)}});
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    std::deque<std::string> recent;  // the last keys, for the failure message
+    int reopened = 0;
+    unsigned long errors = 0;
+
+    for (unsigned long step = 0; step < keys; ++step) {
+        unsigned key = 0;
+        std::string answer;
+        const unsigned roll = random() % 100;
+        if (roll < 45) {
+            // Printable ASCII mostly, sometimes a byte of the upper half.
+            unsigned char c = static_cast<unsigned char>(random() % 8 == 0 ? 128 + random() % 128 : 32 + random() % 95);
+            key = MakeCharacterKey(c);
+        } else {
+            key = MakeKey(static_cast<CommandCode>(1 + random() % (CommandCount - 1)));
+            if (KeyCommand(key) == CommandCode::BufferList) {
+                // The list runs a loop of its own until Enter picks a buffer.
+                static const char* const moves[] = {"\x1b[A", "\x1b[B", "\x1b[6~", "\x1b[5~", "x"};
+                for (unsigned i = random() % 4; i > 0; --i)
+                    answer += moves[random() % std::size(moves)];
+                answer += "\r";
+            } else {
+                answer = answers[random() % std::size(answers)];
+            }
+            Answer(answer);
+        }
+        recent.push_back(std::to_string(key & 0xFF) + "/" + std::to_string(key >> 8) +
+                         (answer.empty() ? "" : " answered"));
+        if (recent.size() > 20)
+            recent.pop_front();
+
+        try {
+            editor_->Dispatch(key);
+        } catch (const Exception&) {
+            // The main loop shows these and goes on; so does the soak.
+            ++errors;
+        } catch (const EditorEmergency& emergency) {
+            FAIL() << "seed " << seed << ", key " << step << ": unexpected failure " << emergency.what;
+        } catch (const EditorStop&) {
+            FAIL() << "seed " << seed << ", key " << step << ": a loop ran out of keys";
+        }
+        while (terminal_.PendingInput() > 0)
+            terminal_.ReadInput();
+
+        std::string fault = soak::CheckEditor(*editor_);
+        if (!fault.empty()) {
+            std::string keysText;
+            for (const std::string& k : recent)
+                keysText += " " + k;
+            FAIL() << "seed " << seed << ", key " << step << ": " << fault << "\nlast keys (command/character):"
+                   << keysText;
+        }
+
+        // Three documents stay open: a closed one is replaced by a fresh one.
+        while (Documents() < 3) {
+            std::string name = "reopened" + std::to_string(reopened) + ".txt";
+            editor_->LoadFile(MakeFile(name, Document(reopened++)).c_str(), false);
+        }
+    }
+    RecordProperty("errors", static_cast<int>(errors));
+    editor_->SetSaveSettings(false);
+}
+
+}  // namespace
+}  // namespace editortest
