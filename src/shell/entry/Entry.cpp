@@ -18,6 +18,7 @@
 #include "editor/Editor.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
+#include "shell/Ini.h"
 #include "shell/entry/Signals.h"
 #include "text/Paragraph.h"
 
@@ -210,9 +211,14 @@ int RunEntry(int argc, char** argv) {
     if (!TakeRedirectedInput(inputFd)) {
         return ExitError;
     }
-    BuildCharTables();
+    // The INI file is chosen first (it touches nothing), because its code
+    // pages decide the character tables and the terminal's glyphs.
+    std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
+    const int consoleCodePage = ReadIniInt(iniPath, "Editor Settings", "Console Code Page", 437);
+    const int fileCodePage = ReadIniInt(iniPath, "Editor Settings", "File Code Page", 1252);
+    BuildCharTables(consoleCodePage, fileCodePage);
     try {
-        ConsoleStartup();
+        ConsoleStartup(consoleCodePage);
     } catch (const ConsoleOpenError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return ExitConsoleFailed;
@@ -221,7 +227,6 @@ int RunEntry(int argc, char** argv) {
     InstallSignalHandlers();
     std::string savedTitle = GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string();
 
-    std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
     BeginScreen();
 
     bool restoreSession = CountFileArguments(argc, argv) == 0 && inputFd < 0;
