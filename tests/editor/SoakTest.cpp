@@ -2,9 +2,11 @@
 // every key each Cursor lies inside its text and agrees with its view
 // position, and the caret lies inside the window. Every key is preceded by
 // an answer for whatever question it may ask. K_SOAK_KEYS sets the number of
-// keys (default 20000), K_SOAK_SEED the random seed (default 1).
+// keys (default 100000), K_SOAK_SEED the random seed (default 1).
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <random>
@@ -87,8 +89,9 @@ protected:
 };
 
 TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
-    const unsigned long keys = EnvironmentNumber("K_SOAK_KEYS", 20000);
+    const unsigned long keys = EnvironmentNumber("K_SOAK_KEYS", 100000);
     const unsigned long seed = EnvironmentNumber("K_SOAK_SEED", 1);
+    const unsigned long report = std::max(1ul, EnvironmentNumber("K_SOAK_REPORT", 100000));
     Start({{"a.txt", Document(0)}, {"b.txt", Document(1)}, {"c.txt", Document(2)}});
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     std::deque<std::string> recent;  // the last keys, for the failure message
@@ -143,7 +146,30 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
                    << keysText;
         }
 
-        // Three documents stay open: a closed one is replaced by a fresh one.
+        if ((step + 1) % report == 0) {
+            size_t lines = 0;
+            for (int place = 1; place < editor_->BufferCount(); ++place)
+                lines += editor_->GetEditorBuffer(place).GetText().GetCount();
+            std::fprintf(stderr, "soak: %lu keys, %d buffers, %zu lines, %lu errors shown\n", step + 1,
+                         editor_->BufferCount(), lines, errors);
+        }
+
+        // Three documents stay open: extra ones (opened by the keys) and
+        // ones grown large are closed, unsaved, through the editor's own
+        // command; a closed one is replaced by a fresh one.
+        for (int place = editor_->BufferCount() - 1; place >= 1; --place) {
+            const bool help = place == editor_->FindHelpBuffer();
+            const bool large = editor_->GetEditorBuffer(place).GetText().GetCount() > 3000;
+            if ((Documents() > 3 && !help) || large) {
+                editor_->SelectBuffer(place);
+                Answer("n");
+                Key(CommandCode::CloseBuffer);
+                while (terminal_.PendingInput() > 0)
+                    terminal_.ReadInput();
+                fault = soak::CheckEditor(*editor_);
+                ASSERT_EQ(fault, "") << "seed " << seed << ", key " << step << ", after closing a buffer";
+            }
+        }
         while (Documents() < 3) {
             std::string name = "reopened" + std::to_string(reopened) + ".txt";
             editor_->LoadFile(MakeFile(name, Document(reopened++)).c_str(), false);
