@@ -94,6 +94,24 @@ TEST_P(JourneyEditTest, EditAndSave) {
     EXPECT_EQ(Exit(), 0);
 }
 
+TEST_P(JourneyEditTest, EnterSplitsWithTheIndentOrMovesInOverwriteMode) {
+    Write("i.txt", "    foo bar\nnext\n");
+    Start("i.txt");
+    // Inside an indented line: the rest goes to a new line at the indent.
+    Keys({"Right", "Right", "Right", "Right", "Right", "Right", "Right", "Right", "Enter"});
+    EXPECT_TRUE(Shows("    foo\n    bar\nnext"));
+    EXPECT_TRUE(At(2, 5));
+    // In overwrite mode Enter only moves to the next line, at the indent.
+    Keys({"M-i", "Enter"});
+    EXPECT_TRUE(At(3, 5));
+    Type("Z");
+    EXPECT_TRUE(Shows("\nnextZ"));
+    Keys({"M-w"});
+    EXPECT_TRUE(Says("Write successful."));
+    EXPECT_EQ(Read("i.txt"), "    foo \r\n    bar\r\nnextZ\r\n");
+    EXPECT_EQ(Exit(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Journey, JourneyEditTest, ::testing::ValuesIn(terms), TermName);
 
 }  // namespace

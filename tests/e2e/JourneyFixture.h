@@ -39,6 +39,7 @@ struct Launch {
     std::string input;           // a sh prefix such as "printf 'x' | " or "< file "
     bool stderrToScreen = false; // standard error to the terminal, not to the file "err"
     bool waitForVersion = true;  // wait until k shows its version line
+    std::string after = "exec sleep 120";  // run by the shell once k has ended
 };
 
 class JourneyTest : public ::testing::Test {
@@ -85,11 +86,12 @@ protected:
         std::string command = "printf '\\033]2;before-k\\033\\\\'; sleep 0.2; cd " + Tmux::Quote(dir_.string()) +
                               " && " + launch.input + k +
                               (launch.stderrToScreen ? "" : " 2>err") +
-                              "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; exec sleep 120";
+                              "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; " + launch.after;
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
+        // A loaded machine may take seconds to start a sanitized binary.
         if (launch.waitForVersion) {
-            ASSERT_TRUE(tmux_->WaitFor("Alt+H for help.")) << tmux_->Capture();
+            ASSERT_TRUE(tmux_->WaitFor("Alt+H for help.", 20000)) << tmux_->Capture();
         }
     }
     void Start(const std::string& arguments) {
@@ -117,13 +119,13 @@ protected:
     void Type(const std::string& text) const { tmux_->SendLiteral(text); }
 
     // Waits until the screen shows the text; the screen goes into the failure.
-    ::testing::AssertionResult Shows(const std::string& text, int timeoutMs = 5000) const {
+    ::testing::AssertionResult Shows(const std::string& text, int timeoutMs = 10000) const {
         if (tmux_->WaitFor(text, timeoutMs))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the screen does not show \"" << text << "\":\n" << Screen();
     }
     // Waits until the message field shows exactly the text.
-    ::testing::AssertionResult Says(const std::string& message, int timeoutMs = 5000) const {
+    ::testing::AssertionResult Says(const std::string& message, int timeoutMs = 10000) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         do {
             if (Message() == message)
@@ -134,7 +136,7 @@ protected:
                                              << "\":\n" << Screen();
     }
     // Waits until the status field shows the caret at line and column (from 1).
-    ::testing::AssertionResult At(int line, int column, int timeoutMs = 5000) const {
+    ::testing::AssertionResult At(int line, int column, int timeoutMs = 10000) const {
         char text[64];
         std::snprintf(text, sizeof text, "Line: %-4d Col: %-4d", line, column);
         std::string wanted = text;
@@ -182,7 +184,7 @@ protected:
     std::string Title() const { return tmux_->Display("#{pane_title}"); }
 
     // Waits for k's end; its exit status, or -1 when it did not end.
-    int ExitStatus(int timeoutMs = 10000) const {
+    int ExitStatus(int timeoutMs = 20000) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!Exists("status") && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -29,6 +29,23 @@ TEST_F(JourneyRobustnessTest, TheTerminalIsRestoredAfterAltX) {
     EXPECT_EQ(Screen().find("Alt+H for help."), std::string::npos) << Screen();
 }
 
+TEST_F(JourneyRobustnessTest, AfterAltXKeysAndPastesReachTheNextProgramPlain) {
+    Write("a.txt", "text\n");
+    Launch launch;
+    launch.arguments = "a.txt";
+    launch.after = "exec cat -v";
+    Start(launch);
+    EXPECT_EQ(Exit(), 0);
+    // Line mode again, cursor keys and keypad in their normal modes, and
+    // no bracketed paste: cat shows exactly what arrives, once per line.
+    Keys({"Up", "KP+", "Enter"});
+    EXPECT_TRUE(Shows("\n^[[A+\n")) << "the line as cat shows it";
+    tmux_->Paste("pasted");
+    Keys({"Enter"});
+    EXPECT_TRUE(Shows("\npasted\n"));
+    EXPECT_EQ(Screen().find("200~"), std::string::npos) << Screen();
+}
+
 TEST_F(JourneyRobustnessTest, AHangupKeepsTheModifiedDocument) {
     Write("a.txt", "first\nsecond\n");
     Write("b.txt", "other\n");

@@ -28,7 +28,7 @@ protected:
         return window + Status() + "\ncaret " + std::to_string(x) + "," + std::to_string(y);
     }
     // Waits until the snapshot is the wanted one.
-    ::testing::AssertionResult Becomes(const std::string& wanted, int timeoutMs = 5000) const {
+    ::testing::AssertionResult Becomes(const std::string& wanted, int timeoutMs = 10000) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         std::string now;
         do {
