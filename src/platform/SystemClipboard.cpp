@@ -122,8 +122,11 @@ bool SystemClipboard::WriteFile(const std::string& utf8) {
     std::string directory = path.substr(0, path.rfind('/'));
     if (!MakeDirectories(directory)) return false;
     // Written beside and renamed over, so a reader never sees half a text.
+    // The name is predictable and the directory may be a shared one (/tmp
+    // without HOME): a link planted there is removed, never written through.
     std::string temporary = path + ".tmp" + std::to_string(getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    unlink(temporary.c_str());
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, utf8);
     ok = (close(fd) == 0) && ok;

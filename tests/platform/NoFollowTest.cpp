@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/ChildProcess.h"
 #include "platform/SafeSave.h"
+#include "platform/SystemClipboard.h"
 
 namespace {
 
@@ -77,6 +79,23 @@ TEST_F(NoFollowTest, TheTemporaryFileIsAFreshRegularFileBesideTheTargetThatNoLin
     EXPECT_EQ(ReadFile(PathOf("a.txt")), "new");
     EXPECT_EQ(ReadFile(victim), "precious");
     EXPECT_TRUE(fs::is_symlink(dir_ / ".a.txt.tmp")) << "planted links are left alone";
+}
+
+TEST_F(NoFollowTest, TheClipboardFileIsNotWrittenThroughALinkPlantedAtItsTemporaryName) {
+    const std::string victim = PathOf("victim");
+    WriteFile(victim, "precious");
+    fs::create_directories(dir_ / "k");
+    const fs::path temporary = dir_ / "k" / ("clipboard.tmp" + std::to_string(getpid()));
+    fs::create_symlink(victim, temporary);
+    SystemClipboard clipboard([this](const std::string& name) -> std::optional<std::string> {
+        if (name == "XDG_STATE_HOME")
+            return dir_.string();
+        return std::nullopt;
+    });
+    ASSERT_TRUE(clipboard.Copy("copied"));
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_EQ(ReadFile((dir_ / "k" / "clipboard").string()), "copied");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
 }
 
 TEST_F(NoFollowTest, HelperArgumentsReachTheProgramUnchangedWithoutAShell) {
