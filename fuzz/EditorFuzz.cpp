@@ -52,9 +52,10 @@ void Confine() {
     }
     if (chroot(".") != 0) {
         if (errno != EPERM || unshare(CLONE_NEWUSER) != 0 || chroot(".") != 0) {
+            // Skipped (scripts/fuzz reads 77 so), never run unconfined.
             std::fprintf(stderr, "EditorFuzz: cannot lock itself into its directory (%s); not run\n",
                          std::strerror(errno));
-            std::exit(2);
+            std::exit(77);
         }
     }
     mkdir("/files", 0755);
