@@ -112,6 +112,25 @@ TEST_P(JourneyEditTest, EnterSplitsWithTheIndentOrMovesInOverwriteMode) {
     EXPECT_EQ(Exit(), 0);
 }
 
+TEST_P(JourneyEditTest, UnboundKeysDoNothing) {
+    Write("n.txt", "nothing\n");
+    Start("n.txt");
+    Keys({"Right"});
+    EXPECT_TRUE(At(1, 2));
+    const std::string before = Screen();
+    Keys({"M-a", "M-z", "C-z", "M-j", "M-o", "M-p", "M-q", "M-y", "S-Down", "S-Right", "C-a", "C-q", "M-F5", "F1",
+          "F12"});
+    Settle();
+    EXPECT_EQ(Screen(), before);
+    // The next key still works as itself.
+    Type("x");
+    EXPECT_TRUE(Shows("nxothing"));
+    EXPECT_TRUE(At(1, 3));
+    EXPECT_TRUE(Says("k 0.1.0: a terminal text editor. Alt+H for help."));
+    EXPECT_EQ(Exit('y'), 0);
+    EXPECT_EQ(Read("n.txt"), "nothing\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Journey, JourneyEditTest, ::testing::ValuesIn(terms), TermName);
 
 }  // namespace
