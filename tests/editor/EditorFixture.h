@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,13 +44,32 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         ini_ = (dir_ / "k.ini").string();
+        // Clipboard commands must not reach the user's clipboard or wait for
+        // a desktop's helper: only the clipboard file, in the test's directory.
+        for (const char* name : kClipboardVariables) {
+            const char* value = std::getenv(name);
+            savedEnvironment_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
     }
 
     void TearDown() override {
         editor_.reset();
         fs::remove_all(dir_);
         SetTerminal(nullptr);
+        for (const auto& [name, value] : savedEnvironment_) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        savedEnvironment_.clear();
     }
+
+    static constexpr const char* kClipboardVariables[] = {"XDG_STATE_HOME", "DISPLAY", "WAYLAND_DISPLAY", "TMUX"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
