@@ -126,7 +126,7 @@ TEST_P(JourneyEditTest, UnboundKeysDoNothing) {
     Type("x");
     EXPECT_TRUE(Shows("nxothing"));
     EXPECT_TRUE(At(1, 3));
-    EXPECT_TRUE(Says("k 0.1.0: a terminal text editor. Alt+H for help."));
+    EXPECT_TRUE(Says(version_));
     EXPECT_EQ(Exit('y'), 0);
     EXPECT_EQ(Read("n.txt"), "nothing\n");
 }

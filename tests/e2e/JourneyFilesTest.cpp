@@ -137,5 +137,26 @@ TEST_F(JourneyFilesTest, TheExitQuestionAndEachAnswer) {
     EXPECT_EQ(Read("a.txt"), "1alpha\r\n");
 }
 
+TEST_F(JourneyFilesTest, CtrlKeysAsTerminalsWithExtendedKeysSendThem) {
+    // tmux then sends Ctrl+minus and Ctrl+Y as CSI 45;5u and CSI 121;5u.
+    Launch launch;
+    launch.arguments = "a.txt b.txt";
+    launch.extendedKeys = true;
+    Start(launch);
+    Keys({"C--"});
+    EXPECT_TRUE(Says(Path("b.txt")));
+    EXPECT_EQ(Row(0), "bravo");
+    Keys({"C--"});
+    EXPECT_TRUE(Says("You cannot delete last buffer."));
+    Keys({"C-y"});
+    EXPECT_TRUE(Says("Cannot redo."));
+    Keys({"M-b"});
+    EXPECT_TRUE(Shows(Listed(1, "b.txt")));
+    EXPECT_EQ(Row(1), "");
+    Keys({"Escape"});
+    EXPECT_TRUE(Shows("bravo"));
+    EXPECT_EQ(Exit(), 0);
+}
+
 }  // namespace
 }  // namespace journey

@@ -137,7 +137,7 @@ TEST_F(JourneyUndoTest, UndoSwitchedOff) {
     for (const char* key : {"M-u", "C-y", "KP*"}) {
         SCOPED_TRACE(key);
         Keys({"M-v"});
-        EXPECT_TRUE(Says("k 0.1.0: a terminal text editor. Alt+H for help."));
+        EXPECT_TRUE(Says(version_));
         Keys({key});
         EXPECT_TRUE(Says("Undo/redo is not available."));
     }
