@@ -137,12 +137,10 @@ TEST_F(JourneyFilesTest, TheExitQuestionAndEachAnswer) {
     EXPECT_EQ(Read("a.txt"), "1alpha\r\n");
 }
 
-TEST_F(JourneyFilesTest, CtrlKeysAsTerminalsWithExtendedKeysSendThem) {
-    // tmux then sends Ctrl+minus and Ctrl+Y as CSI 45;5u and CSI 121;5u.
-    Launch launch;
-    launch.arguments = "a.txt b.txt";
-    launch.extendedKeys = true;
-    Start(launch);
+TEST_F(JourneyFilesTest, CtrlMinusAsTheKeyItself) {
+    // Ctrl+minus has no control byte: tmux sends it as CSI 45;5u (the
+    // other journeys send Ctrl+_, the byte terminals without it send).
+    Start("a.txt b.txt");
     Keys({"C--"});
     EXPECT_TRUE(Says(Path("b.txt")));
     EXPECT_EQ(Row(0), "bravo");

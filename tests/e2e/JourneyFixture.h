@@ -40,7 +40,6 @@ struct Launch {
     bool stderrToScreen = false; // standard error to the terminal, not to the file "err"
     bool waitForVersion = true;  // wait until k shows its version line
     std::string after = "exec sleep 120";  // run by the shell once k has ended
-    bool extendedKeys = false;   // tmux sends modified keys as CSI u when k asks for them
 };
 
 class JourneyTest : public ::testing::Test {
@@ -90,8 +89,6 @@ protected:
                               "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; " + launch.after;
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
-        if (launch.extendedKeys)
-            tmux_->Run("set -s extended-keys on");  // before k starts, after its pause
         // A loaded machine may take seconds to start a sanitized binary.
         if (launch.waitForVersion) {
             ASSERT_TRUE(tmux_->WaitFor("Alt+H for help.", 20000)) << tmux_->Capture();
