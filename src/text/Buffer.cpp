@@ -1,5 +1,6 @@
 #include "text/Buffer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,10 @@
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,11 +30,77 @@ constexpr uint32_t FirstSlab = 4;        // records; most buffers hold a line or
 constexpr uint32_t LargestSlab = 8192;   // records (128 KB)
 constexpr size_t ReadBlockSize = 1 << 20;  // when the input's size is not known
 constexpr size_t MinReadBlock = 4096;
+constexpr size_t BlockAlignment = 64;
+// A line read this long that fills its read block on its own takes the block
+// over on its first growth instead of being copied.
+constexpr uint32_t AdoptableLength = 1 << 20;
+constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
 
 // Records in the slab with this number: doubling up to the largest.
 uint32_t SlabSize(size_t slab)
 {
     return slab >= 11 ? LargestSlab : FirstSlab << slab;
+}
+
+// The number of line feeds in data[0..size); sets `carriageReturns` when
+// the bytes hold a CR as well, so that one pass serves both questions.
+size_t CountLineFeeds(const char* data, size_t size, bool& carriageReturns)
+{
+    size_t count = 0;
+    size_t i = 0;
+    bool cr = false;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i seen = zero;
+    while (size - i >= 16) {
+        // Byte counters may take 255 steps before they are added up.
+        size_t steps = (size - i) / 16;
+        if (steps > 255)
+            steps = 255;
+        __m128i sums = zero;
+        for (size_t s = 0; s < steps; ++s, i += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
+            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(bytes, crs));
+        }
+        __m128i total = _mm_sad_epu8(sums, zero);
+        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<size_t>(_mm_extract_epi16(total, 4));
+    }
+    cr = _mm_movemask_epi8(seen) != 0;
+#endif
+    for (; i < size; ++i) {
+        count += data[i] == '\n';
+        cr = cr || data[i] == '\r';
+    }
+    carriageReturns = cr;
+    return count;
+}
+
+// Calls found(offset) for each line feed of data[0..size), in order.
+template <typename Found>
+void ForEachLineFeed(const char* data, size_t size, Found found)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; size - i >= 32; i += 32) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, lf))) |
+                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, lf))) << 16;
+        while (mask != 0) {
+            found(i + static_cast<size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == '\n')
+            found(i);
+    }
 }
 
 // Removes every CR from data[0..size) in place; returns the bytes left.
@@ -136,15 +207,15 @@ void Buffer::ReleaseAll()
 {
     for (uint32_t i = 0; i < count_; ++i)
         lines_[i]->~Paragraph();
-    for (size_t i = 0; i < slabs_.size(); ++i) {
-        K_UNPOISON(slabs_[i], SlabSize(i) * sizeof(Paragraph));
-        std::free(slabs_[i]);
+    for (const Slab& slab : slabs_) {
+        K_UNPOISON(slab.records, slab.size * sizeof(Paragraph));
+        std::free(slab.records);
     }
     slabs_.clear();
     freeList_ = nullptr;
     slabUsed_ = slabSize_ = 0;
-    for (char* block : readBlocks_)
-        std::free(block);
+    for (const ReadBlock& block : readBlocks_)
+        std::free(block.bytes);
     readBlocks_.clear();
     std::free(lines_);
     lines_ = nullptr;
@@ -159,25 +230,58 @@ Paragraph* Buffer::NewParagraph(const char* operation)
         K_UNPOISON(slot, sizeof(Paragraph));
         std::memcpy(&freeList_, slot, sizeof freeList_);
     } else {
-        if (slabUsed_ == slabSize_) {
-            uint32_t size = SlabSize(slabs_.size());
-            void* slab = std::malloc(size * sizeof(Paragraph));
-            if (slab == nullptr)
-                throw MemoryException(operation);
-            try {
-                slabs_.push_back(slab);
-            } catch (const std::bad_alloc&) {
-                std::free(slab);
-                throw MemoryException(operation);
-            }
-            K_POISON(slab, size * sizeof(Paragraph));
-            slabSize_ = size;
-            slabUsed_ = 0;
-        }
-        slot = static_cast<char*>(slabs_.back()) + slabUsed_++ * sizeof(Paragraph);
+        if (slabUsed_ == slabSize_)
+            NewSlab(SlabSize(slabs_.size()), operation);
+        slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
         K_UNPOISON(slot, sizeof(Paragraph));
     }
     return new (slot) Paragraph();
+}
+
+void Buffer::NewSlab(uint32_t size, const char* operation)
+{
+    void* records = std::malloc(static_cast<size_t>(size) * sizeof(Paragraph));
+    if (records == nullptr)
+        throw MemoryException(operation);
+    try {
+        slabs_.push_back(Slab{records, size});
+    } catch (const std::bad_alloc&) {
+        std::free(records);
+        throw MemoryException(operation);
+    }
+    PrepareLargeBlock(records, static_cast<size_t>(size) * sizeof(Paragraph));
+    K_POISON(records, size * sizeof(Paragraph));
+    slabSize_ = size;
+    slabUsed_ = 0;
+}
+
+void Buffer::ReserveRecords(uint32_t count, const char* operation)
+{
+    if (slabSize_ - slabUsed_ >= count)
+        return;
+    // A read of many lines takes one slab that holds them all, rather than
+    // thousands of small ones.
+    uint32_t regular = SlabSize(slabs_.size());
+    NewSlab(count > regular ? count : regular, operation);
+}
+
+void Buffer::AdoptReadBlock(Paragraph& paragraph)
+{
+    // Short lines are copied on their first growth as every line is; only a
+    // long one is worth the look.
+    if (!paragraph.IsBorrowed() || paragraph.length_ < AdoptableLength ||
+        paragraph.length_ > MaxParagraphCapacity)
+        return;
+    for (size_t i = 0; i < readBlocks_.size(); ++i) {
+        if (readBlocks_[i].bytes == paragraph.text_ && readBlocks_[i].size == paragraph.length_) {
+            // The line is all the block holds (empty lines hold no bytes of
+            // it), so the block becomes the line's own storage, fitting
+            // exactly.
+            paragraph.capacity_ = paragraph.length_;
+            readBlocks_.erase(readBlocks_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
 }
 
 void Buffer::DeleteParagraphObject(Paragraph* paragraph)
@@ -207,6 +311,7 @@ void Buffer::Grow(const char* operation, uint32_t more)
         throw MemoryException(operation);
     lines_ = static_cast<Paragraph**>(grown);
     capacity_ = static_cast<uint32_t>(wanted);
+    PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof(Paragraph*));
 }
 
 void Buffer::Place(Paragraph* paragraph, uint32_t index)
@@ -258,6 +363,7 @@ void Buffer::SetChar(char c, uint32_t line, uint32_t index)
 
 void Buffer::InsertChar(char c, uint32_t line, uint32_t index)
 {
+    AdoptReadBlock(*lines_[line]);
     lines_[line]->InsertChar(c, index);
     modified_ = 1;
 }
@@ -479,6 +585,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
     size_t lineStart = 0;  // where the line in progress starts in the block
     uint32_t firstLine = count_;   // lines from here on may borrow from the block
     Paragraph* target = nullptr;   // the line receiving the bytes
+    bool targetFresh = false;      // the target is a record made by this read
     bool appendToTarget = false;   // the target had text before this read
 
     // Lines that borrow from a block that moved follow it.
@@ -503,8 +610,10 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         if (smaller != nullptr && reinterpret_cast<uintptr_t>(smaller) != old) {
             rebase(old, keep, static_cast<char*>(smaller));
             block = static_cast<char*>(smaller);
-            readBlocks_.back() = block;
+            readBlocks_.back().bytes = block;
         }
+        if (smaller != nullptr)
+            readBlocks_.back().size = keep;
     };
     auto finishLine = [&](size_t end, bool terminated) {
         uint32_t length = static_cast<uint32_t>(end - lineStart);
@@ -521,7 +630,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             target->lineEnd_ = LineEndRead;
             Grow("Buffer::InsertParagraph");
             target = NewParagraph("Buffer::InsertParagraph");
-            Place(target, count_);
+            lines_[count_++] = target;  // the new last line
         }
     };
     auto newBlock = [&]() {
@@ -540,16 +649,21 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             if (grown == nullptr)
                 throw MemoryException("Buffer::Read");
             block = static_cast<char*>(grown);
-            readBlocks_.back() = block;
+            readBlocks_.back() = ReadBlock{block, wanted};
+            PrepareLargeBlock(block + used, wanted - used);
         } else {
-            char* fresh = static_cast<char*>(std::malloc(wanted));
+            // Aligned: the kernel copies into a misaligned block several
+            // times slower.
+            wanted = (wanted + BlockAlignment - 1) & ~(BlockAlignment - 1);
+            char* fresh = static_cast<char*>(std::aligned_alloc(BlockAlignment, wanted));
             if (fresh == nullptr)
                 throw MemoryException("Buffer::Read");
+            PrepareLargeBlock(fresh, wanted);
             if (partial > 0)
                 std::memcpy(fresh, block + lineStart, partial);
             if (block != nullptr)
                 shrink(lineStart);
-            readBlocks_.push_back(fresh);
+            readBlocks_.push_back(ReadBlock{fresh, wanted});
             block = fresh;
             used = partial;
             lineStart = 0;
@@ -566,8 +680,15 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             break;
         char* data = block + used;
         // Carriage returns go before conversion, line feeds are found after
-        // it, as when the bytes are taken one at a time.
-        n = DropCarriageReturns(data, n);
+        // it, as when the bytes are taken one at a time. Without conversion
+        // one pass counts the line feeds and looks for CRs.
+        bool carriageReturns = true;
+        size_t lineFeeds = convert_ ? 0 : CountLineFeeds(data, n, carriageReturns);
+        if (carriageReturns) {
+            n = DropCarriageReturns(data, n);
+            if (!convert_)
+                lineFeeds = CountLineFeeds(data, n, carriageReturns);
+        }
         if (n == 0)
             continue;
         if (target == nullptr) {
@@ -582,17 +703,40 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             }
             firstLine = count_ - 1;
         }
-        if (convert_)
+        if (convert_) {
             AnsiToOem(data, static_cast<uint32_t>(n));
-        char* end = data + n;
-        for (char* scan = data;;) {
-            char* lf = static_cast<char*>(std::memchr(scan, '\n', end - scan));
-            if (lf == nullptr)
-                break;
-            finishLine(lf - block, true);
-            lineStart = lf + 1 - block;
-            scan = lf + 1;
+            lineFeeds = CountLineFeeds(data, n, carriageReturns);
         }
+        // Room for every line this piece ends, taken at once.
+        if (lineFeeds > 0) {
+            if (lineFeeds >= UINT32_MAX - count_)
+                throw MemoryException("Buffer::InsertParagraph");
+            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(lineFeeds));
+            ReserveRecords(static_cast<uint32_t>(lineFeeds), "Buffer::InsertParagraph");
+        }
+        size_t base = used;
+        ForEachLineFeed(data, n, [&](size_t offset) {
+            size_t end = base + offset;
+            if (!targetFresh || end - lineStart > UINT32_MAX) {
+                finishLine(end, true);
+                targetFresh = true;
+            } else {
+                // A fresh target owns nothing: it takes its bytes from the
+                // block, and the next line's record comes from the room
+                // reserved above.
+                uint32_t length = static_cast<uint32_t>(end - lineStart);
+                if (length > 0) {
+                    target->text_ = block + lineStart;
+                    target->length_ = length;
+                }
+                target->lineEnd_ = LineEndRead;
+                void* slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
+                K_UNPOISON(slot, sizeof(Paragraph));
+                target = new (slot) Paragraph();
+                lines_[count_++] = target;
+            }
+            lineStart = end + 1;
+        });
         used += n;
     }
     if (target != nullptr)
@@ -655,6 +799,7 @@ void Buffer::Replace(const char* pattern, uint32_t m, const char* replacement, u
 {
     (void)pattern;
     Paragraph& p = *lines_[line];
+    AdoptReadBlock(p);
     // Inserting behind the old text first leaves the line whole when memory
     // runs out; the result is the same as deleting first.
     if (r > 0)

@@ -20,7 +20,9 @@
 // Memory. Paragraph records come from slabs that the buffer owns (16 bytes
 // a line, no heap block per record). Lines read by Read keep their bytes in
 // large read blocks owned by the buffer until a line first needs to grow;
-// blocks are released by Clear, assignment and destruction only. Everything
+// blocks are released by Clear, assignment and destruction only, except that
+// a long line filling a block on its own takes that block over as its storage
+// when it first grows through InsertChar or Replace. Everything
 // else about a line's storage is exact fit (see Paragraph). The line array
 // grows by half its size, at least 10 entries (0, 10, 20, 30, 45, ...), and
 // never shrinks until Clear.
@@ -121,6 +123,13 @@ public:
 private:
     // A fresh, empty paragraph from the slabs; MemoryException `operation`.
     Paragraph* NewParagraph(const char* operation);
+    // Starts a slab of `size` records; MemoryException `operation`.
+    void NewSlab(uint32_t size, const char* operation);
+    // Ensures that `count` records can be taken without a further slab.
+    void ReserveRecords(uint32_t count, const char* operation);
+    // Gives a long borrowed line that fills a read block on its own that
+    // block as its own storage, so that its first growth copies nothing.
+    void AdoptReadBlock(Paragraph& paragraph);
     // Destroys a paragraph and returns its slot to the slabs.
     void DeleteParagraphObject(Paragraph* paragraph);
     // Ensures room for `more` further entries; MemoryException `operation`.
@@ -140,10 +149,19 @@ private:
 
     // Paragraph slabs: raw storage for records, reused through a free list
     // threaded through the free records' text pointers.
-    std::vector<void*> slabs_;
+    struct Slab {
+        void* records;
+        uint32_t size;  // records
+    };
+    std::vector<Slab> slabs_;
     Paragraph* freeList_ = nullptr;
     uint32_t slabUsed_ = 0;  // records taken from the newest slab
     uint32_t slabSize_ = 0;  // records in the newest slab
 
-    std::vector<char*> readBlocks_;  // bytes of lines read and not yet grown
+    // Bytes of lines read and not yet grown, with the bytes each block holds.
+    struct ReadBlock {
+        char* bytes;
+        size_t size;
+    };
+    std::vector<ReadBlock> readBlocks_;
 };

@@ -6,6 +6,29 @@
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
 
+namespace {
+
+// The display width of text[0..length) with expanded tabs, starting at
+// column 0. Tabs are found with memchr, so a long line without tabs costs one
+// fast scan instead of a step per character.
+uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth)
+{
+    uint32_t c = 0;
+    const char* p = text;
+    const char* end = text + length;
+    while (p < end) {
+        const char* tab = static_cast<const char*>(std::memchr(p, '\t', end - p));
+        if (tab == nullptr)
+            return c + static_cast<uint32_t>(end - p);
+        c += static_cast<uint32_t>(tab - p);
+        c += tabWidth - c % tabWidth;
+        p = tab + 1;
+    }
+    return c;
+}
+
+}  // namespace
+
 Cursor::Cursor(Buffer& buffer, uint32_t line) : buffer_(&buffer), line_(line) {}
 
 void Cursor::SetTabs(uint32_t tabWidth, bool expandTabs)
@@ -226,11 +249,12 @@ void Cursor::GetDisplayText(char* destination, uint32_t line, uint32_t startColu
             std::memcpy(destination, p.Data() + startColumn, std::min(length - startColumn, width));
         return;
     }
-    uint32_t lineWidth = LineWidth(line);
+    // Every character of the line starts left of the line's width, so the
+    // line's length alone bounds the walk.
     uint32_t c = startColumn;
     uint32_t taken = 0;
     for (uint32_t i = ColumnToIndex(line, startColumn);
-         i < length && c < lineWidth && c - startColumn < width && taken < width; ++i, ++taken) {
+         i < length && c - startColumn < width && taken < width; ++i, ++taken) {
         char ch = p.GetChar(i);
         if (ch == '\t') {
             c += tabWidth_ - c % tabWidth_;
@@ -314,11 +338,7 @@ uint32_t Cursor::LineWidth(uint32_t line) const
     uint32_t length = p.GetLength();
     if (!expandTabs_)
         return length;
-    const char* text = p.Data();
-    uint32_t c = 0;
-    for (uint32_t i = 0; i < length; ++i)
-        c += text[i] == '\t' ? tabWidth_ - c % tabWidth_ : 1;
-    return c;
+    return ExpandedWidth(p.Data(), length, tabWidth_);
 }
 
 uint32_t Cursor::CurrentLineWidth() const
@@ -340,16 +360,23 @@ uint32_t Cursor::ColumnToIndex(uint32_t line, uint32_t column) const
     const Paragraph& p = buffer_->GetParagraph(line);
     uint32_t length = p.GetLength();
     const char* text = p.Data();
+    // Runs of characters between tabs take a column each; only the tabs
+    // need stepping through.
     uint32_t c = 0;
     uint32_t i = 0;
-    for (; i < length && c < column; ++i) {
-        if (text[i] == '\t') {
-            c += tabWidth_ - c % tabWidth_;
-            if (column < c)
-                return i;
-        } else {
-            ++c;
-        }
+    while (i < length && c < column) {
+        const char* tab = static_cast<const char*>(std::memchr(text + i, '\t', length - i));
+        uint32_t run = (tab != nullptr ? static_cast<uint32_t>(tab - text) : length) - i;
+        if (column - c <= run)
+            return i + (column - c);
+        c += run;
+        i += run;
+        if (i == length)
+            break;
+        c += tabWidth_ - c % tabWidth_;
+        if (column < c)
+            return i;
+        ++i;
     }
     return i;
 }
@@ -361,12 +388,7 @@ uint32_t Cursor::IndexToColumn(uint32_t line, uint32_t index) const
     if (index == 0)
         return 0;
     const Paragraph& p = buffer_->GetParagraph(line);
-    uint32_t end = std::min(index, p.GetLength());
-    const char* text = p.Data();
-    uint32_t c = 0;
-    for (uint32_t i = 0; i < end; ++i)
-        c += text[i] == '\t' ? tabWidth_ - c % tabWidth_ : 1;
-    return c;
+    return ExpandedWidth(p.Data(), std::min(index, p.GetLength()), tabWidth_);
 }
 
 void Cursor::PlaceAtColumn(uint32_t column)

@@ -1,10 +1,17 @@
 #include "text/Paragraph.h"
 
 #include <iconv.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
@@ -12,6 +19,8 @@
 namespace {
 
 constexpr uint32_t MaxCapacity = (1u << 30) - 1;
+// Blocks at least this large get their pages in one go (PrepareLargeBlock).
+constexpr size_t LargeBlock = 4 << 20;
 
 struct CharTables {
     unsigned char ansiToOem[256];
@@ -27,6 +36,18 @@ struct CharTables {
 };
 
 CharTables tables;
+
+// Blocks of a megabyte or more always get mappings of their own. The C
+// library would otherwise raise that limit after a large block is freed and
+// place the next ones in its heap, where growing a long line by one
+// character may copy all of it; a mapping grows in place or is moved by the
+// kernel without a copy.
+const bool largeBlocksMapped = [] {
+#if defined(M_MMAP_THRESHOLD) && !defined(__SANITIZE_ADDRESS__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+    return true;
+}();
 
 std::string CodePageName(int codePage)
 {
@@ -78,7 +99,68 @@ inline unsigned char Fold(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+inline unsigned char OtherCase(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + ('a' - 'A'));
+    if (c >= 'a' && c <= 'z')
+        return static_cast<unsigned char>(c - ('a' - 'A'));
+    return c;
+}
+
+// The first byte of p[0..n) that equals `a` or `b`, or null.
+const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b)
+{
+    if (a == b)
+        return static_cast<const char*>(std::memchr(p, a, n));
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    for (; n - i >= 16; i += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)));
+        if (mask != 0)
+            return p + i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == a || c == b)
+            return p + i;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void PrepareLargeBlock(void* start, size_t bytes)
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    if (bytes < LargeBlock)
+        return;
+    uintptr_t from = reinterpret_cast<uintptr_t>(start);
+    uintptr_t to = from + bytes;
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t Huge = 2 << 20;
+    uintptr_t hugeFrom = (from + Huge - 1) & ~(Huge - 1);
+    uintptr_t hugeTo = to & ~(Huge - 1);
+    if (hugeFrom < hugeTo)
+        madvise(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+#endif
+#if defined(MADV_POPULATE_WRITE)
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t pageFrom = (from + page - 1) & ~(page - 1);
+    uintptr_t pageTo = to & ~(page - 1);
+    if (pageFrom < pageTo)
+        madvise(reinterpret_cast<void*>(pageFrom), pageTo - pageFrom, MADV_POPULATE_WRITE);
+#endif
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
 
 void BuildCharTables(int consoleCodePage, int fileCodePage)
 {
@@ -251,6 +333,7 @@ uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t posi
             char* block = static_cast<char*>(std::malloc(size));
             if (block == nullptr)
                 throw MemoryException("Paragraph::InsertText");
+            PrepareLargeBlock(block, size);
             std::memcpy(block, text_, position);
             std::memcpy(block + position, source, count);
             std::memcpy(block + position + count, text_ + position, length_ - position);
@@ -314,9 +397,21 @@ bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forwa
     if (forward) {
         if (static_cast<uint64_t>(start) + m > length_)
             return false;
-        for (uint32_t p = start; p + m <= length_; ++p) {
-            if (CompareBytes(text_ + p, pattern, m, caseSensitive) == 0) {
-                found = p;
+        if (m == 0) {
+            found = start;
+            return true;
+        }
+        // Candidates are found by their first byte (in either case when the
+        // case does not matter) with a fast scan; only they are compared.
+        unsigned char first = static_cast<unsigned char>(pattern[0]);
+        unsigned char other = caseSensitive ? first : OtherCase(first);
+        const char* last = text_ + (length_ - m);  // the last possible start
+        for (const char* at = text_ + start; at <= last; ++at) {
+            at = FindEither(at, static_cast<size_t>(last - at) + 1, first, other);
+            if (at == nullptr)
+                return false;
+            if (CompareBytes(at + 1, pattern + 1, m - 1, caseSensitive) == 0) {
+                found = static_cast<uint32_t>(at - text_);
                 return true;
             }
         }
@@ -383,7 +478,7 @@ void Paragraph::Write(OutputStream& stream, bool convert) const
 
 void Paragraph::Borrow(char* text, uint32_t length)
 {
-    if (!IsBorrowed())
+    if (text_ != nullptr && !IsBorrowed())
         std::free(text_);
     text_ = text;
     length_ = length;

@@ -34,6 +34,12 @@ char OemToAnsi(char c);
 // other case; every other byte (accented letters included) must match exactly.
 int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitive);
 
+// Asks the kernel for the pages of a large block (4 MB or more) that is about
+// to be written through: huge pages where it has them, and every page mapped
+// in one call instead of one fault per page, which is most of the cost of
+// filling a large block. Only advice; smaller blocks are left alone.
+void PrepareLargeBlock(void* start, size_t bytes);
+
 // Line-end markers. Only "zero or not" carries meaning; the two non-zero
 // values record where the terminator came from and are carried along.
 enum : int {

@@ -123,6 +123,14 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
          },
          "new\nline", "new[3]line[0]"},
         {"twice", [](Buffer& b) { ReadInto(b, "a\nb"); }, "c\nd\n", "a[3]bc[3]d[3][0]"},
+        {"after deletions left records to reuse",
+         [](Buffer& b) {
+             for (int i = 0; i < 40; ++i)
+                 b.AppendText("gone\n", 5);
+             while (b.GetCount() > 1)
+                 b.DeleteParagraph(0);
+         },
+         "p\nq\nr\ns", "p[3]q[3]r[3]s[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
