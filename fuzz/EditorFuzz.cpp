@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console/Console.h"
@@ -62,6 +63,17 @@ void Confine() {
 }
 
 HeadlessTerminal* terminal = nullptr;
+
+// The window sizes the input chooses among: the usual one, narrower than
+// the message and status fields together, and a few rows only.
+HeadlessTerminal* TerminalOfSize(int which) {
+    static const int sizes[][2] = {{80, 25}, {132, 43}, {40, 10}, {20, 4}, {79, 2}, {1, 2}};
+    static HeadlessTerminal* terminals[std::size(sizes)] = {};
+    which %= static_cast<int>(std::size(sizes));
+    if (terminals[which] == nullptr)
+        terminals[which] = new HeadlessTerminal(sizes[which][0], sizes[which][1]);
+    return terminals[which];
+}
 
 // Reads input bytes one at a time; 0 once they are used up.
 struct Input {
@@ -116,9 +128,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("XDG_STATE_HOME", "/files", 1);
     setenv("HOME", "/files", 1);
     BuildCharTables();
-    terminal = new HeadlessTerminal(80, 25);
-    SetTerminal(terminal);
-    ConsoleOpen();
     return 0;
 }
 
@@ -130,7 +139,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (chdir("/files") != 0)
         Fail("no /files");
 
-    // Options from the first byte, three documents from the next ones.
+    // The window's size from the first byte, options from the second,
+    // three documents from the next ones.
+    HeadlessTerminal* sized = TerminalOfSize(input.Next());
+    if (sized != terminal) {
+        terminal = sized;
+        SetTerminal(terminal);
+        ConsoleOpen();
+    }
+    Drain();
     const uint8_t options = input.Next();
     WriteFile("k.ini", std::string("[Editor Settings]\n") + "Undo Available=" + ((options & 1) ? "0" : "1") +
                            "\nUse Tabs=" + ((options & 2) ? "1" : "0") + "\nExpand Tabs=" + ((options & 4) ? "0" : "1") +

@@ -59,8 +59,11 @@ void View::CursorDown()
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     uint32_t viewColumn = leftColumn_ + static_cast<uint32_t>(column);
     uint32_t count = LineCount();
+    // In a window of one row on the last line the caret cannot go down (the
+    // window does not scroll past the last line); the Cursor stays with it.
+    const bool moves = row < static_cast<int>(height_) - 1 || (count > 0 && topLine_ < count - 1);
 
-    if (line < count) {
+    if (line < count && moves) {
         if (line < count - 1)
             cursor_->MoveToNextLineStart();
         uint32_t width = cursor_->GetCurrentLineWidth();

@@ -179,5 +179,27 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
     editor_->SetSaveSettings(false);
 }
 
+// Faults the random keys found, each as a fixed case.
+
+TEST_F(SoakTest, CursorDownOnTheLastLineOfAOneRowWindowLeavesTheCursorWithTheCaret) {
+    // A terminal of two rows: one row of text above the message line.
+    HeadlessTerminal small(80, 2);
+    SetTerminal(&small);
+    ConsoleOpen();
+    {
+        Editor editor(ini_, false);
+        editor.LoadFile(MakeFile("a.txt", "abc").c_str(), false);
+        editor.GetCurrentBuffer().Activate(true);
+        editor.Dispatch(MakeKey(CommandCode::CursorRight));
+        editor.Dispatch(MakeKey(CommandCode::CursorDown));
+        EXPECT_EQ(soak::CheckEditor(editor), "");
+        editor.Dispatch(MakeCharacterKey('X'));
+        EXPECT_EQ(TextOf(editor.GetCurrentBuffer().GetText()), "aXbc") << "typed where the caret is";
+        editor.SetSaveSettings(false);
+    }
+    SetTerminal(&terminal_);
+    ConsoleOpen();
+}
+
 }  // namespace
 }  // namespace editortest
