@@ -111,6 +111,58 @@ TEST(CursorTest, ColumnsAndIndexes)
     EXPECT_EQ(cursor.LineWidth(0), 2u);
 }
 
+// The conversions skip whole runs between tabs; a walk of one character at a
+// time, the plain reading of the tab rule, must give the same answers for
+// every column and index of lines mixing long runs, single characters and
+// tabs in a row.
+TEST(CursorTest, ConversionsAgreeWithAStepByStepWalk)
+{
+    auto columnsBefore = [](const std::string& line, uint32_t index, uint32_t tab) {
+        uint32_t c = 0;
+        for (uint32_t i = 0; i < index && i < line.size(); ++i)
+            c += line[i] == '\t' ? tab - c % tab : 1;
+        return c;
+    };
+    auto indexAt = [](const std::string& line, uint32_t column, uint32_t tab) {
+        uint32_t c = 0;
+        uint32_t i = 0;
+        for (; i < line.size() && c < column; ++i) {
+            uint32_t next = line[i] == '\t' ? c + tab - c % tab : c + 1;
+            if (column < next)
+                return i;
+            c = next;
+        }
+        return i;
+    };
+    uint32_t seed = 12345;
+    auto random = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (uint32_t tab : {1u, 3u, 4u, 8u}) {
+        for (int round = 0; round < 20; ++round) {
+            std::string line;
+            while (line.size() < 120) {
+                uint32_t kind = random(4);
+                if (kind == 0)
+                    line += '\t';
+                else
+                    line.append(random(kind == 3 ? 40 : 5) + 1, static_cast<char>('a' + random(26)));
+            }
+            SCOPED_TRACE("tab " + std::to_string(tab) + ": " + line);
+            Buffer buffer = MakeBuffer(line);
+            Cursor cursor(buffer);
+            cursor.SetTabs(tab, true);
+            uint32_t width = columnsBefore(line, static_cast<uint32_t>(line.size()), tab);
+            ASSERT_EQ(cursor.LineWidth(0), width);
+            for (uint32_t column = 0; column <= width + 3; ++column)
+                ASSERT_EQ(cursor.ColumnToIndex(0, column), indexAt(line, column, tab)) << "column " << column;
+            for (uint32_t index = 0; index <= line.size() + 2; ++index)
+                ASSERT_EQ(cursor.IndexToColumn(0, index), columnsBefore(line, index, tab)) << "index " << index;
+        }
+    }
+}
+
 TEST(CursorTest, MovingThroughATabOneColumnAtATime)
 {
     Fixture f("|\tab\nxy");
