@@ -85,11 +85,13 @@ protected:
         return editor_->BufferCount() - 1 - (help > 0 ? 1 : 0);
     }
 
+    void Soak(HeadlessTerminal& screen, unsigned long keys);
+
     std::string oldDirectory_;
 };
 
-TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
-    const unsigned long keys = EnvironmentNumber("K_SOAK_KEYS", 100000);
+// The soak on `screen`, which must be the current terminal.
+void SoakTest::Soak(HeadlessTerminal& screen, unsigned long keys) {
     const unsigned long seed = EnvironmentNumber("K_SOAK_SEED", 1);
     const unsigned long report = std::max(1ul, EnvironmentNumber("K_SOAK_REPORT", 100000));
     Start({{"a.txt", Document(0)}, {"b.txt", Document(1)}, {"c.txt", Document(2)}});
@@ -117,7 +119,7 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
             } else {
                 answer = answers[random() % std::size(answers)];
             }
-            Answer(answer);
+            screen.PushBytes(answer);
         }
         recent.push_back(std::to_string(key & 0xFF) + "/" + std::to_string(key >> 8) +
                          (answer.empty() ? "" : " answered"));
@@ -130,19 +132,19 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
             // The main loop shows these and goes on; so does the soak.
             ++errors;
         } catch (const EditorEmergency& emergency) {
-            FAIL() << "seed " << seed << ", key " << step << ": unexpected failure " << emergency.what;
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": unexpected failure " << emergency.what;
         } catch (const EditorStop&) {
-            FAIL() << "seed " << seed << ", key " << step << ": a loop ran out of keys";
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": a loop ran out of keys";
         }
-        while (terminal_.PendingInput() > 0)
-            terminal_.ReadInput();
+        while (screen.PendingInput() > 0)
+            screen.ReadInput();
 
         std::string fault = soak::CheckEditor(*editor_);
         if (!fault.empty()) {
             std::string keysText;
             for (const std::string& k : recent)
                 keysText += " " + k;
-            FAIL() << "seed " << seed << ", key " << step << ": " << fault << "\nlast keys (command/character):"
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": " << fault << "\nlast keys (command/character):"
                    << keysText;
         }
 
@@ -162,12 +164,12 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
             const bool large = editor_->GetEditorBuffer(place).GetText().GetCount() > 3000;
             if ((Documents() > 3 && !help) || large) {
                 editor_->SelectBuffer(place);
-                Answer("n");
+                screen.PushBytes("n");
                 Key(CommandCode::CloseBuffer);
-                while (terminal_.PendingInput() > 0)
-                    terminal_.ReadInput();
+                while (screen.PendingInput() > 0)
+                    screen.ReadInput();
                 fault = soak::CheckEditor(*editor_);
-                ASSERT_EQ(fault, "") << "seed " << seed << ", key " << step << ", after closing a buffer";
+                ASSERT_EQ(fault, "") << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ", after closing a buffer";
             }
         }
         while (Documents() < 3) {
@@ -175,9 +177,29 @@ TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
             editor_->LoadFile(MakeFile(name, Document(reopened++)).c_str(), false);
         }
     }
-    RecordProperty("errors", static_cast<int>(errors));
     editor_->SetSaveSettings(false);
+    editor_.reset();
 }
+
+TEST_F(SoakTest, RandomKeysKeepEveryCursorInsideItsTextAndWithItsView) {
+    Soak(terminal_, EnvironmentNumber("K_SOAK_KEYS", 100000));
+}
+
+// Windows narrower than the message and status fields, and of few rows.
+TEST_F(SoakTest, RandomKeysInSmallWindows) {
+    for (auto [width, height] : {std::pair{20, 4}, std::pair{40, 10}, std::pair{80, 2}, std::pair{1, 3}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        HeadlessTerminal small(width, height);
+        SetTerminal(&small);
+        ConsoleOpen();
+        Soak(small, EnvironmentNumber("K_SOAK_KEYS", 100000) / 10);
+        SetTerminal(&terminal_);
+        ConsoleOpen();
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 
 // Faults the random keys found, each as a fixed case.
 
