@@ -1,5 +1,6 @@
 #include "console/Console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace {
 // The real terminal when ConsoleStartup opened it.
 std::unique_ptr<TtyTerminal> ownTerminal;
 
-// Written once by ConsoleOpen.
+// Written by ConsoleOpen and ConsoleResize.
 int consoleWidth = 0;
 int consoleHeight = 0;
 uint16_t normalAttribute = 0x07;
@@ -31,8 +32,21 @@ bool initialCursorVisible = true;
 
 bool cursorHidden = false;  // the layer has hidden the cursor
 
+std::function<void()> resizeHook;
+
+// The scratch row follows the width; without it attributes are always written.
+void SizeScratchRow() {
+    try {
+        scratchRow.assign(consoleWidth > 0 ? static_cast<size_t>(consoleWidth) : 0, 0);
+    } catch (const std::bad_alloc&) {
+        scratchRow.clear();
+    }
+}
+
 // Taken by BeginScreen, given back by EndScreen.
 struct SavedScreen {
+    int width = 0;  // the screen's size when it was saved
+    int height = 0;
     std::vector<char> characters;
     std::vector<uint16_t> attributes;
 };
@@ -49,6 +63,49 @@ ConsoleOpenError::ConsoleOpenError(const std::string& function, int errorCode)
 
 int ConsoleWidth() { return consoleWidth; }
 int ConsoleHeight() { return consoleHeight; }
+
+int MessageFieldWidth() {
+    constexpr int full = 49;
+    if (consoleWidth <= 0) {
+        return full;
+    }
+    if (consoleWidth - 30 >= 1) {
+        return std::min(full, consoleWidth - 30);
+    }
+    return std::min(full, consoleWidth);
+}
+
+int StatusFieldWidth() { return consoleWidth > 30 ? 30 : 0; }
+
+int StatusFieldColumn() { return consoleWidth - StatusFieldWidth(); }
+
+void SetResizeHook(std::function<void()> hook) { resizeHook = std::move(hook); }
+
+void ConsoleResize() {
+    Terminal* terminal = GetTerminal();
+    if (terminal == nullptr) {
+        return;
+    }
+    // The bottom line moves with the height: its message goes with it.
+    std::string message;
+    if (consoleWidth > 0 && consoleHeight > 0) {
+        message.assign(static_cast<size_t>(std::min(MessageFieldWidth(), consoleWidth)), ' ');
+        const int read = terminal->ReadCharacters(0, consoleHeight - 1, message.data(), static_cast<int>(message.size()));
+        message.resize(static_cast<size_t>(std::max(read, 0)));
+    }
+    terminal->UpdateSize();
+    consoleWidth = terminal->Width();
+    consoleHeight = terminal->Height();
+    SizeScratchRow();
+    ClearScreen();
+    const int kept = std::min(static_cast<int>(message.size()), MessageFieldWidth());
+    if (kept > 0) {
+        terminal->WriteCharacters(0, consoleHeight - 1, message.data(), kept);
+    }
+    if (resizeHook) {
+        resizeHook();
+    }
+}
 
 unsigned short NormalAttributeValue() { return normalAttribute; }
 unsigned short BlockAttributeValue() { return blockAttribute; }
@@ -75,12 +132,7 @@ void ConsoleOpen() {
     blockAttribute = DeriveBlockAttribute(normalAttribute);
     highlightAttribute = DeriveHighlightAttribute(normalAttribute);
 
-    scratchRow.clear();
-    try {
-        scratchRow.resize(consoleWidth > 0 ? static_cast<size_t>(consoleWidth) : 0);
-    } catch (const std::bad_alloc&) {
-        scratchRow.clear();  // attributes are then always written
-    }
+    SizeScratchRow();
 
     terminal->GetCursorInfo(initialCursorSize, initialCursorVisible);
     cursorHidden = false;
@@ -135,6 +187,8 @@ int BeginScreen() {
                          static_cast<size_t>(consoleHeight > 0 ? consoleHeight : 0);
     try {
         auto saved = std::make_unique<SavedScreen>();
+        saved->width = consoleWidth;
+        saved->height = consoleHeight;
         saved->characters.resize(cells);
         saved->attributes.resize(cells);
         savedScreen = std::move(saved);
@@ -163,10 +217,14 @@ void EndScreen() {
     console_detail::HideCursor();
     ClearScreen();
     if (savedScreen != nullptr) {
-        for (int row = 0; row < consoleHeight; ++row) {
-            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(consoleWidth);
-            terminal->WriteCharacters(0, row, savedScreen->characters.data() + offset, consoleWidth);
-            terminal->WriteAttributes(0, row, savedScreen->attributes.data() + offset, consoleWidth);
+        // The screen may have changed its size since it was saved: what
+        // still fits goes back.
+        const int width = std::min(savedScreen->width, consoleWidth);
+        const int height = std::min(savedScreen->height, consoleHeight);
+        for (int row = 0; row < height; ++row) {
+            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(savedScreen->width);
+            terminal->WriteCharacters(0, row, savedScreen->characters.data() + offset, width);
+            terminal->WriteAttributes(0, row, savedScreen->attributes.data() + offset, width);
         }
         savedScreen.reset();
     }

@@ -1,21 +1,43 @@
 #pragma once
 // Console-wide state and the take-over of the screen. The console is
-// measured once when it is opened; from then on the text window is rows 0 to
-// ConsoleHeight() - 2 and the bottom line, row ConsoleHeight() - 1, holds the
-// 49-column message field and the status field.
+// measured when it is opened and again after every resize of the terminal
+// (ConsoleResize); the text window is rows 0 to ConsoleHeight() - 2 and the
+// bottom line, row ConsoleHeight() - 1, holds the message field at its left
+// and the status field in its last 30 columns.
 //
 // Everything here works on the current Terminal (console/Terminal.h). A test
 // installs a HeadlessTerminal with SetTerminal and then calls ConsoleOpen; the
 // program entry installs the real terminal and calls ConsoleStartup. With no
 // terminal installed every drawing operation does nothing.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-// The size of the console window, read by ConsoleOpen (0 before it).
+// The size of the console window, read by ConsoleOpen and ConsoleResize (0
+// before them).
 int ConsoleWidth();
 int ConsoleHeight();
+
+// The fields of the bottom line for the current width. The message field is
+// 49 columns, or what is left of the line beside the status field; in a
+// window too narrow for both (fewer than 31 columns) the message field takes
+// the line, since prompts are answered there, and the status field is not
+// shown (width 0). Before the console is measured the message field is 49.
+int MessageFieldWidth();
+int StatusFieldWidth();
+int StatusFieldColumn();
+
+// The one function that lays every region out again after a resize, for the
+// console's new size, and draws the screen behind whatever is open (the
+// editor registers it; null removes it).
+void SetResizeHook(std::function<void()> hook);
+// For whoever reads a KeyResize: takes the terminal's new size
+// (ConsoleWidth and ConsoleHeight follow), clears the screen keeping the
+// message field's text on the new bottom line, and calls the resize hook.
+// The caller then draws what it shows itself (a prompt, a list).
+void ConsoleResize();
 
 // Attribute kinds, passed to Display::SetAttribute.
 enum AttributeKind : int {

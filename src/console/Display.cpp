@@ -96,7 +96,7 @@ void Display::SetAttribute(int row, int column, int length, int kind) {
     console_detail::SetAttributeRun(x_ + column, y_ + row, length, attribute);
 }
 
-void Display::ShowMessage(std::string_view text) { WriteText(text, MessageWidth, height_, 0); }
+void Display::ShowMessage(std::string_view text) { WriteText(text, MessageFieldWidth(), height_, 0); }
 
 void Display::ClearMessage() { ShowMessage(std::string(79, ' ')); }
 

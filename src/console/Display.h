@@ -36,9 +36,10 @@ public:
     // right edge; kind 0 normal, 1 block, anything else highlight. Nothing
     // when row >= height.
     virtual void SetAttribute(int row, int column, int length, int kind);
-    // Writes the first 49 characters of `text` into the message field, padded.
+    // Writes the first 49 characters of `text` (fewer when the message field
+    // is narrower, MessageFieldWidth) into the message field, padded.
     virtual void ShowMessage(std::string_view text);
-    // Blanks the 49 columns of the message field.
+    // Blanks the message field.
     virtual void ClearMessage();
     // Move the rows of the text window (not this display's area) up or down
     // by one; the uncovered row becomes blank, the bottom line never moves.
@@ -51,7 +52,7 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
 
-    // The width of the message field at the left of the bottom line.
+    // The full width of the message field at the left of the bottom line.
     static constexpr int MessageWidth = 49;
 
 private:

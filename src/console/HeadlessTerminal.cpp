@@ -3,14 +3,22 @@
 #include "console/HeadlessTerminal.h"
 
 HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
-    : GridTerminal(width, height, attribute), glyphs_(codePage), decoder_(glyphs_) {}
+    : GridTerminal(width, height, attribute),
+      glyphs_(codePage),
+      decoder_(glyphs_),
+      windowWidth_(Width()),
+      windowHeight_(Height()) {}
 
 void HeadlessTerminal::PushInput(const InputRecord& record) {
-    input_.push_back(record);
+    input_.push_back({record});
 }
 
 void HeadlessTerminal::PushKey(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState) {
-    input_.push_back(InputRecord::Key(virtualKey, character, controlKeyState));
+    input_.push_back({InputRecord::Key(virtualKey, character, controlKeyState)});
+}
+
+void HeadlessTerminal::PushResize(int width, int height) {
+    input_.push_back({InputRecord::Of(InputKind::Resize), width, height});
 }
 
 void HeadlessTerminal::PushBytes(const std::string& bytes) {
@@ -18,17 +26,23 @@ void HeadlessTerminal::PushBytes(const std::string& bytes) {
     decoder_.Feed(bytes, records);
     if (decoder_.Pending())
         decoder_.Timeout(records);
-    input_.insert(input_.end(), records.begin(), records.end());
+    for (const InputRecord& record : records)
+        input_.push_back({record});
 }
 
 InputRecord HeadlessTerminal::ReadInput() {
-    if (input_.empty())
-        return InputRecord::Of(InputKind::Stop);
-    InputRecord record = input_.front();
-    input_.pop_front();
-    if (record.kind == InputKind::Resize && !resizeEvents_)
-        return ReadInput();
-    return record;
+    for (;;) {
+        if (input_.empty())
+            return InputRecord::Of(InputKind::Stop);
+        Pending pending = std::move(input_.front());
+        input_.pop_front();
+        if (pending.width > 0 && pending.height > 0) {
+            windowWidth_ = pending.width;
+            windowHeight_ = pending.height;
+        }
+        if (pending.record.kind != InputKind::Resize || resizeEvents_)
+            return pending.record;
+    }
 }
 
 std::string HeadlessTerminal::Row(int y) const {

@@ -25,6 +25,10 @@ public:
     // Raw bytes as a terminal would send them; a trailing lone ESC counts as
     // the Esc key, as it would once the escape delay has passed.
     void PushBytes(const std::string& bytes);
+    // A resize of the window to width by height: the size is taken when the
+    // Resize record is read (even when resize records are not asked for),
+    // and the grid follows at UpdateSize, as on the real terminal.
+    void PushResize(int width, int height);
     size_t PendingInput() const { return input_.size(); }
 
     // Row y as its bytes, as UTF-8 glyphs, and its attributes.
@@ -43,11 +47,21 @@ public:
     void Flush() override { ++flushes_; }
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override { resizeEvents_ = on; }
+    bool UpdateSize() override { return ResizeGrid(windowWidth_, windowHeight_); }
 
 private:
+    // A queued record; a Resize record may carry the window's new size.
+    struct Pending {
+        InputRecord record;
+        int width = 0;  // 0: no new size
+        int height = 0;
+    };
+
     Glyphs glyphs_;
     KeyDecoder decoder_;
-    std::deque<InputRecord> input_;
+    std::deque<Pending> input_;
+    int windowWidth_;  // the size UpdateSize gives the grid
+    int windowHeight_;
     bool inScreen_ = false;
     bool resizeEvents_ = false;
     int flushes_ = 0;

@@ -42,9 +42,17 @@ unsigned EncodeKeyEvent(const InputRecord& record) {
 
 unsigned Keyboard::GetKey() { return ::GetKey(); }
 
-void KeyboardOpen() {}
+void KeyboardOpen() {
+    if (Terminal* terminal = GetTerminal()) {
+        terminal->SetResizeEvents(true);
+    }
+}
 
-void KeyboardClose() {}
+void KeyboardClose() {
+    if (Terminal* terminal = GetTerminal()) {
+        terminal->SetResizeEvents(false);
+    }
+}
 
 unsigned ReadKeyEvent() {
     Terminal* terminal = GetTerminal();

@@ -142,9 +142,10 @@ public:
 };
 
 // Puts the terminal's input into raw mode (the terminal does that when it is
-// opened; nothing is left to do here).
+// opened) and asks it to report resizes of its window (KeyResize).
 void KeyboardOpen();
-// The shutdown hook; the terminal restores its input mode itself.
+// The shutdown hook: resizes are no longer reported; the terminal restores
+// its input mode itself.
 void KeyboardClose();
 // Waits for the next key press and returns its key event code, or one of the
 // KeyEvent values above for a paste, a resize or a stop.

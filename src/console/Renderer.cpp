@@ -37,6 +37,15 @@ void Renderer::Invalidate() {
     shownShape_ = -1;
 }
 
+void Renderer::Resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    shown_.clear();
+    deviceX_ = -1;
+    deviceY_ = -1;
+    Invalidate();
+}
+
 std::string Renderer::AttributeSequence(uint16_t attribute) const {
     if (attribute == normal_)
         return "\x1b[0m";  // the terminal's own colours

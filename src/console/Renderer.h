@@ -33,6 +33,8 @@ public:
     void SetCursorShapes(bool on) { cursorShapes_ = on; }
     // Forgets what the terminal shows: the next Render clears and draws all.
     void Invalidate();
+    // Takes a new screen size; the next Render clears and draws all.
+    void Resize(int width, int height);
     // Appends to out what turns the shown screen into cells and cursor.
     void Render(const std::vector<Cell>& cells, const CursorState& cursor, std::string& out);
     // The select-graphic-rendition sequence for an attribute.

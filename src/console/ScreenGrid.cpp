@@ -10,6 +10,25 @@ GridTerminal::GridTerminal(int width, int height, uint16_t attribute)
       attribute_(attribute),
       cells_(static_cast<size_t>(width_) * height_, Cell{' ', attribute}) {}
 
+bool GridTerminal::ResizeGrid(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (width == width_ && height == height_)
+        return false;
+    std::vector<Cell> cells(static_cast<size_t>(width) * height, Cell{' ', attribute_});
+    const int keepWidth = std::min(width, width_);
+    const int keepHeight = std::min(height, height_);
+    for (int row = 0; row < keepHeight; ++row)
+        for (int col = 0; col < keepWidth; ++col)
+            cells[static_cast<size_t>(row) * width + col] = At(col, row);
+    cells_.swap(cells);
+    width_ = width;
+    height_ = height;
+    cursorX_ = std::min(cursorX_, width_ - 1);
+    cursorY_ = std::min(cursorY_, height_ - 1);
+    return true;
+}
+
 void GridTerminal::GetCursorPosition(int& x, int& y) const {
     x = cursorX_;
     y = cursorY_;

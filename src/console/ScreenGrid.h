@@ -43,6 +43,11 @@ public:
     void SetTitle(const std::string& title) override { title_ = title; }
     std::string GetTitle() const override { return title_; }
 
+    // Gives the grid a new size (at least 1 by 1): cells inside both sizes
+    // keep their contents, new ones are blank in the normal attribute, and
+    // the cursor is moved onto the grid. Returns whether the size changed.
+    bool ResizeGrid(int width, int height);
+
     // The grid as it stands, row by row.
     const std::vector<Cell>& Cells() const { return cells_; }
     const Cell& At(int x, int y) const { return cells_[static_cast<size_t>(y) * width_ + x]; }

@@ -75,9 +75,14 @@ class Terminal {
 public:
     virtual ~Terminal() = default;
 
-    // Size of the window in cells, fixed while the terminal is open.
+    // Size of the screen buffer in cells. It changes only in UpdateSize.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // Called after a Resize record: the screen buffer takes the window's
+    // current size (the cells that still fit are kept, new ones are blank in
+    // the normal attribute, the cursor is kept on the screen) and the device
+    // is drawn afresh at the next flush. Returns whether the size changed.
+    virtual bool UpdateSize() { return false; }
     // The text attribute the screen starts with (the normal attribute):
     // foreground colour in bits 0-3, background colour in bits 4-7.
     virtual uint16_t TextAttribute() const = 0;

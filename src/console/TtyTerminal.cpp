@@ -373,6 +373,19 @@ void TtyTerminal::SetResizeEvents(bool on) {
     resizeFlag = 0;
 }
 
+bool TtyTerminal::UpdateSize() {
+    if (!open_)
+        return false;
+    renderer_.Invalidate();
+    struct winsize size;
+    if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return false;
+    if (!ResizeGrid(size.ws_col, size.ws_row))
+        return false;
+    renderer_.Resize(Width(), Height());
+    return true;
+}
+
 InputRecord TtyTerminal::ReadInput() {
     Flush();
     for (;;) {

@@ -40,6 +40,10 @@ public:
     void Flush() override;
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
+    // Asks the device for the window's size; the whole screen is sent again
+    // at the next flush even when the size is the same, since a terminal
+    // may have rewrapped or cleared what it showed.
+    bool UpdateSize() override;
 
     // Bytes written to the device so far (for measurements).
     size_t BytesWritten() const { return written_; }

@@ -1,5 +1,6 @@
 #include "editor/Editor.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "console/Console.h"
+#include "console/Terminal.h"
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
 #include "views/View.h"
@@ -118,9 +120,12 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
         }
     }
     saveOnExit_ = true;
+    // Last, so that an editor whose construction failed is never called.
+    SetResizeHook([this] { LayOutScreen(); });
 }
 
 Editor::~Editor() {
+    SetResizeHook(nullptr);
     if (saveOnExit_) {
         try {
             SessionView session(*this);
@@ -197,6 +202,42 @@ void Editor::ShowFileName() {
         throw MemoryException("Editor::ShowFileName");
     }
     display_.ShowMessage(name);
+}
+
+void Editor::LayOutScreen() {
+    const int width = ConsoleWidth();
+    const int height = ConsoleHeight() > 1 ? ConsoleHeight() - 1 : 0;
+    display_.SetArea(0, 0, width, height);
+    if (ring_.empty()) {
+        return;
+    }
+    Terminal* terminal = GetTerminal();
+    int cursorX = 0;
+    int cursorY = 0;
+    if (terminal != nullptr) {
+        terminal->GetCursorPosition(cursorX, cursorY);
+    }
+    // The shown buffer last: placing a caret moves the console cursor, and
+    // the shown caret is the one that must keep it.
+    for (int place = 0; place < BufferCount(); ++place) {
+        if (place != current_ && ring_[place]) {
+            ring_[place]->Resize(width, height);
+        }
+    }
+    EditorBuffer& shown = GetCurrentBuffer();
+    shown.Resize(width, height);
+    View& view = shown.GetView();
+    // The region draws for the buffer shown; a prompt may have hidden it.
+    if (display_.GetOwner() != &view) {
+        display_.Associate(view);
+    }
+    view.DrawAll();
+    view.UpdateStatus();
+    if (terminal != nullptr && !shown.IsActive()) {
+        // A prompt or a list holds the cursor and puts it back itself; until
+        // then it stays where it was, on the screen.
+        terminal->SetCursorPosition(std::min(cursorX, ConsoleWidth() - 1), std::min(cursorY, ConsoleHeight() - 1));
+    }
 }
 
 const Buffer& Editor::GetBuffer(int place) const {

@@ -98,7 +98,13 @@ public:
     // text pasted into the terminal (taken with TakePastedText) and a change
     // of the window's size.
     virtual void PasteText();
+    // The main loop's answer to KeyResize: ConsoleResize, which calls
+    // LayOutScreen through the hook the editor registers.
     virtual void ResizeScreen();
+    // Lays every region out for the console's size (the text window, every
+    // buffer's view and status field) and draws the current buffer's window
+    // and status field afresh; an open prompt or list draws itself on top.
+    virtual void LayOutScreen();
 
     // SessionEditor.
     int BufferCount() const override { return static_cast<int>(ring_.size()); }

@@ -11,7 +11,7 @@
 EditorBuffer::EditorBuffer(bool readOnly) : cursor_(text_), readOnly_(readOnly) {
     text_.AppendParagraph(Paragraph());
     view_.Set(static_cast<uint32_t>(ConsoleWidth()), static_cast<uint32_t>(ConsoleHeight() - 1), 0, 0);
-    status_.Set(ConsoleWidth() - 30, ConsoleHeight() - 1, 30, 1);
+    status_.Set(StatusFieldColumn(), ConsoleHeight() - 1, StatusFieldWidth(), 1);
     view_.Associate(status_);
     view_.Associate(text_);
     view_.Associate(cursor_);
@@ -66,6 +66,7 @@ void EditorBuffer::Unassociate(Display& display) {
 }
 
 void EditorBuffer::Activate(bool active) {
+    active_ = active;
     if (active) {
         // The region is shared by every buffer; it must draw for this one.
         if (display_ != nullptr && display_->GetOwner() != &view_) {
@@ -80,6 +81,28 @@ void EditorBuffer::Activate(bool active) {
     } else {
         int row = 0;
         int column = 0;
+        view_.GetWindowPosition(row, column);
+        savedRow_ = static_cast<unsigned>(row);
+        savedColumn_ = static_cast<unsigned>(column);
+    }
+}
+
+void EditorBuffer::Resize(int width, int height) {
+    width = width > 0 ? width : 0;
+    height = height > 0 ? height : 0;
+    int row = static_cast<int>(savedRow_);
+    int column = static_cast<int>(savedColumn_);
+    if (active_) {
+        view_.GetWindowPosition(row, column);
+    }
+    const uint32_t topLine = view_.GetTopLine();
+    const uint32_t leftColumn = view_.GetLeftColumn();
+    const uint32_t line = topLine + static_cast<uint32_t>(row > 0 ? row : 0);
+    const uint32_t lineColumn = leftColumn + static_cast<uint32_t>(column > 0 ? column : 0);
+    view_.Set(static_cast<uint32_t>(width), static_cast<uint32_t>(height), leftColumn, topLine);
+    status_.Set(StatusFieldColumn(), height, StatusFieldWidth(), 1);
+    view_.ShowPosition(line, lineColumn);
+    if (!active_) {
         view_.GetWindowPosition(row, column);
         savedRow_ = static_cast<unsigned>(row);
         savedColumn_ = static_cast<unsigned>(column);

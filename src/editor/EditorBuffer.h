@@ -54,6 +54,13 @@ public:
     // in the window is saved. Called around everything else that uses the
     // console cursor (prompts, switching buffers).
     virtual void Activate(bool active);
+    // Gives the window `width` by `height` cells (the text window) and puts
+    // the status field on the bottom line below it, for the console's size.
+    // The top line and left column stay; the caret stays on its text
+    // position, and the window scrolls by the view's rule when that position
+    // is outside it now. Nothing is drawn (the console cursor moves when the
+    // caret is placed). The text and the history are not touched.
+    virtual void Resize(int width, int height);
     // Writes the text to the file it is named after and marks it not
     // modified. FileException "EditorBuffer::Write" when the text has no name
     // or the file cannot be written; the file then keeps its old contents and
@@ -86,6 +93,9 @@ public:
     bool IsReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
+    // Shown: Activate(true) was the last call of Activate.
+    bool IsActive() const { return active_; }
+
     // Where the caret stood in the window when the buffer was last hidden.
     unsigned GetSavedRow() const { return savedRow_; }
     unsigned GetSavedColumn() const { return savedColumn_; }
@@ -105,5 +115,6 @@ private:
     Display* display_ = nullptr;  // not owned; set by Associate
     unsigned savedRow_ = 0;       // window row of the caret while hidden
     unsigned savedColumn_ = 0;    // window column of the caret while hidden
+    bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };

@@ -1,7 +1,7 @@
-// Terminal events that are not key presses. A resize is ignored for now: the
-// window keeps the size measured at start-up.
+// Terminal events that are not key presses: a paste and a resize.
 #include <string>
 
+#include "console/Console.h"
 #include "console/Keyboard.h"
 #include "editor/Editor.h"
 #include "text/Buffer.h"
@@ -46,4 +46,6 @@ void Editor::PasteText() {
 }
 
 void Editor::ResizeScreen() {
+    // The hook (LayOutScreen) lays everything out and redraws the buffer.
+    ConsoleResize();
 }

@@ -1,5 +1,6 @@
 #include "views/FileChooser.h"
 
+#include "console/Console.h"
 #include "console/Display.h"
 #include "console/Keyboard.h"
 #include "platform/FileNames.h"
@@ -53,8 +54,14 @@ std::optional<std::string> FileChooser::Choose(const std::string& title, const s
 
 FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
     if (key == KeyStop) return Outcome::Cancelled;
-    if (key == KeyResize || key == KeyPaste) {
-        if (key == KeyPaste) TakePastedText();
+    if (key == KeyResize) {
+        // Everything behind the list is laid out again; the list is drawn
+        // for the new size when this returns.
+        ConsoleResize();
+        return Outcome::Continue;
+    }
+    if (key == KeyPaste) {
+        TakePastedText();
         return Outcome::Continue;
     }
     error_.clear();

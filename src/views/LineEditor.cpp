@@ -81,7 +81,8 @@ void LineEditorBuffer::Activate(bool active)
 LineEditor::LineEditor(const char* prompt, int totalWidth)
 {
     int promptLength = prompt ? static_cast<int>(std::strlen(prompt)) : 0;
-    totalWidth_ = totalWidth <= 0 ? DefaultWidth : totalWidth;
+    fitsMessageField_ = totalWidth <= 0;
+    totalWidth_ = fitsMessageField_ ? std::min(DefaultWidth, MessageFieldWidth()) : totalWidth;
     int fieldWidth = FieldWidth(promptLength);
     buffer_.GetView().Set(static_cast<uint32_t>(fieldWidth), 1, 0, 0);
     display_.SetArea(promptLength, ConsoleHeight() - 1, fieldWidth, 1);
@@ -154,8 +155,11 @@ bool LineEditor::HandleKey(unsigned key)
         InsertPaste(AcceptText);
         return false;
     }
-    if (key == KeyResize)
+    if (key == KeyResize) {
+        ConsoleResize();
+        Resize();
         return false;
+    }
     if (key == KeyStop) {
         buffer_.GetText().Clear();
         return true;
@@ -195,6 +199,9 @@ bool LineEditor::HandleKey(unsigned key)
 
 unsigned LineEditor::Run()
 {
+    // The console may have changed its size since the editor was made (a
+    // file chooser opened from the prompt follows resizes too).
+    FitToConsole();
     DrawPrompt();
     buffer_.Activate(true);
     View& view = buffer_.GetView();
@@ -248,6 +255,32 @@ View& LineEditor::GetView()
     return buffer_.GetView();
 }
 
+void LineEditor::Resize()
+{
+    View& view = buffer_.GetView();
+    // The caret's place in the answer, taken while the field still has its
+    // old place on the screen.
+    int row = 0;
+    int column = 0;
+    view.GetWindowPosition(row, column);
+    uint32_t caret = view.GetLeftColumn() + static_cast<uint32_t>(std::max(column, 0));
+    FitToConsole();
+    DrawPrompt();
+    view.ShowPosition(0, caret);
+    view.DrawAll();
+}
+
+void LineEditor::FitToConsole()
+{
+    if (fitsMessageField_)
+        totalWidth_ = std::min(DefaultWidth, MessageFieldWidth());
+    int promptLength = GetPromptLength();
+    int fieldWidth = FieldWidth(promptLength);
+    View& view = buffer_.GetView();
+    view.Set(static_cast<uint32_t>(fieldWidth), 1, view.GetLeftColumn(), 0);
+    display_.SetArea(promptLength, ConsoleHeight() - 1, fieldWidth, 1);
+}
+
 // ---------------------------------------------------------------- LineEditorNumber
 
 LineEditorNumber::LineEditorNumber(const char* prompt)
@@ -297,6 +330,11 @@ bool LineEditorChoice::HandleKey(unsigned key)
     }
     if (key == KeyStop)
         return true;
+    if (key == KeyResize) {
+        ConsoleResize();
+        Resize();
+        return false;
+    }
     if (LowByte(key) != CommandChar)
         return LowByte(key) == CommandEscape;
     return letters_.find(static_cast<char>(HighByte(key))) != std::string::npos;

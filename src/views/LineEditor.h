@@ -13,7 +13,9 @@
 // reported as command 40, so the caller shows "Command cancelled."; the stop
 // stays pending for the caller's next GetKey. A paste types the printable
 // bytes of its first line into a text field (only the digits into a number
-// field; a choice ignores it), and a resize is ignored.
+// field; a choice ignores it). On a resize the whole screen is laid out again
+// (ConsoleResize) and the prompt line is drawn anew on the new bottom line,
+// the answer and its caret unchanged.
 
 #include <string>
 
@@ -65,8 +67,8 @@ public:
     // The width of the message field, which every prompt uses by default.
     static constexpr int DefaultWidth = 49;
 
-    // `prompt` may be null. A total width of 0 or less means DefaultWidth.
-    // Nothing is drawn yet.
+    // `prompt` may be null. A total width of 0 or less means the message
+    // field's (DefaultWidth, or less in a narrow window). Nothing is drawn yet.
     explicit LineEditor(const char* prompt = nullptr, int totalWidth = 0);
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
@@ -86,13 +88,21 @@ public:
     virtual void SetPrompt(const char* text);
     virtual void DrawPrompt();
     virtual View& GetView();
+    // Lays the prompt line out again for the console's size and draws it:
+    // the prompt, the field, and the caret on the same character of the
+    // answer (the field scrolls when that is now outside it).
+    virtual void Resize();
 
     // The whole answer.
     std::string GetText() const;
     int GetTotalWidth() const { return totalWidth_; }
 
 protected:
-    void SetTotalWidth(int totalWidth) { totalWidth_ = totalWidth; }
+    // A width set here is kept on a resize.
+    void SetTotalWidth(int totalWidth) {
+        totalWidth_ = totalWidth;
+        fitsMessageField_ = false;
+    }
     int GetPromptLength() const { return hasPrompt_ ? static_cast<int>(prompt_.size()) : 0; }
     // The width of the answer's field after a prompt of that length.
     int FieldWidth(int promptLength) const;
@@ -104,7 +114,11 @@ protected:
     Keyboard keyboard_;
 
 private:
+    // Sizes and places the field for the console's current size.
+    void FitToConsole();
+
     int totalWidth_ = DefaultWidth;  // prompt plus field, in columns
+    bool fitsMessageField_ = true;   // totalWidth_ follows the message field's width
     std::string prompt_;
     bool hasPrompt_ = false;
 };
