@@ -47,16 +47,66 @@ bool IsQuote(char c)
     return c == '"' || c == '\'';
 }
 
-// The section name of a "[name]" line, or none for any other line.
-std::optional<std::string> SectionName(const std::string& line)
+// The bounds of a line's name without blanks around it: the section name of
+// a "[name]" line, or the key of a "key=value" line, found without copying:
+// these run over every line of the file.
+bool SectionBounds(const std::string& line, size_t& first, size_t& last)
 {
-    std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] != '[')
-        return std::nullopt;
-    size_t close = trimmed.rfind(']');
-    if (close == std::string::npos || close == 0)
-        return std::nullopt;
-    return Trim(trimmed.substr(1, close - 1));
+    size_t open = 0;
+    while (open < line.size() && IsBlank(line[open]))
+        ++open;
+    if (open == line.size() || line[open] != '[')
+        return false;
+    size_t close = line.rfind(']');
+    if (close == std::string::npos || close <= open)
+        return false;
+    first = open + 1;
+    last = close;
+    while (first < last && IsBlank(line[first]))
+        ++first;
+    while (last > first && IsBlank(line[last - 1]))
+        --last;
+    return true;
+}
+
+bool IsSectionLine(const std::string& line)
+{
+    size_t first = 0;
+    size_t last = 0;
+    return SectionBounds(line, first, last);
+}
+
+bool KeyBounds(const std::string& line, size_t& first, size_t& last)
+{
+    size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    first = 0;
+    last = equals;
+    while (first < last && IsBlank(line[first]))
+        ++first;
+    while (last > first && IsBlank(line[last - 1]))
+        --last;
+    return true;
+}
+
+bool SameName(const std::string& line, size_t first, size_t last, const std::string& name)
+{
+    if (last - first != name.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (Lower(line[first + i]) != Lower(name[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string Lowered(const std::string& text, size_t first, size_t last)
+{
+    std::string result = text.substr(first, last - first);
+    for (char& c : result)
+        c = Lower(c);
+    return result;
 }
 
 // Splits a "key=value" line; false for a line without "=".
@@ -146,6 +196,7 @@ bool IniFile::Load(const std::string& path)
 
 void IniFile::SetText(const std::string& text)
 {
+    index_.valid = false;
     lines_.clear();
     loadedPath_.clear();
     loadedText_.clear();
@@ -179,24 +230,50 @@ std::string IniFile::GetText() const
 
 std::optional<IniFile::Range> IniFile::FindSection(const std::string& section) const
 {
+    if (index_.valid && SameName(index_.name, section))
+        return index_.range;
+    size_t first = 0;
+    size_t last = 0;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        std::optional<std::string> name = SectionName(lines_[i]);
-        if (!name || !SameName(*name, section))
+        if (!SectionBounds(lines_[i], first, last) || !SameName(lines_[i], first, last, section))
             continue;
         size_t end = i + 1;
-        while (end < lines_.size() && !SectionName(lines_[end]))
+        while (end < lines_.size() && !IsSectionLine(lines_[end]))
             ++end;
-        return Range{i, end};
+        Range range{i, end};
+        IndexSection(section, range);
+        return range;
     }
     return std::nullopt;
 }
 
+void IniFile::IndexSection(const std::string& section, const Range& range) const
+{
+    index_.valid = false;
+    index_.name = section;
+    index_.range = range;
+    index_.keys.clear();
+    size_t first = 0;
+    size_t last = 0;
+    for (size_t i = range.header + 1; i < range.end; ++i) {
+        if (KeyBounds(lines_[i], first, last))
+            index_.keys.emplace(Lowered(lines_[i], first, last), i);  // the first entry wins
+    }
+    index_.valid = true;
+}
+
 std::optional<size_t> IniFile::FindKey(const Range& range, const std::string& key) const
 {
-    std::string name;
-    std::string value;
+    if (index_.valid && index_.range.header == range.header) {
+        auto found = index_.keys.find(Lowered(key, 0, key.size()));
+        if (found == index_.keys.end())
+            return std::nullopt;
+        return found->second;
+    }
+    size_t first = 0;
+    size_t last = 0;
     for (size_t i = range.header + 1; i < range.end; ++i) {
-        if (SplitEntry(lines_[i], name, value) && SameName(name, key))
+        if (KeyBounds(lines_[i], first, last) && SameName(lines_[i], first, last, key))
             return i;
     }
     return std::nullopt;
@@ -228,6 +305,7 @@ bool IniFile::SetString(const std::string& section, const std::string& key, cons
     std::optional<Range> range = FindSection(section);
     if (!range) {
         // A new section goes at the end, set off from what is there by a blank line.
+        index_.valid = false;
         if (!lines_.empty() && !Trim(lines_.back()).empty())
             lines_.push_back({});
         lines_.push_back("[" + section + "]");
@@ -250,6 +328,14 @@ bool IniFile::SetString(const std::string& section, const std::string& key, cons
     if (at == lines_.size())
         lastLineEnded_ = true;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + StoredValue(value));
+    // Only blank lines of this section followed the new entry, so the
+    // section's other keys keep their lines; later sections moved.
+    if (index_.valid && index_.range.header == range->header) {
+        ++index_.range.end;
+        index_.keys.emplace(Lowered(key, 0, key.size()), at);
+    } else {
+        index_.valid = false;
+    }
     return true;
 }
 
@@ -261,6 +347,7 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key)
     std::optional<size_t> line = FindKey(*range, key);
     if (!line)
         return false;
+    index_.valid = false;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*line));
     return true;
 }
@@ -270,6 +357,7 @@ bool IniFile::DeleteSection(const std::string& section)
     std::optional<Range> range = FindSection(section);
     if (!range)
         return false;
+    index_.valid = false;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
     return true;

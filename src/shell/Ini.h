@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // An INI file held in memory as its lines, for several reads or changes
@@ -47,6 +48,18 @@ private:
     };
     std::optional<Range> FindSection(const std::string& section) const;
     std::optional<size_t> FindKey(const Range& range, const std::string& key) const;
+    void IndexSection(const std::string& section, const Range& range) const;
+
+    // The last section looked up, with the line of each key's first entry
+    // (names in lower case), so that reading or writing a section key by key
+    // does not scan the whole file for every key.
+    struct SectionIndex {
+        bool valid = false;
+        std::string name;
+        Range range{0, 0};
+        std::unordered_map<std::string, size_t> keys;
+    };
+    mutable SectionIndex index_;
 
     std::vector<std::string> lines_;  // without their line ends
     bool lastLineEnded_ = true;       // whether the last line had a line end

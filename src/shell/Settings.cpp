@@ -50,6 +50,32 @@ std::string FileKey(int number)
     return key;
 }
 
+// Whether an integer key's text stands for a number inside [low, high]. The
+// reader wraps numbers around at 32 bits, so "4294967297" would read as 1;
+// a range check must look at the number as written.
+bool NumberInRange(const std::string& text, long long low, long long high)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + (text[i] - '0');
+        if (number > high && !negative)
+            return false;
+        if (number > -low && negative)
+            return false;
+    }
+    if (negative)
+        number = -number;
+    return number >= low && number <= high;
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -94,7 +120,8 @@ void Settings::Load(const std::string& path)
     ReadInt(ini, "Use Tabs", useTabs_);
     ReadInt(ini, "Tab Width", tabWidth_);
     // The cursor and the view divide by the tab width.
-    if (tabWidth_ < 1 || tabWidth_ > 80)
+    std::optional<std::string> tabWidth = ini.GetString(EditorSettings, "Tab Width");
+    if (tabWidth_ < 1 || tabWidth_ > 80 || (tabWidth && !NumberInRange(*tabWidth, 1, 80)))
         throw InvalidParamException("Settings::Load: Editor Settings/Tab Width");
     ReadInt(ini, "Expand Tabs", expandTabs_);
     ReadInt(ini, "Auto Indent", autoIndent_);
