@@ -461,9 +461,15 @@ void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHi
         break;
     case Code::PasteFromClipboard:
         ShowMessage("Pasting...");
-        PasteFromClipboard();
-        scrapKind_ = BlockKind::Characters;
-        view.Paste(scrap_, BlockKind::Characters);
+        {
+            bool read = PasteFromClipboard();
+            scrapKind_ = BlockKind::Characters;
+            view.Paste(scrap_, BlockKind::Characters);
+            // The old scrap was pasted: the failure must not read as success.
+            if (!read) {
+                ShowMessage("Cannot get clipboard data.");
+            }
+        }
         break;
     case Code::Translate:
         Translate(true, false);

@@ -120,7 +120,8 @@ public:
     // Clipboard (EditorClipboard.cpp): the scrap to and from the system
     // clipboard.
     virtual void CopyToClipboard();
-    virtual void PasteFromClipboard();
+    // False when the clipboard could not be read; the scrap is then unchanged.
+    virtual bool PasteFromClipboard();
 
     // Switching buffers.
     virtual void NextBuffer();

@@ -64,7 +64,7 @@ void Editor::CopyToClipboard() {
     }
 }
 
-void Editor::PasteFromClipboard() {
+bool Editor::PasteFromClipboard() {
     std::optional<std::string> utf8;
     try {
         SystemClipboard clipboard;
@@ -75,7 +75,7 @@ void Editor::PasteFromClipboard() {
     if (!utf8) {
         // The scrap keeps what it held.
         ShowMessage("Cannot get clipboard data.");
-        return;
+        return false;
     }
     Buffer pasted;
     pasted.SetConvert(scrap_.GetConvert());
@@ -103,6 +103,7 @@ void Editor::PasteFromClipboard() {
     // Built aside and moved in, so that a failure half-way leaves the scrap
     // as it was.
     scrap_ = std::move(pasted);
+    return true;
 }
 
 void Editor::ShowVersion() {

@@ -182,6 +182,7 @@ TEST_F(ClipboardTest, AnEmptyOrUnreadableClipboardLeavesTheScrapAsItWas) {
     Key(CommandCode::PasteFromClipboard);
     EXPECT_EQ(ScrapText(), "keep\n");
     EXPECT_EQ(CurrentText(), "keep\nkeep\nrest") << "the former scrap is pasted, as characters";
+    EXPECT_EQ(Message(), "Cannot get clipboard data.") << "the failure stays shown after the paste";
 
     // An empty clipboard empties the scrap; nothing is pasted.
     SetClipboardFile("");
