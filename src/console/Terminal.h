@@ -114,6 +114,11 @@ public:
     virtual void SetTitle(const std::string& title) = 0;
     virtual std::string GetTitle() const = 0;
 
+    // Hands UTF-8 text to the terminal's own clipboard (OSC 52) with the next
+    // flush; false where the terminal cannot be asked. Whether the terminal
+    // accepts it cannot be known.
+    virtual bool SendClipboard(const std::string& utf8) { (void)utf8; return false; }
+
     // Taking the screen over and giving it back: the real terminal switches
     // to its alternate screen, so the user's screen, scrollback and cursor
     // come back untouched. Nothing is drawn on the device outside them.

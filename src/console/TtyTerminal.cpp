@@ -327,6 +327,36 @@ void TtyTerminal::SetTitle(const std::string& title) {
     pending_ += "\x1b\\";
 }
 
+bool TtyTerminal::SendClipboard(const std::string& utf8) {
+    // Terminals cap what they take through OSC 52; beyond that, say no.
+    constexpr size_t maxText = 512 * 1024;
+    if (!open_ || utf8.size() > maxText)
+        return false;
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    pending_ += "\x1b]52;c;";
+    size_t i = 0;
+    for (; i + 3 <= utf8.size(); i += 3) {
+        const uint32_t n = (uint32_t{static_cast<unsigned char>(utf8[i])} << 16) |
+                           (uint32_t{static_cast<unsigned char>(utf8[i + 1])} << 8) |
+                           static_cast<unsigned char>(utf8[i + 2]);
+        pending_ += digits[n >> 18];
+        pending_ += digits[(n >> 12) & 63];
+        pending_ += digits[(n >> 6) & 63];
+        pending_ += digits[n & 63];
+    }
+    if (i < utf8.size()) {
+        uint32_t n = uint32_t{static_cast<unsigned char>(utf8[i])} << 16;
+        if (i + 1 < utf8.size())
+            n |= uint32_t{static_cast<unsigned char>(utf8[i + 1])} << 8;
+        pending_ += digits[n >> 18];
+        pending_ += digits[(n >> 12) & 63];
+        pending_ += i + 1 < utf8.size() ? digits[(n >> 6) & 63] : '=';
+        pending_ += '=';
+    }
+    pending_ += "\x1b\\";
+    return true;
+}
+
 void TtyTerminal::EnterScreen() {
     if (!open_ || inScreen_)
         return;
@@ -368,6 +398,9 @@ void TtyTerminal::SetResizeEvents(bool on) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = on ? ResizeSignal : SIG_DFL;
+    // A resize while a file is read or written must not fail the call: the
+    // blocked key read is woken through the pipe, everything else restarts.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGWINCH, &action, nullptr);
     resizeFlag = 0;

@@ -35,6 +35,7 @@ public:
     void Close();
 
     void SetTitle(const std::string& title) override;
+    bool SendClipboard(const std::string& utf8) override;
     void EnterScreen() override;
     void LeaveScreen() override;
     void Flush() override;

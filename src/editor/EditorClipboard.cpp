@@ -11,6 +11,8 @@
 
 #include "console/Glyphs.h"
 #include "editor/Editor.h"
+
+#include "console/Terminal.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
 #include "platform/SystemClipboard.h"
@@ -55,6 +57,12 @@ void Editor::CopyToClipboard() {
     bool copied = false;
     try {
         SystemClipboard clipboard;
+        // Where no desktop clipboard is reached (over ssh, say), the
+        // terminal's own clipboard is asked too.
+        clipboard.SetTerminalCopy([](const std::string& utf8) {
+            Terminal* terminal = GetTerminal();
+            return terminal != nullptr && terminal->SendClipboard(utf8);
+        });
         copied = clipboard.Copy(text);
     } catch (const std::bad_alloc&) {
         copied = false;

@@ -219,6 +219,44 @@ TEST_F(TtyTerminalTest, ResizeIsReportedWhenAskedFor) {
     EXPECT_EQ(InputRecord::Key('K', 'k'), key);
 }
 
+TEST_F(TtyTerminalTest, AfterAResizeTheGridTakesTheNewSizeAndAllIsSentAgain) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    terminal->SetResizeEvents(true);
+    terminal->EnterScreen();
+    terminal->WriteCharacters(0, 0, "kept", 4);
+    terminal->Flush();
+    Output();
+    struct winsize size = {6, 50, 0, 0};
+    ioctl(slave_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+    raise(SIGWINCH);
+    const InputRecord resize = terminal->ReadInput();
+    const bool changed = terminal->UpdateSize();
+    const int width = terminal->Width();
+    const int height = terminal->Height();
+    terminal->WriteCharacters(45, 5, "edge", 4);
+    terminal->Flush();
+    const std::string drawing = Output();
+    // The same size again still sends the whole screen.
+    const bool again = terminal->UpdateSize();
+    terminal->Flush();
+    const std::string redrawn = Output();
+    terminal->Close();
+    GiveBack();
+
+    EXPECT_EQ(InputKind::Resize, resize.kind);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(50, width);
+    EXPECT_EQ(6, height);
+    EXPECT_TRUE(Contains(drawing, "\x1b[2J")) << drawing;
+    EXPECT_TRUE(Contains(drawing, "kept")) << drawing;
+    EXPECT_TRUE(Contains(drawing, "\x1b[6;46Hedge")) << drawing;
+    EXPECT_FALSE(again);
+    EXPECT_TRUE(Contains(redrawn, "\x1b[2J")) << redrawn;
+    EXPECT_TRUE(Contains(redrawn, "edge")) << redrawn;
+}
+
 TEST_F(TtyTerminalTest, EmergencyRestoreLeavesNothingBehind) {
     TerminalOpenError error;
     std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
@@ -237,6 +275,29 @@ TEST_F(TtyTerminalTest, EmergencyRestoreLeavesNothingBehind) {
     EXPECT_TRUE(Contains(restoring, "\x1b[23;0t"));
     EXPECT_TRUE(SameSettings(before_, after));
     EXPECT_EQ("", closing);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TtyTerminalTest, ClipboardTextLeavesAsOsc52WithTheNextFlush) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal);
+    Output();
+    const bool sent = terminal->SendClipboard("hi \xc3\xa9");
+    const bool sentShort = terminal->SendClipboard("ab");
+    const bool sentHuge = terminal->SendClipboard(std::string(600 * 1024, 'x'));
+    terminal->Flush();
+    const std::string out = Output();
+    terminal.reset();
+    GiveBack();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(sentShort);
+    EXPECT_FALSE(sentHuge) << "more than a terminal takes is refused";
+    EXPECT_TRUE(Contains(out, "\x1b]52;c;aGkgw6k=\x1b\\")) << out;
+    EXPECT_TRUE(Contains(out, "\x1b]52;c;YWI=\x1b\\")) << out;
 }
 
 }  // namespace
