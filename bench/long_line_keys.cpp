@@ -10,6 +10,10 @@
 // each kind at each place). Prints the median and the slowest key of each
 // kind in milliseconds; the first key typed into the line is included, since
 // it is the one that gives the line storage of its own.
+//
+// Then a translate answered with "g" that changes 100,000 occurrences, once
+// on 100,000 lines and once on a single line, timed from the key to the end
+// of the drawing.
 
 #include <unistd.h>
 
@@ -105,6 +109,11 @@ public:
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 
+    // Bytes the next question reads from the terminal.
+    void Answer(const std::string& bytes) { terminal_.PushBytes(bytes); }
+
+    std::string Message() const { return terminal_.Row(24).substr(0, 49); }
+
     // Puts the caret on `column` of the first line and redraws.
     void Place(uint32_t column)
     {
@@ -180,6 +189,22 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\nslowest key: %.3f ms (goal: 20 ms)\n", worst);
+
+    std::printf("\ntranslate, answered \"g\", 100,000 occurrences | ms\n");
+    std::printf("-----------------------------------------------|---------\n");
+    for (bool oneLine : {false, true}) {
+        std::string text;
+        for (int i = 0; i < 100000; ++i)
+            text += oneLine ? "some words NEEDLE more words " : "some words NEEDLE more words\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        Session session(dir, file);
+        session.Answer("NEEDLE\rpin\rg");
+        double ms = session.Key(MakeKey(CommandCode::Translate));
+        std::printf("%-46s | %8.3f\n", oneLine ? "on one line" : "on 100,000 lines", ms);
+        std::string message = session.Message();
+        if (message.find("100000") == std::string::npos)
+            std::fprintf(stderr, "unexpected message: %s\n", message.c_str());
+    }
     fs::remove_all(dir);
     return 0;
 }
