@@ -33,6 +33,7 @@
 #include "editor/Editor.h"
 #include "editor/SoakFixture.h"
 #include "platform/Exception.h"
+#include "text/Cursor.h"
 #include "text/Paragraph.h"
 
 namespace {
@@ -99,8 +100,31 @@ void Drain() {
         terminal->ReadInput();
 }
 
+// With K_FUZZ_TRACE set, each key and the current line before it go to
+// standard error, for reading a finding.
+void Trace(Editor& editor, unsigned key) {
+    static const bool on = std::getenv("K_FUZZ_TRACE") != nullptr;
+    if (!on)
+        return;
+    EditorBuffer& buffer = editor.GetCurrentBuffer();
+    uint32_t line = 0;
+    uint32_t column = 0;
+    buffer.GetView().GetPosition(line, column);
+    const Cursor& cursor = buffer.GetCursor();
+    std::fprintf(stderr, "key %u/%u in buffer %d: view %u:%u, cursor %u:%u (index %u)", key & 0xFF, key >> 8,
+                 editor.GetCurrent(), line, column, cursor.GetLine(), cursor.GetColumn(), cursor.GetIndex());
+    if (cursor.GetLine() < buffer.GetText().GetCount()) {
+        const Paragraph& text = buffer.GetText().GetParagraph(cursor.GetLine());
+        std::fprintf(stderr, ", tab %u%s, line of %u bytes, %u columns:", cursor.GetTabWidth(), cursor.GetExpandTabs() ? " expanded" : "", text.GetLength(), cursor.GetCurrentLineWidth());
+        for (uint32_t i = 0; i < text.GetLength(); ++i)
+            std::fprintf(stderr, " %02x", static_cast<unsigned char>(text.GetChar(i)));
+    }
+    std::fprintf(stderr, "\n");
+}
+
 // Carries out one key as the main loop does; false when the input should end.
 bool DispatchKey(Editor& editor, unsigned key) {
+    Trace(editor, key);
     try {
         editor.Dispatch(key);
     } catch (const Exception&) {
