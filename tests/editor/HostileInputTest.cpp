@@ -90,6 +90,36 @@ PtyRun RunInPty(const std::function<int()>& child) {
 
 class HostileInputTest : public EditorTest {};
 
+// The check the tests below rely on: it must reject every way a byte could
+// act on a terminal and accept k's own sequences.
+TEST(TerminalBytesCheck, RejectsControlsAndAcceptsOwnSequences) {
+    struct Case {
+        const char* bytes;
+        bool clean;
+    };
+    static const Case cases[] = {
+        {"plain text \xe2\x86\x90 glyph", true},
+        {"\x1b[22;0t\x1b[?1049h\x1b[2 q\x1b=\x1b>\x1b[>4;1m\x1b[<u", true},
+        {"\x1b]2;title\x1b\\", true},
+        {"\r\n", true},
+        {"bell\x07", false},
+        {"\x1b", false},                     // cut off
+        {"\x1bP+q\x1b\\", false},          // a device control string
+        {"\x9b" "2J", false},                 // a raw C1 byte
+        {"\xc2\x9b" "2J", false},            // C1 as UTF-8
+        {"\xc2\x85", false},
+        {"del\x7f", false},
+        {"\xc0\x9b", false},                 // overlong
+        {"\xe2\x86", false},                 // cut-off character
+        {"\x1b]2;evil\x07more\x1b\\", true},  // BEL ends the title
+        {"\x1b]2;a\x1b[31mb\x07", false},     // ESC inside the title
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(soak::CheckTerminalBytes(c.bytes).empty(), c.clean);
+    }
+}
+
 TEST_F(HostileInputTest, ControlBytesInNamesAndTextAreGlyphsOnTheHeadlessScreen) {
     Start({{hostileName, hostileText}, {bellName, "\x1b\x07"}});
     editor_->ShowFileName();
