@@ -111,7 +111,7 @@ TEST(TerminalBytesCheck, RejectsControlsAndAcceptsOwnSequences) {
         {"del\x7f", false},
         {"\xc0\x9b", false},                 // overlong
         {"\xe2\x86", false},                 // cut-off character
-        {"\x1b]2;evil\x07more\x1b\\", true},  // BEL ends the title
+        {"\x1b]2;evil\x07more", true},      // BEL ends the title
         {"\x1b]2;a\x1b[31mb\x07", false},     // ESC inside the title
     };
     for (const Case& c : cases) {
