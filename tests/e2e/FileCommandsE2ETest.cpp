@@ -46,8 +46,9 @@ protected:
     // ended: the screen of a pane that has died is not kept reliably.
     void Start(const std::string& arguments, const std::string& limits = "") {
         std::string k = "sh -c '" + limits + "exec \"$0\" \"$@\"' " + Tmux::Quote(K_BINARY) + " " + arguments;
+        // TOVEK_INI, not TOVEK.INI: sh drops names with a dot from what it passes on.
         std::string command = "cd " + Tmux::Quote(dir_.string()) + " && env " +
-                              Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + k +
+                              Tmux::Quote("TOVEK_INI=" + Path("k.ini")) + " " + k +
                               "; echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
