@@ -175,7 +175,8 @@ void FileChooser::Draw() {
     if (selected_ < firstShown_) firstShown_ = selected_;
     if (selected_ >= firstShown_ + static_cast<size_t>(rows)) firstShown_ = selected_ - rows + 1;
 
-    std::string header = directory_ + "  [" + ListingFilterName(filter_) + ": " + ListingFilterPattern(filter_) + "]";
+    std::string header = directory_ + "  [" + ListingFilterName(filter_) + ": " + ListingFilterPattern(filter_) +
+                         "]  Enter: open  Tab: filter  Esc: cancel";
     if (height == 1) {
         // No room for a header: the selected entry alone.
         const std::string& name = entries_.empty() ? header : entries_[selected_].name;
@@ -200,5 +201,6 @@ void FileChooser::ShowTitle() {
         window_.ShowMessage(error_);
         return;
     }
-    window_.ShowMessage(title_ + " (Enter: open, Tab: filter, Esc: cancel)");
+    // The message field is narrow: the keys are named in the header instead.
+    window_.ShowMessage(title_);
 }
