@@ -100,6 +100,19 @@ bool KeypadKey(char final, InputRecord& record) {
     }
 }
 
+// The Linux console's application keypad sends its operators with the
+// finals other terminals use for F2 to F4 (its F keys are CSI [ A and on)
+// and for the keypad comma.
+bool LinuxKeypadKey(char final, InputRecord& record) {
+    switch (final) {
+    case 'l': record = InputRecord::Key(VK_ADD, '+'); return true;
+    case 'S': record = InputRecord::Key(VK_SUBTRACT, '-'); return true;
+    case 'R': record = InputRecord::Key(VK_MULTIPLY, '*'); return true;
+    case 'Q': record = InputRecord::Key(VK_DIVIDE, '/', ENHANCED_KEY); return true;
+    default: return false;
+    }
+}
+
 // The kitty protocol's numbers for keys that have no character.
 bool KittyFunctionalKey(long code, InputRecord& record) {
     if (code >= 57376 && code <= 57383) {  // F13 to F20
@@ -323,6 +336,11 @@ long KeyDecoder::DecodeEscape(size_t start, bool final, std::vector<InputRecord>
             return incomplete;
         return static_cast<long>(size - start);
     }
+    if (variant_ == KeyVariant::Linux && next == '\t') {
+        // The Linux console's Shift+Tab.
+        out.push_back(InputRecord::Key(VK_TAB, 0x09, SHIFT_PRESSED));
+        return 2;
+    }
     const long used = DecodeCharacter(start + 1, LEFT_ALT_PRESSED, final, out);
     return used == incomplete ? incomplete : 1 + used;
 }
@@ -517,7 +535,10 @@ long KeyDecoder::DecodeSs3(size_t p, uint32_t alt, bool final, std::vector<Input
     const Parameters params = ParseParameters(parameters);
     const uint32_t state = alt | Modifiers(params.count > 1 ? params.Get(1, 1) : params.Get(0, 1));
     InputRecord record;
-    if (const uint16_t key = LetterKey(finalByte)) {
+    if (variant_ == KeyVariant::Linux && LinuxKeypadKey(finalByte, record)) {
+        record.controlKeyState |= state;
+        out.push_back(record);
+    } else if (const uint16_t key = LetterKey(finalByte)) {
         out.push_back(Special(key, state, key < VK_F1 && key != VK_CLEAR));
     } else if (finalByte >= 'a' && finalByte <= 'd') {  // rxvt's Ctrl+cursor keys
         out.push_back(Special(LetterKey(static_cast<char>(finalByte - 'a' + 'A')), state | LEFT_CTRL_PRESSED));

@@ -136,9 +136,6 @@ TEST_F(LinuxConsoleKeysTest, KeysOfTheKeyTable) {
 }
 
 TEST_F(LinuxConsoleKeysTest, KeypadOperatorsAndShiftTab) {
-    GTEST_SKIP() << "known fault: the Linux console's application keypad sends ESC O l, ESC O S and "
-                    "ESC O R for keypad +, - and * (and ESC Tab for Shift+Tab); the decoder reads "
-                    "them as a comma, F4, F3 and Alt+Tab";
     static const Case cases[] = {
         {"keypad plus", "\x1bOl", Command(CommandCode::CopyToScrap)},
         {"keypad minus", "\x1bOS", Command(CommandCode::CutToScrap)},
