@@ -13,6 +13,34 @@
 #include "views/LineEditor.h"
 #include "views/View.h"
 
+namespace {
+
+// Memory held back while editing and given up when memory runs out, so that
+// the questions, the writes and the exit that come next can still be made.
+constexpr size_t ReserveSize = 4u << 20;
+void* reserve = nullptr;
+
+// Takes the reserve again once twice its size is free, so that holding it
+// leaves room for the next operation.
+void TakeReserve() {
+    if (reserve != nullptr) {
+        return;
+    }
+    void* probe = std::malloc(2 * ReserveSize);
+    if (probe == nullptr) {
+        return;
+    }
+    std::free(probe);
+    reserve = std::malloc(ReserveSize);
+}
+
+void ReleaseReserve() {
+    std::free(reserve);
+    reserve = nullptr;
+}
+
+}  // namespace
+
 unsigned Editor::Run() {
     GetCurrentBuffer().Activate(true);
     if (current_ != 0) {
@@ -24,6 +52,7 @@ unsigned Editor::Run() {
 
     for (;;) {
         try {
+            TakeReserve();
             unsigned key = keyboard_.GetKey();
             if (key == KeyStop) {
                 // The terminal hung up, was told to terminate, or its input
@@ -36,7 +65,15 @@ unsigned Editor::Run() {
             }
         } catch (const Exception& error) {
             // Whatever the failed operation did stays; the next key works.
+            if (dynamic_cast<const MemoryException*>(&error) != nullptr) {
+                ReleaseReserve();
+            }
             ShowMessage("%s", error.GetText().c_str());
+        } catch (const std::bad_alloc&) {
+            // Memory ran out where no operation named it: the same as a
+            // memory error, not a reason to end.
+            ReleaseReserve();
+            ShowMessage("Out of memory.");
         } catch (const EditorStop&) {
             throw;
         } catch (const EditorEmergency&) {

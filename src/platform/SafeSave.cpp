@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <new>
 #include <vector>
 
 namespace {
@@ -86,9 +87,7 @@ void SyncDirectory(const std::string& directory)
     }
 }
 
-}  // namespace
-
-bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents)
+bool SaveThroughTemporary(const std::string& path, const std::function<bool(int fd)>& writeContents)
 {
     if (path.empty())
         return false;
@@ -145,4 +144,17 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& 
     }
     SyncDirectory(directory);
     return true;
+}
+
+}  // namespace
+
+bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents)
+{
+    try {
+        return SaveThroughTemporary(path, writeContents);
+    } catch (const std::bad_alloc&) {
+        // Too little memory for the names: the write fails and the old file
+        // stays; the temporary file, if any, is gone already.
+        return false;
+    }
 }

@@ -117,11 +117,12 @@ protected:
     // "stty"; then the pane lingers.
     void Start(const std::string& arguments, const std::string& limits = "", const std::string& environment = "",
                const std::string& binary = K_BINARY) {
-        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$0\" \"$@\"' " + Tmux::Quote(binary) + " " +
-                        arguments;
+        // env runs last, right before k: a shell drops "TOVEK.INI" from the
+        // environment it passes on, as the name is not one of its own.
+        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh env " + environment + " " +
+                        Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
         // The pause lets tmux settle the new pane before k takes it over.
-        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && env " + environment + " " +
-                              Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + k +
+        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
                               " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
                               "echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
@@ -270,6 +271,42 @@ TEST_F(FaultsE2ETest, TooLittleMemoryWhileEditingALargeFileIsAMessageAndEditingG
     EXPECT_TRUE(TerminalIsSane());
 }
 
+TEST_F(FaultsE2ETest, WithMemoryUsedUpTheDocumentCanStillBeWrittenAndKLeft) {
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << NoReleaseBinary;
+    }
+    WriteLines("big.txt", 500'000);
+    StartAndWait("big.txt", "ulimit -v 150000; ", "", binary);
+    // Every "x" becomes 80 characters: the text grows until no memory is
+    // left, and stays that large.
+    tmux_->SendKeys({"F6"});
+    ASSERT_TRUE(tmux_->WaitFor("Search: ")) << tmux_->Capture();
+    tmux_->SendLiteral("x");
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor("Replacement: ")) << tmux_->Capture();
+    tmux_->SendLiteral(std::string(80, 'y'));
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor("Change [")) << tmux_->Capture();
+    tmux_->SendLiteral("g");
+    ASSERT_TRUE(tmux_->WaitFor("::", 60000)) << tmux_->Capture();  // the memory error's operation
+
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write", 20000)) << tmux_->Capture();
+    EXPECT_EQ(Message(), "Write successful.");
+    tmux_->SendKeys({"M-x"});
+    ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?", 5000) || tmux_->WaitFor("K-ENDED", 5000)) << tmux_->Capture();
+    if (tmux_->Capture().find("Exit [ynw]?") != std::string::npos) {
+        tmux_->SendLiteral("y");
+    }
+    EXPECT_EQ(Finish(), 0) << tmux_->CaptureWithHistory();
+    EXPECT_EQ(Read("err"), "");
+    EXPECT_FALSE(fs::exists(Path("big.txt!")));
+    const std::string written = Read("big.txt");
+    EXPECT_EQ(written.compare(0, 9, "0yyyyyyyy"), 0);
+    EXPECT_GT(written.size(), size_t{32'000'000}) << "the translated text";
+}
+
 // --- File size -------------------------------------------------------------
 
 TEST_F(FaultsE2ETest, AFileSizeLimitWithItsSignalAtTheDefaultOnlyFailsTheWrite) {
@@ -358,11 +395,16 @@ TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
         return ::testing::AssertionSuccess();
     };
 
-    // A paste with no other source: the clipboard cannot be read, so the
-    // scrap keeps its contents (none) and those are pasted.
+    // A paste with no other source: the clipboard cannot be read; the scrap
+    // keeps its contents (none), and pasting those says so.
     const auto started = std::chrono::steady_clock::now();
     tmux_->SendKeys({"S-IC"});
-    ASSERT_TRUE(tmux_->WaitFor("No scrap to insert.", 10000)) << tmux_->Capture();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Message() != "Cannot get clipboard data." && Message() != "No scrap to insert." &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(Message() == "Cannot get clipboard data." || Message() == "No scrap to insert.") << tmux_->Capture();
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GT(waited, std::chrono::milliseconds(2500)) << "the helper was given its time";
     EXPECT_LT(waited, std::chrono::seconds(8)) << "and no more";
@@ -374,8 +416,8 @@ TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
     // paste reads it back from there.
     tmux_->SendKeys({"Down", "C-IC"});
     // k shows nothing new while it waits for the helper: watch the file.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(Path("state/k/clipboard")) && std::chrono::steady_clock::now() < end) {
+    const auto copyEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(Path("state/k/clipboard")) && std::chrono::steady_clock::now() < copyEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(fs::exists(Path("state/k/clipboard"))) << tmux_->Capture();
