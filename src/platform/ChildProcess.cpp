@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,8 +60,8 @@ bool ProgramInPath(const std::string& name) {
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string dir = dirs.substr(start, end - start);
-        if (dir.empty()) dir = ".";
+        // An empty entry means the current directory.
+        std::string dir = end > start ? dirs.substr(start, end - start) : std::string(1, '.');
         std::string candidate = dir + "/" + name;
         struct stat info;
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
@@ -158,9 +159,24 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
             } else if (fds[i].fd == outPipe[0] && fds[i].revents) {
                 char chunk[65536];
                 ssize_t n = read(outPipe[0], chunk, sizeof chunk);
-                if (n > 0)
-                    result.output.append(chunk, static_cast<size_t>(n));
-                else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                if (n > 0) {
+                    bool kept = true;
+                    try {
+                        result.output.append(chunk, static_cast<size_t>(n));
+                    } catch (const std::bad_alloc&) {
+                        kept = false;
+                    }
+                    if (!kept || (options.outputLimit != 0 && result.output.size() > options.outputLimit)) {
+                        // A helper that never stops writing would use up
+                        // the memory long before its time limit.
+                        result.overflowed = true;
+                        result.output.clear();
+                        result.output.shrink_to_fit();
+                        CloseIfOpen(inPipe[1]);
+                        CloseIfOpen(outPipe[0]);
+                        deadline = Clock::now();
+                    }
+                } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
                     CloseIfOpen(outPipe[0]);
             }
         }

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kHelperTimeoutMilliseconds = 3000;
+// More than any clipboard text is likely to be; a helper that writes more
+// is taken to be broken.
+constexpr size_t kPasteLimitBytes = size_t{128} << 20;
 
 bool MakeDirectories(const std::string& path) {
     std::string partial;
@@ -106,6 +109,7 @@ std::optional<std::string> SystemClipboard::Paste() {
         ChildOptions options;
         options.captureOutput = true;
         options.timeoutMilliseconds = kHelperTimeoutMilliseconds;
+        options.outputLimit = kPasteLimitBytes;
         ChildResult result = RunChild(provider.paste, options);
         if (result.Succeeded()) {
             lastProvider_ = provider.name;

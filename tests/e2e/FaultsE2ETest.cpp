@@ -175,6 +175,38 @@ protected:
         return row;
     }
 
+    // Whether every clipboard helper that wrote its process id to "helpers"
+    // has ended.
+    ::testing::AssertionResult HelpersGone() const {
+        std::ifstream in(Path("helpers"));
+        int count = 0;
+        for (pid_t pid; in >> pid; ++count) {
+            if (ProcessRuns(pid)) {
+                return ::testing::AssertionFailure() << "helper " << pid << " still runs";
+            }
+        }
+        if (count == 0) {
+            return ::testing::AssertionFailure() << "the helper was never started";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Waits for the end of a paste whose clipboard could not be read: the
+    // scrap keeps its contents (here none), and pasting those says so.
+    bool WaitForFailedPaste() const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const std::string message = Message();
+            if (message == "Cannot get clipboard data." || message == "No scrap to insert.") {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() >= end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     // Leaves k, answering "y" when it asks about unsaved documents.
     void Leave(bool unsaved) {
         tmux_->SendKeys({"M-x"});
@@ -369,46 +401,30 @@ TEST_F(FaultsE2ETest, TheTerminalGoingAwayDumpsEveryModifiedDocumentAndEndsK) {
 
 // --- A clipboard helper that never answers ----------------------------------
 
+// The environment for a fake X11 clipboard helper: it is asked first when
+// DISPLAY is set, and no other provider but the clipboard file is offered.
+std::string ClipboardEnvironment(const std::string& bin, const std::string& state) {
+    const char* path = std::getenv("PATH");
+    return "-u TMUX -u WAYLAND_DISPLAY DISPLAY=:97 " + Tmux::Quote("XDG_STATE_HOME=" + state) + " " +
+           Tmux::Quote("PATH=" + bin + ":" + (path != nullptr ? path : "/usr/bin"));
+}
+
 TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
-    // The X11 helper is asked first when DISPLAY is set; this one never ends.
     fs::create_directories(dir_ / "bin");
     Write("bin/xclip", "#!/bin/sh\necho $$ >> " + Path("helpers") + "\nexec sleep 60\n");
     fs::permissions(Path("bin/xclip"), fs::perms::owner_all);
     Write("doc.txt", "first\nsecond\n");
-    const char* path = std::getenv("PATH");
-    const std::string environment = "-u TMUX -u WAYLAND_DISPLAY DISPLAY=:97 " +
-                                    Tmux::Quote("XDG_STATE_HOME=" + Path("state")) + " " +
-                                    Tmux::Quote("PATH=" + Path("bin") + ":" + (path != nullptr ? path : "/usr/bin"));
+    const std::string environment = ClipboardEnvironment(Path("bin"), Path("state"));
     StartAndWait("doc.txt", "", environment);
 
-    auto helpersGone = [this]() {
-        std::ifstream in(Path("helpers"));
-        int count = 0;
-        for (pid_t pid; in >> pid; ++count) {
-            if (ProcessRuns(pid)) {
-                return ::testing::AssertionFailure() << "helper " << pid << " still runs";
-            }
-        }
-        if (count == 0) {
-            return ::testing::AssertionFailure() << "the helper was never started";
-        }
-        return ::testing::AssertionSuccess();
-    };
-
-    // A paste with no other source: the clipboard cannot be read; the scrap
-    // keeps its contents (none), and pasting those says so.
+    // A paste with no other source: the clipboard cannot be read.
     const auto started = std::chrono::steady_clock::now();
     tmux_->SendKeys({"S-IC"});
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Message() != "Cannot get clipboard data." && Message() != "No scrap to insert." &&
-           std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(Message() == "Cannot get clipboard data." || Message() == "No scrap to insert.") << tmux_->Capture();
+    ASSERT_TRUE(WaitForFailedPaste()) << tmux_->Capture();
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GT(waited, std::chrono::milliseconds(2500)) << "the helper was given its time";
     EXPECT_LT(waited, std::chrono::seconds(8)) << "and no more";
-    EXPECT_TRUE(helpersGone());
+    EXPECT_TRUE(HelpersGone());
     tmux_->SendLiteral("Z");
     ASSERT_TRUE(tmux_->WaitFor("Zfirst")) << tmux_->Capture();
 
@@ -426,9 +442,35 @@ TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
     ASSERT_TRUE(tmux_->WaitFor("Scrap inserted.", 10000)) << tmux_->Capture();
     EXPECT_EQ(tmux_->Row(0), "second");
     EXPECT_EQ(tmux_->Row(1), "Zfirst");
-    EXPECT_TRUE(helpersGone());
+    EXPECT_TRUE(HelpersGone());
     Leave(true);
     EXPECT_EQ(Read("doc.txt"), "first\nsecond\n");
+}
+
+TEST_F(FaultsE2ETest, AClipboardHelperThatNeverStopsWritingIsCutOff) {
+    fs::create_directories(dir_ / "bin");
+    Write("bin/xclip", "#!/bin/sh\necho $$ >> " + Path("helpers") + "\nexec yes 'an endless clipboard'\n");
+    fs::permissions(Path("bin/xclip"), fs::perms::owner_all);
+    Write("doc.txt", "first\n");
+    StartAndWait("doc.txt", "", ClipboardEnvironment(Path("bin"), Path("state")));
+    const pid_t pid = Pid();
+    tmux_->SendKeys({"S-IC"});
+    ASSERT_TRUE(WaitForFailedPaste()) << tmux_->Capture();
+    EXPECT_TRUE(HelpersGone());
+    // Its output for the whole time limit would be gigabytes.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    long peakKb = -1;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            peakKb = std::stol(line.substr(6));
+        }
+    }
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 1024 * 1024) << "peak memory in KB";
+    tmux_->SendLiteral("Z");
+    ASSERT_TRUE(tmux_->WaitFor("Zfirst")) << tmux_->Capture();
+    Leave(true);
 }
 
 }  // namespace
