@@ -364,11 +364,15 @@ TEST_F(FaultsE2ETest, TheTerminalGoingAwayDumpsEveryModifiedDocumentAndEndsK) {
     struct Case {
         const char* name;
         const char* limits;
+        const char* key;     // pressed last, before the terminal goes
+        const char* prompt;  // what the key shows
     };
     static const Case cases[] = {
-        {"hangup", ""},
+        {"hangup", "", nullptr, nullptr},
         // With the hangup ignored, k learns from its input ending.
-        {"input at end of file", "trap \"\" HUP; "},
+        {"input at end of file", "trap \"\" HUP; ", nullptr, nullptr},
+        {"hangup during a question", "", "M-x", "Exit [ynw]?"},
+        {"input at end of file during a prompt", "trap \"\" HUP; ", "M-e", "File: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -386,6 +390,10 @@ TEST_F(FaultsE2ETest, TheTerminalGoingAwayDumpsEveryModifiedDocumentAndEndsK) {
         ASSERT_TRUE(tmux_->WaitFor("new.txt")) << tmux_->Capture();
         tmux_->SendLiteral("N");
         ASSERT_TRUE(tmux_->WaitFor("Col: 2")) << tmux_->Capture();
+        if (c.key != nullptr) {
+            tmux_->SendKeys({c.key});
+            ASSERT_TRUE(tmux_->WaitFor(c.prompt)) << tmux_->Capture();
+        }
 
         tmux_->Run("kill-server");
         EXPECT_TRUE(WaitUntilGone(pid, 2000)) << "k is still running";
