@@ -223,5 +223,33 @@ TEST_F(SoakTest, CursorDownOnTheLastLineOfAOneRowWindowLeavesTheCursorWithTheCar
     ConsoleOpen();
 }
 
+// A NUL byte of a text (a binary file) is a character like any other: the
+// View reports a deleted NUL as 0, which the Backspace and Delete commands
+// take for "nothing deleted", so their undo leaves it out and the undo steps
+// after it act on a line that is one byte short.
+TEST_F(SoakTest, DISABLED_BackspaceOverANulByteIsUndoneExactly) {
+    Start({{"a.txt", std::string("\0", 1)}});
+    Key(CommandCode::LineEnd);
+    Type("a");
+    Key(CommandCode::CursorLeft);
+    Key(CommandCode::Backspace);
+    EXPECT_EQ(CurrentText(), "a");
+    Key(CommandCode::Undo);
+    EXPECT_EQ(CurrentText(), std::string("\0a", 2));
+    Key(CommandCode::Undo);
+    Key(CommandCode::Undo);  // the typed 'a': past the line's end when the NUL is missing
+    EXPECT_EQ(CurrentText(), std::string("\0", 1));
+    editor_->SetSaveSettings(false);
+}
+
+TEST_F(SoakTest, DISABLED_DeleteOfANulByteIsUndoneExactly) {
+    Start({{"a.txt", std::string("\0b", 2)}});
+    Key(CommandCode::Delete);
+    EXPECT_EQ(CurrentText(), "b");
+    Key(CommandCode::Undo);
+    EXPECT_EQ(CurrentText(), std::string("\0b", 2));
+    editor_->SetSaveSettings(false);
+}
+
 }  // namespace
 }  // namespace editortest
