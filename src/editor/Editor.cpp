@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "console/Console.h"
 #include "console/Terminal.h"
@@ -147,18 +149,26 @@ Editor::~Editor() {
 int Editor::LoadFile(const char* path, bool readOnly) {
     int place = CreateBuffer(false);
     EditorBuffer& buffer = *ring_[place];
-    InputStream stream{std::string(path)};
-    // A directory opens on Linux but cannot be read as text: like a file
-    // that cannot be opened, it gives an empty, named buffer.
+    // Only regular files and pipes are read as text. A directory opens on
+    // Linux but holds no text, and a device may never end (/dev/zero) or
+    // take the keyboard's input (/dev/tty): like a file that cannot be
+    // opened, each gives an empty, named buffer. Opening does not wait, so
+    // a named pipe that nobody writes to cannot hang the editor.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
-    bool directory = stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-    if (stream.IsOpen() && !directory) {
+    if (fd >= 0 && fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        InputStream stream(fd);
         try {
             buffer.GetText().Read(stream);
         } catch (...) {
+            close(fd);
             RemoveBuffer(place);
             throw;
         }
+    }
+    if (fd >= 0) {
+        close(fd);
     }
     buffer.GetText().SetName(path);
     buffer.GetText().SetModified(0);

@@ -3,6 +3,8 @@
 // Each is read without harm: the tab width's error where the value is out of
 // range, otherwise a default, a wrapped number or a cut string, and an
 // editor that goes on editing and writes a session it can read again.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 
@@ -138,6 +140,28 @@ TEST_F(FaultsTest, AbsurdSessionValuesAreReadWithoutHarm) {
         editor_.reset();
         fs::remove(PathOf("doc.txt!"));
     }
+}
+
+TEST_F(FaultsTest, DevicesAndPipesInTheIniFileNeitherHangNorFillTheMemory) {
+    // A named pipe nobody writes to would block the opening for ever;
+    // /dev/zero would be read until the memory ran out.
+    const std::string pipe = PathOf("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string doc = MakeFile("doc.txt", "text\n");
+    WriteIni("[Editor Settings]\nHelp File=/dev/zero\n[Editor Session]\nFile0001=/dev/zero\nFile0002=" + pipe +
+             "\nFile0003=/dev/urandom\nFile0004=" + doc + "\nDefault Buffer=4\n");
+    editor_ = std::make_unique<Editor>(ini_, true);
+    ASSERT_EQ(editor_->BufferCount(), 5);
+    for (int place = 1; place <= 3; ++place) {
+        SCOPED_TRACE(editor_->GetBuffer(place).GetName());
+        EXPECT_EQ(TextOf(editor_->GetBuffer(place)), "");
+    }
+    EXPECT_EQ(TextOf(editor_->GetBuffer(4)), "text\n");
+    EXPECT_EQ(editor_->GetCurrent(), 4);
+    editor_->GetCurrentBuffer().Activate(true);
+    Key(CommandCode::Help);
+    EXPECT_EQ(CurrentText(), "") << "the help buffer";
+    editor_->SetSaveSettings(false);
 }
 
 TEST_F(FaultsTest, ALargeSessionIsRestoredAndSavedInReasonableTime) {
