@@ -125,7 +125,12 @@ bool CommandBackspace::Do()
 {
     View& view = target_.GetView();
     place_.Take(view);
+    // The view reports the deleted byte, 0 for none; a text may hold NUL
+    // bytes, so whether one went is read from the line's length.
+    const Paragraph& line = target_.GetCursor().GetParagraph();
+    const uint32_t before = line.GetLength();
     deleted_ = view.Backspace(false);
+    didDelete_ = target_.GetCursor().GetParagraph().GetLength() < before;
     return true;
 }
 
@@ -135,7 +140,7 @@ bool CommandBackspace::Undo()
     // The caret stands where the character was; it goes back in without
     // moving the caret, which then returns to the old position (after a tab
     // that is not one column to the right).
-    if (deleted_ != 0)
+    if (didDelete_)
         AsInsertion(view, [&] { view.InsertChar(deleted_, false); });
     place_.Restore(view);
     RestoreModified();
@@ -150,9 +155,11 @@ bool CommandDeleteChar::Do()
 {
     View& view = target_.GetView();
     place_.Take(view);
-    filled_ = view.DeleteChar(deleted_, true);
-    if (deleted_ == 0)
+    // Only at the very end of the text is nothing deleted; the byte itself
+    // may be a NUL of the text.
+    if (target_.GetCursor().IsBufferEnd())
         return false;
+    filled_ = view.DeleteChar(deleted_, true);
     Cursor& cursor = target_.GetCursor();
     deletedLine_ = cursor.GetLine();
     deletedColumn_ = cursor.GetColumn();

@@ -60,7 +60,8 @@ public:
 
 private:
     CommandPlace place_;   // view position taken by Do
-    char deleted_ = 0;     // 0 when nothing was deleted
+    char deleted_ = 0;     // the byte deleted (a NUL byte of the text too)
+    bool didDelete_ = false;
 };
 
 // Del without a marked block: deletes the character at the caret, joining the

@@ -227,7 +227,7 @@ TEST_F(SoakTest, CursorDownOnTheLastLineOfAOneRowWindowLeavesTheCursorWithTheCar
 // View reports a deleted NUL as 0, which the Backspace and Delete commands
 // take for "nothing deleted", so their undo leaves it out and the undo steps
 // after it act on a line that is one byte short.
-TEST_F(SoakTest, DISABLED_BackspaceOverANulByteIsUndoneExactly) {
+TEST_F(SoakTest, BackspaceOverANulByteIsUndoneExactly) {
     Start({{"a.txt", std::string("\0", 1)}});
     Key(CommandCode::LineEnd);
     Type("a");
@@ -242,7 +242,7 @@ TEST_F(SoakTest, DISABLED_BackspaceOverANulByteIsUndoneExactly) {
     editor_->SetSaveSettings(false);
 }
 
-TEST_F(SoakTest, DISABLED_DeleteOfANulByteIsUndoneExactly) {
+TEST_F(SoakTest, DeleteOfANulByteIsUndoneExactly) {
     Start({{"a.txt", std::string("\0b", 2)}});
     Key(CommandCode::Delete);
     EXPECT_EQ(CurrentText(), "b");
