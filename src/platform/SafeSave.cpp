@@ -63,9 +63,11 @@ mode_t CurrentUmask()
 // disk is met only by a file that grows; the tail is cut off afterwards.
 bool WriteInPlace(const std::string& path, const std::function<bool(int fd)>& writeContents)
 {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // A named pipe that nobody reads fails at once instead of waiting.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0)
         return false;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     bool ok = writeContents(fd);

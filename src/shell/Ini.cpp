@@ -140,10 +140,22 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
 {
     text.clear();
     exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening does not wait for a named pipe's writer, and only a regular
+    // file is read: a pipe or a device (/dev/zero) reads as an empty file
+    // rather than hanging the editor or filling the memory.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT;
     exists = true;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return true;
+    }
     char block[65536];
     for (;;) {
         ssize_t got = read(fd, block, sizeof block);

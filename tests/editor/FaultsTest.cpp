@@ -12,6 +12,7 @@
 
 #include "EditorFixture.h"
 #include "platform/Exception.h"
+#include "platform/SafeSave.h"
 #include "shell/Ini.h"
 
 namespace editortest {
@@ -162,6 +163,23 @@ TEST_F(FaultsTest, DevicesAndPipesInTheIniFileNeitherHangNorFillTheMemory) {
     Key(CommandCode::Help);
     EXPECT_EQ(CurrentText(), "") << "the help buffer";
     editor_->SetSaveSettings(false);
+}
+
+TEST_F(FaultsTest, AnIniFileThatIsADeviceOrAPipeReadsAsEmptyAndIsWrittenWithoutWaiting) {
+    const std::string pipe = PathOf("ini-pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string doc = MakeFile("doc.txt", "text\n");
+    for (const std::string& ini : {pipe, std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(ini);
+        // Built, used and destroyed, which writes the session.
+        editor_ = std::make_unique<Editor>(ini, true);
+        EXPECT_EQ(editor_->BufferCount(), 1);
+        EXPECT_EQ(editor_->GetSettings().tabWidth_, 4);
+        editor_->LoadFile(doc.c_str(), false);
+        editor_.reset();
+    }
+    // Nobody reads the pipe: the write fails at once.
+    EXPECT_FALSE(SaveFileSafely(pipe, [](int) { return true; }));
 }
 
 TEST_F(FaultsTest, ALargeSessionIsRestoredAndSavedInReasonableTime) {
