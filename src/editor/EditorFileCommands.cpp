@@ -181,11 +181,16 @@ void Editor::InsertFile() {
         Cursor last(*file, count - 1);
         last.SetTabs(static_cast<uint32_t>(settings_.tabWidth_), settings_.expandTabs_ != 0);
         uint32_t width = last.GetLineWidth(count - 1);
-        buffer.GetCursor().InsertBuffer(*file);
+        Cursor& cursor = buffer.GetCursor();
+        uint32_t startIndex = cursor.GetIndex();
+        cursor.InsertBuffer(*file);
         if (count > 1) {
             view.MoveTo(line + count - 1, width);
         } else {
-            view.MoveTo(line, column + width);
+            // Measured where the text landed: a tab in it may be narrower
+            // there than at a line's start.
+            uint32_t length = file->GetParagraph(0).GetLength();
+            view.MoveTo(line, cursor.IndexToColumn(line, startIndex + length));
         }
         view.DrawAll();
         view.UpdateStatus();
