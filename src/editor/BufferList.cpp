@@ -5,6 +5,7 @@
 
 #include "console/Keyboard.h"
 #include "editor/Editor.h"
+#include "text/Paragraph.h"
 #include "views/View.h"
 
 void Editor::SelectBuffer(int place) {
@@ -130,9 +131,15 @@ void Editor::ShowBufferList() {
         if (document.IsModified()) {
             line += '*';
         }
-        line += '\n';
-        text.AppendText(line.data(), static_cast<uint32_t>(line.size()));
+        // One line per document, whatever bytes the name holds: a line feed
+        // in a name would split it and the lines would no longer match the
+        // places Enter chooses from.
+        Paragraph entry;
+        entry.SetText(line.data(), static_cast<uint32_t>(line.size()));
+        entry.SetLineEnd(LineEndRead);
+        text.AppendParagraph(entry);
     }
+    text.AppendParagraph(Paragraph());
     text.SetModified(0);
 
     View& view = list.GetView();
