@@ -116,7 +116,11 @@ void Settings::Load(const std::string& path)
     }
 
     IniFile ini;
-    ini.Load(path);
+    try {
+        ini.Load(path);
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Settings::Load");
+    }
     ReadInt(ini, "Use Tabs", useTabs_);
     ReadInt(ini, "Tab Width", tabWidth_);
     // The cursor and the view divide by the tab width.
@@ -136,7 +140,11 @@ void Settings::Load(const std::string& path)
     if (helpFile_.empty())
         helpFile_ = ProgramDirectory() + "k.hlp";
 
-    LoadSessionStrings(path);
+    try {
+        LoadSessionStrings(path);
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Settings::Load");
+    }
     iniPath_ = std::move(copy);
 }
 

@@ -228,15 +228,34 @@ TEST_F(FaultsE2ETest, TooLittleMemoryAtStartUpEndsWithTheEntrysErrorLine) {
     if (binary.empty()) {
         GTEST_SKIP() << NoReleaseBinary;
     }
-    WriteLines("big.txt", 1'500'000);  // 96 MB, beyond the limit on its own
-    Start("big.txt", "ulimit -v 60000; ", "", binary);
-    EXPECT_EQ(Finish(), 1) << tmux_->CaptureWithHistory();
-    const std::string err = Read("err");
-    EXPECT_EQ(err.rfind("Memory exception: ", 0), 0u) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
-    EXPECT_TRUE(TerminalIsSane());
-    EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
-    EXPECT_FALSE(fs::exists(Path("big.txt!")));
+    struct Case {
+        const char* name;
+        bool hugeIni;
+    };
+    static const Case cases[] = {{"a document too large", false}, {"an INI file too large", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path("status"));
+        if (c.hugeIni) {
+            Write("k.ini", "[Editor Settings]\nTab Width=8\n");
+            fs::resize_file(Path("k.ini"), uintmax_t{600} << 20);  // a sparse 600 MB
+            Write("big.txt", "small\n");
+        } else {
+            Write("k.ini", "");
+            WriteLines("big.txt", 1'500'000);  // 96 MB, beyond the limit on its own
+        }
+        Start("big.txt", "ulimit -v 60000; ", "", binary);
+        EXPECT_EQ(Finish(), 1) << tmux_->CaptureWithHistory();
+        const std::string err = Read("err");
+        EXPECT_EQ(err.rfind("Memory exception: ", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+        EXPECT_TRUE(TerminalIsSane());
+        EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
+        EXPECT_FALSE(fs::exists(Path("big.txt!")));
+        if (c.hugeIni) {
+            EXPECT_EQ(fs::file_size(Path("k.ini")), uintmax_t{600} << 20) << "the INI file is left alone";
+        }
+    }
 }
 
 TEST_F(FaultsE2ETest, TooLittleMemoryToOpenAFileIsAMessageAndEditingGoesOn) {

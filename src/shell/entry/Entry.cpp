@@ -165,10 +165,15 @@ int CountFileArguments(int argc, char** argv) {
 
 std::vector<std::string> LoadDocuments(Editor& editor, int argc, char** argv, int inputFd) {
     std::vector<std::string> invalidOptions;
+    LoadDocuments(editor, argc, argv, inputFd, invalidOptions);
+    return invalidOptions;
+}
+
+void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vector<std::string>& invalidOptions) {
     if (inputFd >= 0) {
         editor.ShowMessage("Reading standard input...");
         editor.LoadInputStream(inputFd);
-        return invalidOptions;
+        return;
     }
     bool readOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -201,7 +206,6 @@ std::vector<std::string> LoadDocuments(Editor& editor, int argc, char** argv, in
             editor.LoadFile(path.c_str(), readOnly);
         }
     }
-    return invalidOptions;
 }
 
 int RunEntry(int argc, char** argv) {
@@ -214,8 +218,14 @@ int RunEntry(int argc, char** argv) {
     // The INI file is chosen first (it touches nothing), because its code
     // pages decide the character tables and the terminal's glyphs.
     std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
-    const int consoleCodePage = ReadIniInt(iniPath, "Editor Settings", "Console Code Page", 437);
-    const int fileCodePage = ReadIniInt(iniPath, "Editor Settings", "File Code Page", 1252);
+    int consoleCodePage = 437;
+    int fileCodePage = 1252;
+    try {
+        consoleCodePage = ReadIniInt(iniPath, "Editor Settings", "Console Code Page", consoleCodePage);
+        fileCodePage = ReadIniInt(iniPath, "Editor Settings", "File Code Page", fileCodePage);
+    } catch (const std::bad_alloc&) {
+        // Too large to read: the settings' own reading reports it below.
+    }
     BuildCharTables(consoleCodePage, fileCodePage);
     try {
         ConsoleStartup(consoleCodePage);
@@ -238,7 +248,7 @@ int RunEntry(int argc, char** argv) {
     try {
         try {
             editor = std::make_unique<Editor>(iniPath, restoreSession);
-            invalidOptions = LoadDocuments(*editor, argc, argv, inputFd);
+            LoadDocuments(*editor, argc, argv, inputFd, invalidOptions);
             if (editor->BufferCount() < 2) {
                 noFile = true;
             } else {
