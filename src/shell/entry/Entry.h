@@ -40,6 +40,9 @@ int CountFileArguments(int argc, char** argv);
 // "-nosavesettings" switching off the session's saving. Returns the unknown
 // options, in order, for the caller to report.
 std::vector<std::string> LoadDocuments(Editor& editor, int argc, char** argv, int inputFd);
+// The same, adding each unknown option to `invalidOptions` as it is met, so
+// that the options before a file that fails to load are still reported.
+void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vector<std::string>& invalidOptions);
 
 // The whole program; returns the exit status.
 int RunEntry(int argc, char** argv);
