@@ -1,8 +1,10 @@
 // INI files with absurd values: huge and negative numbers, numbers that wrap
-// around, very long strings, binary bytes, positions far outside the text.
-// Each is read without harm: the tab width's error where the value is out of
-// range, otherwise a default, a wrapped number or a cut string, and an
-// editor that goes on editing and writes a session it can read again.
+// around, very long strings, binary bytes, positions far outside the text,
+// devices and named pipes as documents or as the INI file itself, and the
+// largest session. Each is read without harm: the tab width's error where
+// the value is out of range, otherwise a default, a wrapped number or a cut
+// string, and an editor that goes on editing and writes a session it can
+// read again.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -134,7 +136,6 @@ TEST_F(FaultsTest, AbsurdSessionValuesAreReadWithoutHarm) {
         editor_.reset();
 
         // The session written at the end reads back the same way.
-        const std::string written = ReadFile(ini_);
         editor_ = std::make_unique<Editor>(ini_, true);
         EXPECT_EQ(editor_->BufferCount(), c.buffers);
         editor_->SetSaveSettings(false);
