@@ -154,7 +154,8 @@ protected:
 
     // Whether the terminal was left in its line mode with echo and signals.
     ::testing::AssertionResult TerminalIsSane() const {
-        std::string settings = " " + Read("stty");
+        std::string settings = Read("stty");
+        settings.insert(0, 1, ' ');
         for (char& c : settings) {
             if (c == '\n' || c == ';') {
                 c = ' ';
