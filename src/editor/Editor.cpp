@@ -31,16 +31,24 @@ bool IsHelp(const Buffer& text) {
     return name != nullptr && std::strcmp(name, HelpName) == 0;
 }
 
+// An INI value is one line: a name holding a line break cannot be stored.
+bool HasLineBreak(const Buffer& text) {
+    const char* name = text.GetName();
+    return name != nullptr && std::strpbrk(name, "\r\n") != nullptr;
+}
+
 // The documents as the session sees them: the input stream (no name) and
 // the help buffer are left out, since neither can be reopened by name and an
 // empty name would end a later restore early, losing every document after it.
+// A name with a line break is left out too: its key would be missing and end
+// the restore the same way.
 class SessionView : public SessionEditor {
 public:
     explicit SessionView(Editor& editor) : editor_(editor) {
         places_.push_back(0);
         for (int place = 1; place < editor.BufferCount(); ++place) {
             const Buffer& text = editor.GetBuffer(place);
-            if (!IsUnnamed(text) && !IsHelp(text)) {
+            if (!IsUnnamed(text) && !IsHelp(text) && !HasLineBreak(text)) {
                 places_.push_back(place);
             }
         }
