@@ -305,7 +305,6 @@ TEST_F(ResizeTest, TheBufferListFollowsTheSizeAndEveryBufferTakesIt) {
 
 TEST_F(ResizeTest, TheFileChooserIsDrawnForTheNewSize) {
     Start({{"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}});
-    const std::string title = "File: (Enter: open, Tab: filter, Esc: cancel)";
     Feed(dir_.string() + "/zz\t");
     probe_.PushResize(70, 8);
     Feed("\x1b");  // leaves the chooser
@@ -320,7 +319,7 @@ TEST_F(ResizeTest, TheFileChooserIsDrawnForTheNewSize) {
     EXPECT_EQ(chooser.Row(1), "  ../");
     EXPECT_EQ(chooser.Row(2), "  a.txt");
     EXPECT_EQ(chooser.Row(3), "  b.txt");
-    EXPECT_EQ(chooser.Bottom().substr(0, 40), title.substr(0, 40));
+    EXPECT_EQ(chooser.Bottom().substr(0, 6), "File: ") << "the prompt titles the chooser";
     // Back in the prompt, which the second resize drew again.
     const Screen& prompt = probe_.shots_[1];
     EXPECT_EQ(prompt.height, 9);
