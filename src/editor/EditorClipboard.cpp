@@ -39,14 +39,18 @@ void Editor::CopyToClipboard() {
     std::string text;
     try {
         Glyphs glyphs(settings_.consoleCodePage_);
-        for (uint32_t i = 0; i < scrap_.GetCount(); ++i) {
+        // The rows of a column block carry no line ends where they end
+        // inside their lines; other programs still need one line per row.
+        const bool columns = scrapKind_ == BlockKind::Columns;
+        const uint32_t count = scrap_.GetCount();
+        for (uint32_t i = 0; i < count; ++i) {
             const Paragraph& line = scrap_.GetParagraph(i);
             if (line.GetLength() > 0) {
                 AppendAsUtf8(glyphs, line.Data(), line.GetLength(), text);
             }
             // A last line without a line end (a block that ends inside a
             // line) gets none on the clipboard either.
-            if (line.GetLineEnd() != 0) {
+            if (columns ? i + 1 < count : line.GetLineEnd() != 0) {
                 text += '\n';
             }
         }
