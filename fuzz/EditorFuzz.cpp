@@ -183,13 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Editor editor("/files/k.ini", false);
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
             std::string text = input.Take(input.Next() % 64);
-            // NUL bytes are left out of the texts until deleting one can be
-            // undone (the disabled soak tests show the fault); otherwise that
-            // one fault ends every run.
-            for (char& c : text) {
-                if (c == '\0')
-                    c = '\x01';
-            }
             WriteFile(name, text);
             editor.LoadFile((std::string("/files/") + name).c_str(), false);
         }
