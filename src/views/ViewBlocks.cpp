@@ -266,7 +266,15 @@ bool View::WriteMark(const std::string& fileName)
         throw MemoryException("View::WriteMark");
     }
     block->SetConvert(buffer_->GetConvert());
+    bool columns = mark_ && mark_->GetType() == BlockKind::Columns;
     CopyBlock(*block);
+    if (columns) {
+        // A column block's rows carry no line ends where they end inside
+        // their lines; written as they are, the rows would run together.
+        uint32_t count = block->GetCount();
+        for (uint32_t line = 0; line < count; ++line)
+            block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
+    }
     bool written = WriteBufferToFile(*block, fileName);
     ShowMessage(display_, written ? "Write successful." : "Write failed!");
     return written;
