@@ -197,7 +197,7 @@ TEST_F(EntryTest, RedirectedInputIsLoadedAndTheCommandLineIgnored) {
     EXPECT_EQ(editor_->GetBuffer(1).GetCount(), 2u);
     EXPECT_FALSE(editor_->GetBuffer(1).IsModified());
     EXPECT_TRUE(invalid.empty());
-    EXPECT_TRUE(editor_->GetSaveSettings());
+    EXPECT_FALSE(editor_->GetSaveSettings()) << "-nosavesettings still keeps the saved session";
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ std::vector<std::string> LoadDocuments(Editor& editor, int argc, char** argv, in
 
 void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vector<std::string>& invalidOptions) {
     if (inputFd >= 0) {
+        // File names and the other options are ignored with redirected
+        // input, but "-nosavesettings" is still honoured: otherwise the saved
+        // session would be replaced by one without the user's files.
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "-nosavesettings") == 0)
+                editor.SetSaveSettings(false);
+        }
         editor.ShowMessage("Reading standard input...");
         editor.LoadInputStream(inputFd);
         return;
