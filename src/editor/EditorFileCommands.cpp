@@ -251,6 +251,15 @@ bool Editor::SaveAll() {
         // name is about something the user can see.
         GetCurrentBuffer().Activate(false);
         ShowBuffer(place);
+        // With a block marked the question would be for the block alone, and
+        // the rest of the document would be lost with the exit.
+        View& view = buffer.GetView();
+        if (view.HasMark()) {
+            view.ToggleMark(buffer.GetMark(), BlockKind::None);
+            if (settings_.undoAvailable_) {
+                buffer.ClearHistory();
+            }
+        }
         if (!WriteCurrentBuffer()) {
             return false;
         }

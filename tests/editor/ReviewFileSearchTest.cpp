@@ -72,5 +72,27 @@ TEST_F(ReviewFileSearchTest, ColumnBlockOnTheClipboardKeepsItsRowsApart) {
     }
 }
 
+// Exit with "w" while an unnamed document has a block marked: the name asked
+// for is the whole document's, and the whole document is written under it.
+TEST_F(ReviewFileSearchTest, ExitWithWriteWritesAnUnnamedDocumentWholeEvenWithABlock) {
+    Start({{"a.txt", "a"}});
+    int input = editor_->LoadInputStream(-1);
+    editor_->SelectBuffer(input);
+    Type("one");
+    Key(CommandCode::NewLine);
+    Type("two");
+    Key(CommandCode::MarkCharacters);
+    Key(CommandCode::CursorLeft);
+    Probe().silent = true;
+    Answer("w");
+    Answer("\t");
+    Answer(PathOf("doc.txt") + "\r");
+    EXPECT_EQ(Key(CommandCode::Exit), 1);
+    ASSERT_EQ(Probe().offers.size(), 1u);
+    EXPECT_EQ(Probe().offers[0].bottomRow.substr(0, 15), "Write to file: ");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\ntwo");
+    EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
+}
+
 }  // namespace
 }  // namespace editortest
