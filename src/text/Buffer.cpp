@@ -749,7 +749,14 @@ void Buffer::Dump()
 {
     std::string name = name_ != nullptr ? name_ : "";
     std::string dumpName = name + "!";
-    std::fprintf(stderr, "Dumping buffer '%s' to file '%s'...", name.c_str(), dumpName.c_str());
+    // The names go to the terminal: no byte of them may act as a control.
+    std::string shown = name;
+    for (char& c : shown) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '?';
+    }
+    std::fprintf(stderr, "Dumping buffer '%s' to file '%s!'...", shown.c_str(), shown.c_str());
     std::fflush(stderr);
     bool ok = false;
     try {

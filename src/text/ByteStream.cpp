@@ -127,7 +127,9 @@ OutputStream::OutputStream(int fd) : fd_(fd)
 OutputStream::OutputStream(const std::string& path)
 {
     TakeBlock();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never through a symbolic link planted at the name: the emergency dump
+    // writes here, beside files whose directory others may write to.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     owned_ = fd_ >= 0;
     if (fd_ < 0)
         bad_ = true;

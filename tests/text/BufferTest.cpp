@@ -589,3 +589,34 @@ TEST_F(DumpTest, EmptyNameAndFailures)
                       "!'... failed.\n");
     }
 }
+
+TEST_F(DumpTest, NeverWritesThroughAPlantedLinkAndShowsNoControlBytes)
+{
+    // Someone who can write the directory plants "doc!" pointing elsewhere.
+    const std::string victim = dir_ + "/victim";
+    {
+        FILE* f = fopen(victim.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("precious", f);
+        fclose(f);
+    }
+    const std::string path = dir_ + "/doc";
+    ASSERT_EQ(symlink(victim.c_str(), (path + "!").c_str()), 0);
+    Buffer buffer = MakeBuffer("text\n");
+    buffer.SetName(path.c_str());
+    testing::internal::CaptureStderr();
+    buffer.Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dumping buffer '" + path + "' to file '" + path + "!'... failed.\n");
+    EXPECT_EQ(Read(victim), "precious");
+
+    const std::string hostile = dir_ + "/a\x1b[2Jb";
+    Buffer other = MakeBuffer("x");
+    other.SetName(hostile.c_str());
+    testing::internal::CaptureStderr();
+    other.Dump();
+    const std::string shown = dir_ + "/a?[2Jb";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Dumping buffer '" + shown + "' to file '" + shown + "!'... OK.\n");
+    EXPECT_EQ(Read(hostile + "!"), "x");
+}
