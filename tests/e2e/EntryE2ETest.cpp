@@ -179,9 +179,9 @@ TEST_F(EntryE2ETest, RedirectedInputIsReadAndTheCommandLineAndSessionIgnored) {
         EXPECT_TRUE(tmux_->WaitFor("1 buffer has not been saved")) << tmux_->Capture();
         tmux_->SendLiteral("y");
         EXPECT_EQ(Finish(), 0);
-        // "-nosavesettings" was ignored with the rest of the command line; the
-        // input stream cannot be reopened, so the session names no file.
-        EXPECT_EQ(Read("k.ini").find("File0001"), std::string::npos) << Read("k.ini");
+        // The rest of the command line was ignored, but "-nosavesettings"
+        // still kept the saved session as it was.
+        EXPECT_EQ(Read("k.ini"), "[Editor Session]\nFile0001=" + Path("a.txt") + "\n");
     }
 }
 
