@@ -235,6 +235,10 @@ uint32_t View::Tab()
             count = FillToCursor() + 1;
             cursor_->InsertChar('\t');
         }
+        // An unexpanded tab is one column wide: the caret goes just past it
+        // rather than on over the text behind it.
+        if (!expandTabs_)
+            distance = 1;
         if (MoveTo(line, column + distance))
             DrawAll();
         else if (mark_)
