@@ -4,6 +4,10 @@
 // prompts with completion and the file chooser on Tab. Loading a file and
 // the input stream, which the program entry needs from the start, live with
 // the editor itself.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -159,11 +163,26 @@ void Editor::InsertFile() {
         throw MemoryException();
     }
     file->SetConvert(settings_.displayCharConversion_ != 0);
-    InputStream stream(path);
-    if (path.empty() || !stream.IsOpen()) {
+    // Opened without waiting, so that a named pipe nobody writes to cannot
+    // hang the editor; a device (which may never end, as /dev/zero) is not
+    // a file to insert.
+    int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ||
+                    S_ISSOCK(info.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
         ShowMessage("File not found.");
         return;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    InputStream stream(fd);
     try {
         file->Read(stream);
     } catch (const FileException&) {

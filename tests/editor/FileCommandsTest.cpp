@@ -1,6 +1,8 @@
 // Opening, inserting and writing files, the name prompts with completion and
 // the file chooser on Tab, writing everything on exit, and writes that fail
 // part way.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "FileCommandsFixture.h"
@@ -203,6 +205,7 @@ TEST_F(FileCommandsTest, InsertFileThatCannotBeReadChangesNothing) {
         {"a missing file", {PathOf("missing.txt") + "\r"}, "File not found."},
         {"a directory", {PathOf("sub") + "\r"}, Cut("Reading file '" + PathOf("sub") + "' failed.")},
         {"the empty name", {"\r"}, "File not found."},
+        {"a device that never ends", {"/dev/zero\r"}, "File not found."},
         {"Escape", {PathOf("x"), Esc}, "Command cancelled."},
     };
     for (const Case& c : cases) {
@@ -219,6 +222,15 @@ TEST_F(FileCommandsTest, InsertFileThatCannotBeReadChangesNothing) {
         EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
         EXPECT_EQ(Row(0), "abc");
     }
+}
+
+TEST_F(FileCommandsTest, InsertingANamedPipeThatNobodyWritesToDoesNotHang) {
+    Start({{"doc.txt", "abc"}});
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+    Answer(PathOf("pipe") + "\r");
+    Key(CommandCode::InsertFile);
+    EXPECT_EQ(Message(), "File read.");
+    EXPECT_EQ(CurrentText(), "abc");
 }
 
 TEST_F(FileCommandsTest, InsertFileConvertsCharactersWhenTheSettingSaysSo) {
