@@ -58,6 +58,9 @@ void Editor::CopyToClipboard() {
         ShowMessage("Cannot allocate memory for clipboard data.");
         return;
     }
+    // A helper may take a moment: "Copying..." is shown while it runs.
+    if (Terminal* terminal = GetTerminal())
+        terminal->Flush();
     bool copied = false;
     try {
         SystemClipboard clipboard;
@@ -77,6 +80,9 @@ void Editor::CopyToClipboard() {
 }
 
 bool Editor::PasteFromClipboard() {
+    // A helper may take a moment: "Pasting..." is shown while it runs.
+    if (Terminal* terminal = GetTerminal())
+        terminal->Flush();
     std::optional<std::string> utf8;
     try {
         SystemClipboard clipboard;
