@@ -117,4 +117,15 @@ TEST_F(HostileInputE2ETest, NamesAndTextsReachTheTerminalOnlyAsGlyphs) {
     EXPECT_EQ(output_.find("\x07"), std::string::npos);
 }
 
+// The lines printed on standard error (here the terminal) for a bad option
+// and a bad file name hold the name's bytes: C1 controls among them, raw or
+// as UTF-8, must not reach the terminal either.
+TEST_F(HostileInputE2ETest, DISABLED_ErrorLinesShowNamesWithoutC1Controls) {
+    Start({"-\xc2\x9b" "2J\x9b" "31m"});
+    const int status = Finish();
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(output_.find("Invalid option"), std::string::npos);
+    EXPECT_EQ(soak::CheckTerminalBytes(output_), "");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 // escape sequences. Free of the test framework, so that a fuzzer can use it.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "console/Display.h"
@@ -182,8 +183,11 @@ inline std::string CheckTerminalBytes(const std::string& bytes) {
         }
         if ((length == 3 && point < 0x800) || (length == 4 && (point < 0x10000 || point > 0x10FFFF)))
             return "overlong UTF-8 at byte " + std::to_string(i);
-        if (point >= 0x80 && point <= 0x9F)
-            return "a C1 control U+" + std::to_string(point) + " at byte " + std::to_string(i);
+        if (point >= 0x80 && point <= 0x9F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", point);
+            return std::string("a C1 control U+") + code + " at byte " + std::to_string(i);
+        }
         if (point >= 0xD800 && point <= 0xDFFF)
             return "a surrogate at byte " + std::to_string(i);
         i += length;
