@@ -11,6 +11,12 @@ namespace {
 
 class ReviewViewTest : public ViewFixture {
 protected:
+    ~ReviewViewTest() override
+    {
+        if (view_.GetMark())
+            view_.Unassociate(*view_.GetMark());
+    }
+
     // Loads `text` and puts the caret at `at`, which may lie beyond the text.
     void LoadAt(std::string_view text, Pos at)
     {
@@ -25,6 +31,8 @@ protected:
             return;
         EXPECT_EQ(ViewPos(), CursorPos());
     }
+
+    Mark mark_;
 };
 
 // With tabs not expanded a tab character is one column wide: the Tab key
@@ -61,6 +69,88 @@ TEST_F(ReviewViewTest, TabCharacterUnexpandedIsOneColumn)
         for (uint32_t i = 0; i < c.expectCount; ++i)
             view_.Backspace(true);
         EXPECT_EQ(Text(), c.text);
+    }
+}
+
+// Random key sequences under every tab setting: after each step the Cursor
+// is in step with the caret (or rests where the position model says), its
+// index agrees with its column, and the window shows the text.
+TEST_F(ReviewViewTest, RandomStepsKeepThePositionModel)
+{
+    uint32_t seed = 2024;
+    auto random = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    static const char* texts[] = {"ab\tcd\n\tx\n\n  foo bar\nlast", "\t\t\n a\tb c\n", "x"};
+    Mark& mark = mark_;
+    for (int round = 0; round < 400; ++round) {
+        uint32_t tab = 1 + random(5);
+        bool useTabs = random(2) != 0;
+        bool expand = random(2) != 0;
+        Options(tab, useTabs, expand, random(2) != 0);
+        LoadAt(texts[random(3)], {random(7), random(14)});
+        if (random(3) == 0)
+            view_.ToggleInsertMode();
+        std::string ops;
+        for (int step = 0; step < 25; ++step) {
+            uint32_t op = random(22);
+            ops += std::to_string(op) + " ";
+            char ch = 0;
+            switch (op) {
+            case 0: view_.CursorUp(); break;
+            case 1: view_.CursorDown(); break;
+            case 2: view_.CursorLeft(); break;
+            case 3: view_.CursorRight(); break;
+            case 4: view_.InsertChar(random(4) == 0 ? '\t' : 'q', true); break;
+            case 5: view_.Delete(); break;
+            case 6: view_.Backspace(random(2) != 0); break;
+            case 7: view_.NewLine(false); break;
+            case 8:
+                // With a block marked the Tab key shifts the block instead.
+                if (view_.HasMark())
+                    view_.ShiftBlock(true);
+                else
+                    view_.Tab();
+                break;
+            case 9: view_.DeleteLine(nullptr); break;
+            case 10: view_.DeleteToEndOfLine(nullptr); break;
+            case 11: view_.WordLeft(); break;
+            case 12: view_.WordRight(); break;
+            case 13: view_.LineEnd(); break;
+            case 14: view_.LineStart(); break;
+            case 15: view_.PageDown(); break;
+            case 16: view_.PageUp(); break;
+            case 17: if (view_.MoveTo(random(8), random(16))) view_.DrawAll(); break;
+            case 18:
+                // Without padding it is used on text only.
+                if (!view_.IsBeyondText())
+                    view_.DeleteChar(ch, false);
+                break;
+            case 19: view_.BufferEnd(); break;
+            case 20: view_.ToggleMark(mark, static_cast<BlockKind>(1 + random(3))); break;
+            case 21: view_.ShiftBlock(random(2) != 0); break;
+            }
+            SCOPED_TRACE("tab " + std::to_string(tab) + " useTabs " + std::to_string(useTabs) +
+                         " expand " + std::to_string(expand) + " ops " + ops);
+            Pos view = ViewPos();
+            ASSERT_LT(cursor_.GetLine(), text_.GetCount());
+            ASSERT_LE(cursor_.GetColumn(), cursor_.GetCurrentLineWidth()) << State();
+            ASSERT_EQ(cursor_.GetIndex(), cursor_.ColumnToIndex(cursor_.GetLine(), cursor_.GetColumn()));
+            if (!view_.IsBeyondText()) {
+                ASSERT_EQ(view, CursorPos()) << State();
+            } else if (view_.IsBeyondLastLine()) {
+                ASSERT_EQ(cursor_.GetLine(), text_.GetCount() - 1) << State();
+            } else {
+                ASSERT_EQ(cursor_.GetLine(), view.line) << State();
+                ASSERT_TRUE(cursor_.IsLineEnd()) << State();
+            }
+            ASSERT_TRUE(ScreenMatchesText());
+        }
+        if (!view_.IsInsertMode())
+            view_.ToggleInsertMode();
+        if (view_.GetMark())
+            view_.ToggleMark(mark, BlockKind::Characters);
     }
 }
 
