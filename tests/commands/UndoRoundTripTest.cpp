@@ -270,9 +270,7 @@ Scenario RandomScenario(std::mt19937& random)
     s.scrapKind = pick(2) ? BlockKind::Characters : BlockKind::Lines;
     s.options.tabWidth = pick(2) ? 4 : 3;
     s.options.useTabs = pick(2) != 0;
-    // Filling with tab characters counts on tabs reaching the next stop; with
-    // tabs shown as one column it cannot reach the caret (a view matter).
-    s.options.expandTabs = s.options.useTabs || pick(4) != 0;
+    s.options.expandTabs = pick(4) != 0;
     s.options.autoIndent = pick(2) != 0;
     s.modified = pick(4) == 0;
     s.line = static_cast<uint32_t>(pick(10));
