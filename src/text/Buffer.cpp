@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/PrintableText.h"
 #include "text/ByteStream.h"
 
 #if defined(__SSE2__)
@@ -750,12 +751,7 @@ void Buffer::Dump()
     std::string name = name_ != nullptr ? name_ : "";
     std::string dumpName = name + "!";
     // The names go to the terminal: no byte of them may act as a control.
-    std::string shown = name;
-    for (char& c : shown) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            c = '?';
-    }
+    const std::string shown = PrintableText(name);
     std::fprintf(stderr, "Dumping buffer '%s' to file '%s!'...", shown.c_str(), shown.c_str());
     std::fflush(stderr);
     bool ok = false;

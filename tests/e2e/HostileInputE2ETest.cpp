@@ -120,7 +120,7 @@ TEST_F(HostileInputE2ETest, NamesAndTextsReachTheTerminalOnlyAsGlyphs) {
 // The lines printed on standard error (here the terminal) for a bad option
 // and a bad file name hold the name's bytes: C1 controls among them, raw or
 // as UTF-8, must not reach the terminal either.
-TEST_F(HostileInputE2ETest, DISABLED_ErrorLinesShowNamesWithoutC1Controls) {
+TEST_F(HostileInputE2ETest, ErrorLinesShowNamesWithoutC1Controls) {
     Start({"-\xc2\x9b" "2J\x9b" "31m"});
     const int status = Finish();
     EXPECT_TRUE(WIFEXITED(status)) << status;

@@ -200,3 +200,28 @@ TEST_F(FileNamesTest, ExpandWildcards)
 }
 
 }  // namespace
+
+#include "platform/PrintableText.h"
+
+namespace {
+
+TEST(PrintableTextTest, ControlsOfEveryKindBecomeQuestionMarks) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain and UTF-8 letters", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+        {"C0 and DEL", "a\x1b[2J\x07\x7f", "a?[2J??"},
+        {"raw C1", "a\x9b" "31m", "a?31m"},
+        {"C1 in UTF-8", "a\xc2\x9b" "2J", "a?2J"},
+        {"a Latin-1 letter stays", "\xe9", "\xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PrintableText(c.text), c.shown);
+    }
+}
+
+}  // namespace

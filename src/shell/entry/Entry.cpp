@@ -18,6 +18,7 @@
 #include "editor/Editor.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
+#include "platform/PrintableText.h"
 #include "shell/Ini.h"
 #include "shell/entry/Signals.h"
 #include "text/Paragraph.h"
@@ -60,19 +61,10 @@ bool TakeRedirectedInput(int& inputFd) {
     return true;
 }
 
-// An argument as it may be printed on standard error: control bytes would
-// reach the terminal as commands, so they show as "?".
+// An argument as it may be printed on standard error.
 std::string Printable(const std::string& text) {
-    std::string result = text;
-    for (char& c : result) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
-        }
-    }
-    return result;
+    return PrintableText(text);
 }
-
 // The line printed for an error of the editor's types that reached the entry.
 std::string ErrorLine(const Exception& error) {
     const char* kind = "Exception";
