@@ -1,43 +1,23 @@
 // The file commands through tmux: the bytes of a written file, inserting a
 // file, the file chooser opened with Tab, and a save under a file-size limit.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ScratchDirectory.h"
 #include "Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileCommandsE2ETest : public ::testing::Test {
+class FileCommandsE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
+    FileCommandsE2ETest() : ScratchDirectory("k-e2e-files") {}
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("k-e2e-files-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         Write("k.ini", "");
-    }
-    void TearDown() override {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Starts k in the test's directory on its own INI file with `arguments`
@@ -65,7 +45,6 @@ protected:
         EXPECT_TRUE(tmux_->WaitFor("K-ENDED")) << tmux_->Capture();
     }
 
-    fs::path dir_;
     std::unique_ptr<Tmux> tmux_;
 };
 
