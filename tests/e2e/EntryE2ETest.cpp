@@ -1,44 +1,26 @@
 // The program entry through tmux: the command line, redirected input, the
 // session kept in the INI file, the error lines and a hangup.
 #include <signal.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "ScratchDirectory.h"
 #include "Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class EntryE2ETest : public ::testing::Test {
+class EntryE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
+    EntryE2ETest() : ScratchDirectory("k-e2e-entry") {}
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() / ("k-e2e-entry-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         ini_ = Path("k.ini");
-    }
-    void TearDown() override {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Starts k in the test's directory with `arguments` (already quoted for
@@ -91,7 +73,6 @@ protected:
 
     int Pid() const { return std::stoi(Read("pid")); }
 
-    fs::path dir_;
     std::string ini_;
     std::unique_ptr<Tmux> tmux_;
 };

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDirectory.h"
 #include "Tmux.h"
 
 namespace {
@@ -74,28 +75,11 @@ bool WaitUntilGone(pid_t pid, int timeoutMs) {
     return true;
 }
 
-class FaultsE2ETest : public ::testing::Test {
+class FaultsE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
+    FaultsE2ETest() : ScratchDirectory("k-e2e-faults") {}
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("k-e2e-faults-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         Write("k.ini", "");
-    }
-    void TearDown() override {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // A text file of `lines` lines of 64 bytes each.
     void WriteLines(const std::string& name, int lines) const {
@@ -218,7 +202,6 @@ protected:
         EXPECT_EQ(Finish(), 0) << tmux_->Capture();
     }
 
-    fs::path dir_;
     std::unique_ptr<Tmux> tmux_;
 };
 

@@ -1,44 +1,24 @@
 // Search, translate and the clipboard through tmux: the prompts and the
 // question on screen, tmux's paste buffer as the clipboard peer of Ctrl+Ins
 // and Shift+Ins, and a bracketed paste of the terminal arriving as text.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ScratchDirectory.h"
 #include "Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class SearchClipboardE2ETest : public ::testing::Test {
+class SearchClipboardE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
+    SearchClipboardE2ETest() : ScratchDirectory("k-e2e-search") {}
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("k-e2e-search-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         Write("k.ini", "");
-    }
-    void TearDown() override {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     // Starts k on `arguments` in the test's directory with its own INI file.
@@ -64,7 +44,6 @@ protected:
         EXPECT_TRUE(tmux_->WaitFor("K-ENDED")) << tmux_->Capture();
     }
 
-    fs::path dir_;
     std::unique_ptr<Tmux> tmux_;
 };
 
