@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDirectory.h"
 #include "Tmux.h"
 
 namespace journey {
@@ -42,31 +43,18 @@ struct Launch {
     std::string after = "exec sleep 120";  // run by the shell once k has ended
 };
 
-class JourneyTest : public ::testing::Test {
+class JourneyTest : public ::testing::Test, protected ScratchDirectory {
 protected:
-    void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("k-journey-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        Write("k.ini", "");
-    }
+    JourneyTest() : ScratchDirectory("k-journey") {}
+    void SetUp() override { Write("k.ini", ""); }
     void TearDown() override {
         tmux_.reset();
-        if (!HasFailure())
-            fs::remove_all(dir_);
+        // A failed test leaves its files for a look.
+        if (HasFailure())
+            Keep();
     }
 
     // Files of the test's directory.
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     bool Exists(const std::string& name) const { return fs::exists(Path(name)); }
 
     // Starts k in the test's directory. The title of the pane before k
@@ -222,7 +210,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    fs::path dir_;
     std::unique_ptr<Tmux> tmux_;
     std::string version_;  // the version line k showed at its start
 };
