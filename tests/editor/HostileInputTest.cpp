@@ -187,7 +187,7 @@ TEST_F(HostileInputTest, NothingButOwnSequencesReachesARealTerminal) {
 
 // The emergency dump reports each document by name on standard error, which
 // is the terminal: the name must not reach it as control sequences.
-TEST_F(HostileInputTest, DISABLED_TheDumpReportShowsNamesWithoutControls) {
+TEST_F(HostileInputTest, TheDumpReportShowsNamesWithoutControls) {
     const std::string first = MakeFile(hostileName, "text");
     const std::string ini = ini_;
     PtyRun run = RunInPty([&]() {
@@ -212,7 +212,7 @@ TEST_F(HostileInputTest, DISABLED_TheDumpReportShowsNamesWithoutControls) {
 
 // The emergency file is created beside the document: a symbolic link
 // planted at its name must not lead the dump into another file.
-TEST_F(HostileInputTest, DISABLED_TheDumpDoesNotWriteThroughALinkPlantedAtItsName) {
+TEST_F(HostileInputTest, TheDumpDoesNotWriteThroughALinkPlantedAtItsName) {
     const std::string victim = MakeFile("victim", "precious");
     const std::string document = MakeFile("a.txt", "a");
     fs::create_symlink(victim, document + "!");
