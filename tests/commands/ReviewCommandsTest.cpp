@@ -132,3 +132,30 @@ TEST_F(ReviewCommandsTest, RefusedPasteUndoKeepsRefusingAndRedoTailStays)
 }
 
 }  // namespace
+
+namespace {
+
+// A line cut or copied below the text leaves a scrap of its own kind and an
+// undo that gives the text, flag and old scrap back.
+TEST_F(ReviewCommandsTest, LineScrapCommandsBelowTheText)
+{
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        EditSession s("ab\ncd");
+        s.SetScrap("old", BlockKind::Characters);
+        s.MoveTo(4, 2);
+        ASSERT_TRUE(cut ? Cut(s) : Copy(s));
+        EXPECT_EQ(s.GetScrapType(), BlockKind::Lines);
+        ASSERT_TRUE(s.Undo());
+        EXPECT_EQ(s.Text(), "ab\ncd");
+        EXPECT_FALSE(s.Modified());
+        EXPECT_EQ(s.ScrapText(), "old");
+        EXPECT_EQ(s.GetScrapType(), BlockKind::Characters);
+        uint32_t line = 0, column = 0;
+        s.Position(line, column);
+        EXPECT_EQ(line, 4u);
+        EXPECT_EQ(column, 2u);
+    }
+}
+
+}  // namespace
