@@ -159,3 +159,40 @@ TEST_F(ReviewCommandsTest, LineScrapCommandsBelowTheText)
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks lying wholly below the text, or starting on the last line and
+// reaching below it, come back as they were.
+TEST_F(ReviewCommandsTest, BlocksReachingBelowTheTextUndoExactly)
+{
+    struct Case {
+        const char* name;
+        uint32_t fromLine, fromColumn, toLine, toColumn;
+    };
+    static const Case cases[] = {
+        {"wholly below", 4, 1, 5, 3},
+        {"from the last line", 1, 1, 4, 2},
+        {"from right of the last line's end", 1, 5, 3, 0},
+    };
+    const BlockKind kinds[] = {BlockKind::Characters, BlockKind::Lines, BlockKind::Columns};
+    for (const Case& c : cases) {
+        for (BlockKind kind : kinds) {
+            for (bool cut : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(kind)) +
+                             (cut ? " cut" : " delete"));
+                EditSession s("ab\ncd");
+                s.MoveTo(c.fromLine, c.fromColumn);
+                ASSERT_TRUE(s.Run<CommandToggleMark>(s.GetMark(), kind));
+                s.MoveTo(c.toLine, c.toColumn);
+                ASSERT_TRUE(cut ? Cut(s) : s.Run<CommandDeleteBlock>(s.GetMark()));
+                ASSERT_TRUE(s.Undo());
+                EXPECT_EQ(commandtest::WrittenBytes(s.GetText()), "ab\r\ncd");
+                EXPECT_FALSE(s.Modified());
+                EXPECT_TRUE(s.GetView().HasMark());
+            }
+        }
+    }
+}
+
+}  // namespace
