@@ -24,6 +24,22 @@ Code ToCode(unsigned code) {
     return static_cast<Code>(code);
 }
 
+// One more press of Home or End in a row: the second press becomes `second`
+// (and counts as a repetition), the third `third`, the fourth starts again.
+unsigned CountRepeat(int& count, Code second, Code third, unsigned code, bool& repeated) {
+    if (count == 1) {
+        count = 2;
+        repeated = true;
+        return static_cast<unsigned>(second);
+    }
+    if (count == 2) {
+        count = 0;
+        return static_cast<unsigned>(third);
+    }
+    ++count;
+    return code;
+}
+
 BlockKind MarkKindOf(Code code) {
     switch (code) {
     case Code::MarkCharacters:
@@ -98,28 +114,10 @@ int Editor::Dispatch(unsigned key) {
     bool repeated = false;
     if (ToCode(code) == Code::LineStart) {
         endCount_ = 0;
-        if (homeCount_ == 1) {
-            code = static_cast<unsigned>(Code::WindowTop);
-            homeCount_ = 2;
-            repeated = true;
-        } else if (homeCount_ == 2) {
-            code = static_cast<unsigned>(Code::BufferStart);
-            homeCount_ = 0;
-        } else {
-            ++homeCount_;
-        }
+        code = CountRepeat(homeCount_, Code::WindowTop, Code::BufferStart, code, repeated);
     } else if (ToCode(code) == Code::LineEnd) {
         homeCount_ = 0;
-        if (endCount_ == 1) {
-            code = static_cast<unsigned>(Code::WindowBottom);
-            endCount_ = 2;
-            repeated = true;
-        } else if (endCount_ == 2) {
-            code = static_cast<unsigned>(Code::BufferEnd);
-            endCount_ = 0;
-        } else {
-            ++endCount_;
-        }
+        code = CountRepeat(endCount_, Code::WindowBottom, Code::BufferEnd, code, repeated);
     } else {
         homeCount_ = 0;
         endCount_ = 0;

@@ -198,3 +198,14 @@ std::optional<std::vector<std::string>> ExpandWildcards(const std::string& patte
         return std::nullopt;
     return files;
 }
+
+bool MakeDirectories(const std::string& directory, unsigned mode) {
+    for (size_t at = 1; at <= directory.size(); ++at) {
+        if (at < directory.size() && directory[at] != '/')
+            continue;
+        const std::string part = directory.substr(0, at);
+        if (mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}

@@ -39,3 +39,7 @@ std::optional<std::string> CompleteFileName(const std::string& name);
 // up to its last "/", in sorted order. None when nothing matches; an empty
 // list when only directories match.
 std::optional<std::vector<std::string>> ExpandWildcards(const std::string& pattern);
+
+// Makes `directory` and every missing directory above it with `mode`; true
+// when it exists afterwards (also when it was there already).
+bool MakeDirectories(const std::string& directory, unsigned mode);

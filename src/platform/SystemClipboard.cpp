@@ -1,6 +1,7 @@
 #include "platform/SystemClipboard.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/FileNames.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -15,19 +16,6 @@ constexpr int kHelperTimeoutMilliseconds = 3000;
 // More than any clipboard text is likely to be; a helper that writes more
 // is taken to be broken.
 constexpr size_t kPasteLimitBytes = size_t{128} << 20;
-
-bool MakeDirectories(const std::string& path) {
-    std::string partial;
-    size_t start = 0;
-    while (start < path.size()) {
-        size_t slash = path.find('/', start + 1);
-        if (slash == std::string::npos) slash = path.size();
-        partial = path.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        start = slash;
-    }
-    return true;
-}
 
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -124,7 +112,7 @@ std::optional<std::string> SystemClipboard::Paste() {
 bool SystemClipboard::WriteFile(const std::string& utf8) {
     std::string path = ClipboardFilePath();
     std::string directory = path.substr(0, path.rfind('/'));
-    if (!MakeDirectories(directory)) return false;
+    if (!MakeDirectories(directory, 0700)) return false;
     // Written beside and renamed over, so a reader never sees half a text.
     // The name is predictable and the directory may be a shared one (/tmp
     // without HOME): a link planted there is removed, never written through.

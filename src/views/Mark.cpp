@@ -113,18 +113,22 @@ void Mark::GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) cons
 {
     if (kind_ == BlockKind::None || !view_)
         return;
-    uint32_t right = view_->GetLeftColumn() + view_->GetWidth();
+    GetExtent(line, view_->GetLeftColumn() + view_->GetWidth(), first, last);
+}
+
+void Mark::GetExtent(uint32_t line, uint32_t rowEnd, uint32_t& first, uint32_t& last) const
+{
     switch (kind_) {
     case BlockKind::Characters: {
         uint32_t startLine, startColumn, endLine, endColumn;
         GetEnds(startLine, startColumn, endLine, endColumn);
         first = line == startLine ? startColumn : 0;
-        last = line == endLine ? endColumn : right;
+        last = line == endLine ? endColumn : rowEnd;
         break;
     }
     case BlockKind::Lines:
         first = 0;
-        last = right;
+        last = rowEnd;
         break;
     case BlockKind::Columns: {
         uint32_t viewLine = 0, viewColumn = 0;
@@ -155,29 +159,7 @@ void Mark::GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const
     Buffer& text = *view_->GetBuffer();
     if (line >= text.GetCount())
         return;
-    uint32_t length = view_->GetLineLength(line);
-    switch (kind_) {
-    case BlockKind::Characters: {
-        uint32_t startLine, startColumn, endLine, endColumn;
-        GetEnds(startLine, startColumn, endLine, endColumn);
-        first = line == startLine ? startColumn : 0;
-        last = line == endLine ? endColumn : length;
-        break;
-    }
-    case BlockKind::Lines:
-        first = 0;
-        last = length;
-        break;
-    case BlockKind::Columns: {
-        uint32_t viewLine = 0, viewColumn = 0;
-        view_->GetPosition(viewLine, viewColumn);
-        first = std::min(anchorColumn_, viewColumn);
-        last = std::max(anchorColumn_, viewColumn);
-        break;
-    }
-    case BlockKind::None:
-        break;
-    }
+    GetExtent(line, view_->GetLineLength(line), first, last);
 }
 
 void Mark::SetAnchor(uint32_t line, uint32_t column)

@@ -128,17 +128,7 @@ std::string ChooseIniPath(const EnvironmentLookup& environment, const std::strin
 }
 
 bool MakeParentDirectories(const std::string& path) {
-    std::string directory = DirectoryOf(path);
-    for (size_t at = 1; at < directory.size(); ++at) {
-        if (directory[at] != '/') {
-            continue;
-        }
-        std::string part = directory.substr(0, at);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    return true;
+    return MakeDirectories(DirectoryOf(path), 0777);
 }
 
 bool IsOptionArgument(const char* argument) {
