@@ -34,18 +34,18 @@ enum class InputKind {
 };
 
 // One input event. For a key: the virtual-key code (VirtualKeys.h), the
-// character byte it produces in the console code page (0 for none) and the
+// character it produces as a Unicode code point (0 for none) and the
 // control-key state bits above.
 struct InputRecord {
     InputKind kind = InputKind::Key;
     bool keyDown = true;
     uint16_t repeatCount = 1;
     uint16_t virtualKey = 0;
-    unsigned char character = 0;
+    char32_t character = 0;
     uint32_t controlKeyState = 0;
-    std::string text;  // Paste: the pasted bytes in the console code page, line breaks as sent
+    std::string text;  // Paste: the pasted text in UTF-8, line breaks as sent
 
-    static InputRecord Key(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState = 0) {
+    static InputRecord Key(uint16_t virtualKey, char32_t character, uint32_t controlKeyState = 0) {
         InputRecord record;
         record.virtualKey = virtualKey;
         record.character = character;
