@@ -10,6 +10,12 @@
 
 namespace {
 
+// A character beyond ASCII that a key may type: not a C1 control, not a
+// surrogate, not above Unicode's range.
+bool TypedCharacter(char32_t c) {
+    return c >= 0xA0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
 constexpr char ESC = 0x1B;
 const char pasteEnd[] = "\x1b[201~";
 constexpr size_t pasteEndLength = sizeof pasteEnd - 1;
@@ -257,7 +263,7 @@ void KeyDecoder::Timeout(std::vector<InputRecord>& out) {
     if (inPaste_) {
         paste_ += buffer_;
         buffer_.clear();
-        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        out.push_back(InputRecord::Paste(paste_));
         paste_.clear();
         inPaste_ = false;
         return;
@@ -383,10 +389,9 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
             record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
             record.character &= 0x1F;
     } else {
-        const int byte = glyphs_.FromUnicode(static_cast<char32_t>(code));
-        if (byte < 0)
+        if (code > 0x10FFFF || !TypedCharacter(static_cast<char32_t>(code)))
             return false;
-        record = InputRecord::Key(0, static_cast<unsigned char>(byte));
+        record = InputRecord::Key(0, static_cast<char32_t>(code));
     }
     record.controlKeyState |= state;
     return true;
@@ -574,11 +579,8 @@ long KeyDecoder::DecodeCharacter(size_t start, uint32_t alt, bool final, std::ve
     static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < least[length])
         return static_cast<long>(length);
-    const int byte = glyphs_.FromUnicode(c);
-    if (byte >= 0) {
-        InputRecord record = InputRecord::Key(0, static_cast<unsigned char>(byte), alt);
-        out.push_back(record);
-    }
+    if (TypedCharacter(c))
+        out.push_back(InputRecord::Key(0, c, alt));
     return static_cast<long>(length);
 }
 
@@ -586,7 +588,7 @@ long KeyDecoder::DecodePaste(size_t start, std::vector<InputRecord>& out) {
     const size_t end = buffer_.find(pasteEnd, start, pasteEndLength);
     if (end != std::string::npos) {
         paste_.append(buffer_, start, end - start);
-        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        out.push_back(InputRecord::Paste(paste_));
         paste_.clear();
         inPaste_ = false;
         return static_cast<long>(end + pasteEndLength - start);

@@ -26,6 +26,9 @@ unsigned EncodeKeyEvent(const InputRecord& record) {
     if ((state & LEFT_ALT_PRESSED) != 0 && !IsAltKey(v)) {
         return v << 8 | 0x12;
     }
+    if (c >= 0x80 && (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) == 0) {
+        return KeyEventCharacter + c;
+    }
     if ((state & RIGHT_ALT_PRESSED) != 0 && !IsAltKey(v)) {
         return v << 8 | c;
     }
@@ -100,6 +103,9 @@ unsigned GetKey() {
             return KeyStop;
         default:
             break;
+        }
+        if (event >= KeyEventCharacter) {
+            return MakeCharacterKey(static_cast<char32_t>(event - KeyEventCharacter));
         }
         const unsigned char low = static_cast<unsigned char>(event & 0xFF);
         const unsigned command = LookupKey(low, static_cast<unsigned char>(event >> 8));

@@ -10,8 +10,11 @@
 // (AltGr), 0x11 for Ctrl, 0x10 or 0 for Shift or nothing with a key that
 // types no character (and with Tab), otherwise the character typed.
 //
-// Key code (GetKey), 16 bits: a command number 0 to 75 in the low byte; for
-// command 0 (InsertCharacter) the typed character in the high byte. Three
+// A character beyond ASCII typed without Ctrl is the event KeyEventCharacter
+// plus its code point.
+//
+// Key code (GetKey): a command number 0 to 75 in the low byte; for command 0
+// (InsertCharacter) the typed character's code point in the bytes above. Three
 // more codes, outside the command range, report what is not a key press:
 //   KeyPaste   text was pasted; TakePastedText() returns it
 //   KeyResize  the terminal window changed size
@@ -120,16 +123,17 @@ constexpr unsigned KeyStop = static_cast<unsigned>(CommandCode::Stop);
 
 // Reading a key code.
 constexpr CommandCode KeyCommand(unsigned key) { return static_cast<CommandCode>(key & 0xFF); }
-constexpr unsigned char KeyCharacter(unsigned key) { return static_cast<unsigned char>(key >> 8); }
+constexpr char32_t KeyCharacter(unsigned key) { return static_cast<char32_t>(key >> 8); }
 // Building one: a command, or command 0 with a character.
 constexpr unsigned MakeKey(CommandCode command) { return static_cast<unsigned>(command); }
-constexpr unsigned MakeCharacterKey(unsigned char character) { return unsigned{character} << 8; }
+constexpr unsigned MakeCharacterKey(char32_t character) { return static_cast<unsigned>(character) << 8; }
 
 // ReadKeyEvent's results for the events that are not key presses; they lie
 // above every 16-bit key event code.
 constexpr unsigned KeyEventPaste = 0x10000;
 constexpr unsigned KeyEventResize = 0x10001;
 constexpr unsigned KeyEventStop = 0x10002;
+constexpr unsigned KeyEventCharacter = 0x1000000;
 
 // The keyboard as the editor and each line editor hold it; it has no state.
 class Keyboard {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/Utf8.h"
 #include "commands/BlockCommands.h"
 #include "commands/EditCommands.h"
 #include "commands/MoveCommands.h"
@@ -108,7 +109,7 @@ int Editor::Dispatch(unsigned key) {
         return 0;
     }
     unsigned code = key & 0xFF;
-    unsigned char character = KeyCharacter(key);
+    char32_t character = KeyCharacter(key);
 
     // Home and End pressed again in a row reach further each time.
     bool repeated = false;
@@ -327,7 +328,18 @@ int Editor::DispatchDirect(unsigned code, bool repeated, bool& handled, bool& cl
     }
 }
 
-bool Editor::DispatchEditCommand(unsigned code, unsigned char character) {
+namespace {
+
+// A typed character's UTF-8 bytes.
+std::string CharacterText(char32_t character) {
+    std::string text;
+    utf8::Append(text, character);
+    return text;
+}
+
+}  // namespace
+
+bool Editor::DispatchEditCommand(unsigned code, char32_t character) {
     EditorBuffer& buffer = GetCurrentBuffer();
     const bool hasMark = buffer.GetView().HasMark();
     const bool windows = settings_.windowsStyleScrapCommands_;
@@ -335,7 +347,7 @@ bool Editor::DispatchEditCommand(unsigned code, unsigned char character) {
     try {
         switch (ToCode(code)) {
         case Code::InsertCharacter:
-            made = std::make_unique<CommandInsertChar>(buffer, static_cast<char>(character));
+            made = std::make_unique<CommandInsertChar>(buffer, CharacterText(character));
             break;
         case Code::Backspace:
             made = std::make_unique<CommandBackspace>(buffer);
@@ -392,7 +404,7 @@ bool Editor::DispatchEditCommand(unsigned code, unsigned char character) {
     return true;
 }
 
-void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory) {
+void Editor::DispatchEdit(unsigned code, char32_t character, bool& clearsHistory) {
     EditorBuffer& buffer = GetCurrentBuffer();
     View& view = buffer.GetView();
     const bool hasMark = view.HasMark();
@@ -400,7 +412,7 @@ void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHi
     clearsHistory = true;
     switch (ToCode(code)) {
     case Code::InsertCharacter:
-        view.InsertChar(static_cast<char>(character), true);
+        view.InsertChar(CharacterText(character), true);
         break;
     case Code::Backspace:
         view.Backspace(false);

@@ -185,8 +185,8 @@ private:
     // The steps of Dispatch (Dispatch.cpp).
     int DispatchUndoable(unsigned code, bool repeated, bool& handled);
     int DispatchDirect(unsigned code, bool repeated, bool& handled, bool& clearsHistory);
-    bool DispatchEditCommand(unsigned code, unsigned char character);
-    void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
+    bool DispatchEditCommand(unsigned code, char32_t character);
+    void DispatchEdit(unsigned code, char32_t character, bool& clearsHistory);
     int ExitCommand();
     void CopyToScrapDirect();
     bool HelpIsCurrent();

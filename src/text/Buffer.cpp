@@ -386,6 +386,22 @@ void Buffer::AppendChar(char c)
     modified_ = 1;
 }
 
+void Buffer::InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index)
+{
+    AdoptReadBlock(*lines_[line]);
+    lines_[line]->InsertText(text, length, index);
+    modified_ = 1;
+}
+
+void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count)
+{
+    Paragraph& p = *lines_[line];
+    if (index >= p.GetLength())
+        return;
+    p.DeleteText(index, std::min(count, p.GetLength() - index));
+    modified_ = 1;
+}
+
 void Buffer::DeleteChar(uint32_t line, uint32_t index)
 {
     lines_[line]->DeleteChar(index);

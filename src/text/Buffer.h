@@ -67,6 +67,10 @@ public:
     virtual void AppendChar(char c);
     // Removes one character of the line; never joins lines.
     virtual void DeleteChar(uint32_t line, uint32_t index);
+    // Inserts `length` bytes before `index` of `line`, or removes `count`
+    // bytes from it (cut at the line's end): a whole character at a time.
+    void InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index);
+    void DeleteText(uint32_t line, uint32_t index, uint32_t count);
     virtual uint32_t GetCount() const;
     // The buffer's own paragraph (see the lifetime rule above). Callers that
     // change it set the modified flag themselves.

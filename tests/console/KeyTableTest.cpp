@@ -232,8 +232,9 @@ TEST_F(KeyboardTest, EventEncodingFollowsTheOrderOfTests) {
         {"keypad Down, NumLock off", InputRecord::Key(VK_DOWN, 0), 0x2800, 58},
         {"keypad minus", InputRecord::Key(VK_SUBTRACT, '-', NUMLOCK_ON), 0x6D2D, 66},
         {"main minus", InputRecord::Key(VK_OEM_MINUS, '-'), 0xBD2D, Character('-')},
-        {"national character", InputRecord::Key(VK_OEM_7, 0x84), 0xDE84, MakeCharacterKey(0x84)},
-        {"byte 255", InputRecord::Key(0, 0xFF), 0x00FF, MakeCharacterKey(0xFF)},
+        {"national character", InputRecord::Key(VK_OEM_7, U'\u00e4'), KeyEventCharacter + 0xE4, MakeCharacterKey(0xE4)},
+        {"y with diaeresis", InputRecord::Key(0, U'\u00ff'), KeyEventCharacter + 0xFF, MakeCharacterKey(0xFF)},
+        {"a wide character", InputRecord::Key(0, U'\u65e5'), KeyEventCharacter + 0x65E5, MakeCharacterKey(0x65E5)},
         {"null code", InputRecord::Key(0, 0), 0x0000, 0},
     };
     for (const Case& c : cases) {
@@ -263,10 +264,12 @@ TEST_F(KeyboardTest, CharactersFromUtf8) {
         unsigned key;
     };
     static const Case cases[] = {
-        {"\xc3\xa9", MakeCharacterKey(0x82)},      // é in code page 437
-        {"\xc3\x84", MakeCharacterKey(0x8E)},      // Ä
-        {"\xe2\x96\x88", MakeCharacterKey(0xDB)},  // full block
-        {"\xe2\x82\xac", KeyStop},                 // the euro sign has no byte in 437: dropped
+        {"\xc3\xa9", MakeCharacterKey(0xE9)},            // é
+        {"\xc3\x84", MakeCharacterKey(0xC4)},            // Ä
+        {"\xe2\x96\x88", MakeCharacterKey(0x2588)},      // full block
+        {"\xe2\x82\xac", MakeCharacterKey(0x20AC)},      // the euro sign
+        {"\xf0\x9f\x98\x80", MakeCharacterKey(0x1F600)},  // an emoji
+        {"\xc2\x9b", KeyStop},                           // a C1 control types nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -127,7 +127,7 @@ TEST_F(LinuxConsoleKeysTest, KeysOfTheKeyTable) {
         // Characters; the keypad's digits in application mode type digits.
         {"minus of the main keyboard", "-", MakeCharacterKey('-')},
         {"keypad 7", "\x1bOw", MakeCharacterKey('7')},
-        {"e acute", "\xc3\xa9", MakeCharacterKey(0x82)},
+        {"e acute", "\xc3\xa9", MakeCharacterKey(0xE9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
