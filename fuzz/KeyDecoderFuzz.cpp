@@ -98,8 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (key == KeyResize)
             continue;
-        if (key > 0xFFFF)
+        if (KeyCommand(key) == CommandCode::InsertCharacter) {
+            const char32_t c = KeyCharacter(key);
+            if (c > 0x10FFFF || (c >= 0x80 && c < 0xA0) || (c >= 0xD800 && c <= 0xDFFF))
+                Fail("a typed character that is no Unicode text");
+        } else if (key > 0xFFFF) {
             Fail("a key code wider than 16 bits");
+        }
         if (static_cast<unsigned>(KeyCommand(key)) >= CommandCount)
             Fail("a key code outside the command range");
         if (KeyCommand(key) == CommandCode::InsertCharacter && KeyCharacter(key) <= 31)

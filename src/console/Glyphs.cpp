@@ -189,9 +189,20 @@ bool Glyphs::Marked(char32_t cell) const {
         return true;
     if (cell >= CellClusterBase) {
         const std::string& text = ClusterText(cell);
+        if (text.empty())
+            return true;  // names no cluster
         uint32_t size = 0;
-        const char32_t first = text.empty() ? U' ' : utf8::Decode(text.data(), text.size(), size);
-        return Unprintable(first) || utf8::CodePointWidth(first) == 0;
+        const char32_t first = utf8::Decode(text.data(), text.size(), size);
+        if (Unprintable(first) || utf8::CodePointWidth(first) == 0)
+            return true;
+        // Only what one character may hold: no control, no byte that is
+        // not UTF-8 among its marks.
+        for (size_t i = size; i < text.size(); i += size) {
+            const char32_t c = utf8::Decode(text.data() + i, text.size() - i, size);
+            if (utf8::IsInvalidByte(c) || c < 0x20 || (c >= 0x7F && c < 0xA0))
+                return true;
+        }
+        return false;
     }
     return Unprintable(cell) || utf8::CodePointWidth(cell) == 0;
 }

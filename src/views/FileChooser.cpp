@@ -108,7 +108,8 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
         break;
     }
     case CommandCode::InsertCharacter:
-        JumpTo(KeyCharacter(key));
+        if (KeyCharacter(key) < 0x80)
+            JumpTo(static_cast<unsigned char>(KeyCharacter(key)));
         break;
     default:
         break;
