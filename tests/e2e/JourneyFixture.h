@@ -79,7 +79,8 @@ protected:
         ASSERT_TRUE(tmux_->Started());
         // A loaded machine may take seconds to start a sanitized binary.
         if (launch.waitForVersion) {
-            ASSERT_TRUE(tmux_->WaitFor("Alt+H for help.", 20000)) << tmux_->Capture();
+            // A file that does not exist yet is announced instead.
+            ASSERT_TRUE(tmux_->WaitForEither("Alt+H for help.", "New file.", 20000)) << tmux_->Capture();
             version_ = Message();
         }
     }
