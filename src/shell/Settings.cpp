@@ -137,6 +137,7 @@ void Settings::Reset()
     undoAvailable_ = true;
     showPointerChar_ = false;
     windowsStyleScrapCommands_ = false;
+    mouse_ = true;
     caseSensitiveSearch_ = true;
     searchString_.clear();
     translateString_.clear();
@@ -171,6 +172,7 @@ void Settings::Load(const std::string& path)
     ReadBool(ini, EditorSettings, "Undo Available", undoAvailable_);
     ReadBool(ini, EditorSettings, "Show Pointer Char", showPointerChar_);
     ReadBool(ini, EditorSettings, "Windows Style Scrap Commands", windowsStyleScrapCommands_);
+    ReadBool(ini, EditorSettings, "Mouse", mouse_);
     ReadInt(ini, "Console Code Page", consoleCodePage_);
     ReadInt(ini, "File Code Page", fileCodePage_);
 
