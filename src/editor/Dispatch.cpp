@@ -98,6 +98,10 @@ std::unique_ptr<Command> MoveCommand(CommandTarget& target, Code code, bool repe
 }  // namespace
 
 int Editor::Dispatch(unsigned key) {
+    if (key == KeyMouse) {
+        return DispatchMouse();
+    }
+    EndMouseDrag();
     if (key == KeyPaste || key == KeyResize || key == KeyStop) {
         homeCount_ = 0;
         endCount_ = 0;
@@ -491,7 +495,9 @@ void Editor::DispatchEdit(unsigned code, char32_t character, bool& clearsHistory
         InsertFile();
         break;
     case Code::WriteBuffer:
+        // Writing changes no text: the history stays, with its save point.
         WriteCurrentBuffer();
+        clearsHistory = false;
         break;
     default:
         clearsHistory = false;
