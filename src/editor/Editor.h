@@ -28,6 +28,7 @@
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
+#include "text/CodePage.h"
 
 class Editor : public ScrapOwner, public SessionEditor {
 public:
@@ -55,6 +56,9 @@ public:
     // (empty when it cannot be opened), named `path`, not modified; returns its
     // place. A read error removes the buffer again and passes on.
     int LoadFile(const char* path, bool readOnly) override;
+    // A text just read from a file in the code page of the settings becomes
+    // UTF-8 and remembers that page for writing; UTF-8 files are left alone.
+    void ApplyFilePage(Buffer& text);
     // The file chooser for the name prompts; true when a file was chosen, and
     // `name` then holds its full path.
     virtual bool SelectFile(const char* prompt, std::string& name);
@@ -230,6 +234,7 @@ private:
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
     Settings settings_;
+    std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;

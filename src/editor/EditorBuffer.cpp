@@ -6,7 +6,9 @@
 #include "console/Console.h"
 #include "console/Display.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
+#include "text/CodePage.h"
 #include "text/ByteStream.h"
 #include "text/Paragraph.h"
 
@@ -116,6 +118,21 @@ void EditorBuffer::Write() {
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
     }
+    // A file in an 8-bit code page is written in it; when the page cannot
+    // hold a character the old file stays and the message names the line.
+    pageMessage_.clear();
+    Buffer encoded;
+    if (text_.GetCodePage() != 0) {
+        if (std::unique_ptr<CodePage> page = CodePage::Open(text_.GetCodePage())) {
+            uint32_t line = 0;
+            if (!EncodeBuffer(text_, *page, encoded, line)) {
+                pageMessage_ = "Cannot write line " + std::to_string(line) + " in code page " +
+                               std::to_string(text_.GetCodePage()) + ".";
+                throw FileException("EditorBuffer::Write");
+            }
+        }
+    }
+    Buffer& writtenText = text_.GetCodePage() != 0 && encoded.GetCount() > 0 ? encoded : text_;
     // The file is replaced only once the new contents are safely on disk, so
     // a failed write never costs the old file.
     bool lineFailed = false;
@@ -123,7 +140,7 @@ void EditorBuffer::Write() {
     bool written = SaveFileSafely(name, [&](int fd) {
         OutputStream stream(fd);
         try {
-            text_.Write(stream);
+            writtenText.Write(stream);
         } catch (const FileException&) {
             lineFailed = true;
             return false;
@@ -136,6 +153,10 @@ void EditorBuffer::Write() {
     }
     writeError_ = 0;
     Written();
+}
+
+std::string EditorBuffer::WriteFailureText() const {
+    return pageMessage_.empty() ? WriteFailedMessage(writeError_) : pageMessage_;
 }
 
 void EditorBuffer::Written() {

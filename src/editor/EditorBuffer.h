@@ -11,6 +11,7 @@
 // nothing before destruction; the destructor lets go of the Display itself).
 
 #include <memory>
+#include <string>
 
 #include "commands/CommandHistory.h"
 #include "commands/CommandTarget.h"
@@ -89,6 +90,8 @@ public:
     bool TakeDiskNotice();
     // The errno of the last failed Write, 0 when none is known.
     int GetWriteError() const { return writeError_; }
+    // Why the last Write failed, as the message line says it.
+    std::string WriteFailureText() const;
 
     // CommandTarget.
     View& GetView() override { return view_; }
@@ -134,6 +137,7 @@ private:
     bool diskKnown_ = false;      // disk_ was taken
     DiskState noticed_;           // the changed state the user was last told of
     int writeError_ = 0;
+    std::string pageMessage_;  // the line the file's code page cannot hold, after Write
     bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };

@@ -194,6 +194,7 @@ void Editor::InsertFile() {
         ShowMessage("Reading file '%s' failed.", path.c_str());
         return;
     }
+    ApplyFilePage(*file);
 
     View& view = buffer.GetView();
     view.FillToCursor();
@@ -316,7 +317,7 @@ bool Editor::SaveAll() {
             try {
                 buffer.Write();
             } catch (const FileException&) {
-                ShowMessage("%s", WriteFailedMessage(buffer.GetWriteError()).c_str());
+                ShowMessage("%s", buffer.WriteFailureText().c_str());
                 return false;
             }
             continue;

@@ -71,6 +71,12 @@ public:
     std::string helpFile_;         // default: the program's directory and "k.hlp"
     int consoleCodePage_ = 437;    // the 8-bit page text is held in
     int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
+    int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
+
+    // The code page files are read and written in, 0 for UTF-8: "File
+    // Encoding", or "File Code Page" instead when "Display Char Conversion"
+    // is on for a file encoding other than UTF-8.
+    int FilePage() const;
 
 private:
     std::string iniPath_;  // given to Load; empty until then

@@ -166,6 +166,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     name_ = std::exchange(other.name_, nullptr);
     modified_ = std::exchange(other.modified_, 0);
     convert_ = std::exchange(other.convert_, false);
+    codePage_ = std::exchange(other.codePage_, 0);
     slabs_ = std::move(other.slabs_);
     other.slabs_.clear();
     freeList_ = std::exchange(other.freeList_, nullptr);
@@ -202,6 +203,7 @@ void Buffer::CopyFrom(const Buffer& other)
     }
     modified_ = other.modified_;
     convert_ = other.convert_;
+    codePage_ = other.codePage_;
 }
 
 void Buffer::ReleaseAll()

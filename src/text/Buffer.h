@@ -57,6 +57,9 @@ public:
     virtual void SetModified(int modified);
     virtual int IsModified() const;
     virtual bool GetConvert() const;
+    // The 8-bit code page the buffer's file is in (0: UTF-8); see CodePage.h.
+    int GetCodePage() const { return codePage_; }
+    void SetCodePage(int codePage) { codePage_ = codePage; }
     virtual void SetConvert(bool convert);
     virtual char GetChar(uint32_t line, uint32_t index) const;
     // Does not touch the modified flag.
@@ -150,6 +153,7 @@ private:
     char* name_ = nullptr;
     int modified_ = 0;
     bool convert_ = false;
+    int codePage_ = 0;  // of the file; carried along, never applied here
 
     // Paragraph slabs: raw storage for records, reused through a free list
     // threaded through the free records' text pointers.
