@@ -100,6 +100,7 @@ void Settings::Reset()
     showPointerChar_ = false;
     windowsStyleScrapCommands_ = false;
     caseSensitiveSearch_ = true;
+    regularExpressionSearch_ = false;
     searchString_.clear();
     translateString_.clear();
     consoleCodePage_ = 437;
@@ -216,6 +217,8 @@ void Settings::LoadSessionStrings(const std::string& path)
     translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
     caseSensitiveSearch_ = true;
     ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+    regularExpressionSearch_ = false;
+    ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
 void Settings::SaveSessionStrings()
@@ -228,6 +231,7 @@ void Settings::SaveSessionStrings()
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
+    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
     ini.Save(iniPath_);
 }
 

@@ -36,6 +36,8 @@ bool IsAsciiLetter(uint32_t c) {
 
 // The first of either byte in p[0..n), or null.
 const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b) {
+    if (n == 0)
+        return nullptr;
     const void* first = std::memchr(p, a, n);
     if (a == b)
         return static_cast<const char*>(first);
