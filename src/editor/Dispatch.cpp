@@ -97,6 +97,10 @@ std::unique_ptr<Command> MoveCommand(CommandTarget& target, Code code, bool repe
 }  // namespace
 
 int Editor::Dispatch(unsigned key) {
+    if (key == KeyMouse) {
+        return DispatchMouse();
+    }
+    EndMouseDrag();
     if (key == KeyPaste || key == KeyResize || key == KeyStop) {
         homeCount_ = 0;
         endCount_ = 0;

@@ -66,6 +66,7 @@ public:
     bool undoAvailable_ = true;
     bool showPointerChar_ = false;
     bool windowsStyleScrapCommands_ = false;
+    bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
     bool regularExpressionSearch_ = false;  // search and translate take patterns
     std::string searchString_;     // at most SearchStringSize - 1 bytes
