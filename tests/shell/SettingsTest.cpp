@@ -419,4 +419,47 @@ TEST_F(SettingsTest, NoWriteWithoutSave)
     EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\nRegular Expression Search=0\r\n");
 }
 
+TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
+{
+    struct Case {
+        const char* name;
+        bool directory;      // the INI file became a directory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"became a directory", true, "Is a directory"},
+        {"its directory went away", false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(root_ + "/sub");
+        const std::string path = root_ + "/sub/k.ini";
+        std::ofstream(path) << "[Editor Settings]\n";
+        Settings settings;
+        settings.Load(path);
+        if (c.directory) {
+            fs::remove(path);
+            fs::create_directories(path);
+        } else {
+            fs::remove_all(root_ + "/sub");
+        }
+        FakeEditor editor;
+        editor.Add("/a/one", {});
+        EXPECT_EQ(TakeIniWriteFailure(), "");
+        settings.SaveSession(editor);
+        settings.Save();
+        EXPECT_EQ(TakeIniWriteFailure(), "Cannot write " + path + ": " + c.reason + ".")
+            << "the first failure, once";
+        EXPECT_EQ(TakeIniWriteFailure(), "");
+        fs::remove_all(root_ + "/sub");
+    }
+
+    // A write that succeeds records nothing.
+    Put("");
+    Settings settings;
+    settings.Load(path_);
+    settings.Save();
+    EXPECT_EQ(TakeIniWriteFailure(), "");
+}
+
 }  // namespace
