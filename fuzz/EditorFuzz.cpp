@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // Raw terminal bytes, read as the main loop reads them.
                 terminal->PushBytes(input.Take(op - 191));
                 while (going && terminal->PendingInput() > 0) {
-                    unsigned key = editor.GetKeyboard().GetKey();
+                    unsigned key = editor.ReadKey();
                     if (key == KeyPaste || key == KeyResize || (key & 0xFF) < CommandCount)
                         going = DispatchKey(editor, key);
                 }

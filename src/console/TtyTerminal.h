@@ -41,6 +41,7 @@ public:
     void Flush() override;
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
+    const Glyphs* CharacterSet() const override { return &glyphs_; }
     // Asks the device for the window's size; the whole screen is sent again
     // at the next flush even when the size is the same, since a terminal
     // may have rewrapped or cleared what it showed.

@@ -23,6 +23,7 @@
 #include "console/Display.h"
 #include "console/Keyboard.h"
 #include "editor/EditorBuffer.h"
+#include "editor/KeyBindings.h"
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
@@ -82,11 +83,14 @@ public:
     // Asks a line number with `prompt`; 0 when cancelled, otherwise 1 to the
     // current document's line count.
     virtual uint32_t AskLineNumber(const char* prompt);
-    // Alt+G without undo: asks and moves to the line's start; false when
-    // cancelled.
-    virtual bool GoToLine();
     // Carries out one key code; nonzero ends the running main loop.
     virtual int Dispatch(unsigned key);
+    // Reads keys until one does something and returns its key code through
+    // the key bindings (a paste, resize or stop as its own code).
+    virtual unsigned ReadKey();
+    // The keys in force: the defaults, the familiar keys when asked for, and
+    // the INI file's "Key Bindings".
+    const KeyBindings& GetKeyBindings() const { return keyBindings_; }
     // Shows the current buffer and the version line, then reads and
     // dispatches keys until Dispatch says stop; returns the key that ended
     // the loop. Errors of the editor's types are shown and the loop goes on;
@@ -182,13 +186,9 @@ protected:
     void ShowBuffer(int place);
 
 private:
-    // The steps of Dispatch (Dispatch.cpp).
-    int DispatchUndoable(unsigned code, bool repeated, bool& handled);
-    int DispatchDirect(unsigned code, bool repeated, bool& handled, bool& clearsHistory);
-    bool DispatchEditCommand(unsigned code, unsigned char character);
-    void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
+    // The actions of the command table (CommandTable.cpp).
+    friend struct EditorCommands;
     int ExitCommand();
-    void CopyToScrapDirect();
     bool HelpIsCurrent();
 
     // Declared before the ring, so that it outlives the buffers attached to it
@@ -203,6 +203,8 @@ private:
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
     Settings settings_;
+    KeyBindings keyBindings_;
+    std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     bool saveOnExit_ = false;

@@ -16,7 +16,7 @@
 #include <vector>
 
 class Display;
-class Keyboard;
+#include "console/Keyboard.h"
 
 class FileChooser {
 public:
@@ -36,7 +36,7 @@ public:
 private:
     enum class Outcome { Continue, Chosen, Cancelled };
 
-    Outcome HandleKey(unsigned key);
+    Outcome HandleKey(const KeyPress& press);
     // Lists `directory`; on failure keeps the old listing and shows why.
     bool Enter(const std::string& directory, const std::string& preselect);
     void Select(const std::string& name);

@@ -9,6 +9,7 @@
 #include "console/HeadlessTerminal.h"
 #include "console/Keyboard.h"
 #include "console/VirtualKeys.h"
+#include "editor/KeyReading.h"
 
 namespace {
 
@@ -129,15 +130,11 @@ protected:
     // The command a key press gives, or none when it does nothing.
     std::optional<Code> CommandOf(const InputRecord& press) {
         terminal_.PushInput(press);
-        const unsigned key = GetKey();
+        const unsigned key = keyreading::GetKey();
         if (key == KeyStop) {
             return std::nullopt;  // swallowed: the input ran dry
         }
-        const unsigned command = key & 0xFF;
-        if (command == 1 || command == 71 || command == 72) {
-            return std::nullopt;  // bound to no action
-        }
-        return static_cast<Code>(command);
+        return KeyCommand(key);
     }
 
     HeadlessTerminal terminal_{80, 25};
