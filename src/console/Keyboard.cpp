@@ -9,6 +9,8 @@ namespace {
 
 // The text of the last paste, until TakePastedText collects it.
 std::string pastedText;
+// The last mouse report.
+MouseEvent mouseEvent;
 
 bool IsAltKey(unsigned virtualKey) { return virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU; }
 
@@ -98,11 +100,17 @@ KeyPress ReadKeyPress() {
         case InputKind::Stop:
             press.kind = KeyPress::Kind::Stop;
             return press;
+        case InputKind::Mouse:
+            mouseEvent = record.mouse;
+            press.kind = KeyPress::Kind::Mouse;
+            return press;
         }
     }
 }
 
 std::string TakePastedText() { return std::exchange(pastedText, std::string()); }
+
+const MouseEvent& LastMouseEvent() { return mouseEvent; }
 
 std::string TypedCharacterText(char32_t character) {
     const int byte = ConsoleGlyphs().FromUnicode(character);

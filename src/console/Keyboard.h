@@ -13,6 +13,7 @@
 //   KeyResize  the terminal window changed size
 //   KeyStop    the program should end: a hangup or terminate signal, or the
 //              terminal input ended; every later read returns it again
+//   KeyMouse   a mouse report; LastMouseEvent() returns it
 // Code that compares only the low byte with command numbers sees none of
 // these as a command.
 
@@ -83,6 +84,7 @@ enum class CommandCode : unsigned {
     Paste = 77,   // KeyPaste
     Resize = 78,  // KeyResize
     Stop = 79,    // KeyStop
+    Mouse = 80,   // KeyMouse
 };
 
 // Every command number is below this.
@@ -92,6 +94,7 @@ constexpr unsigned CommandCount = 76;
 constexpr unsigned KeyPaste = static_cast<unsigned>(CommandCode::Paste);
 constexpr unsigned KeyResize = static_cast<unsigned>(CommandCode::Resize);
 constexpr unsigned KeyStop = static_cast<unsigned>(CommandCode::Stop);
+constexpr unsigned KeyMouse = static_cast<unsigned>(CommandCode::Mouse);
 
 // Reading a key code.
 constexpr CommandCode KeyCommand(unsigned key) { return static_cast<CommandCode>(key & 0xFF); }
@@ -153,7 +156,7 @@ struct KeyChord {
 
 // One thing read from the keyboard.
 struct KeyPress {
-    enum class Kind { Key, Paste, Resize, Stop };
+    enum class Kind { Key, Paste, Resize, Stop, Mouse };
 
     Kind kind = Kind::Key;
     uint16_t key = 0;        // virtual-key code
@@ -202,3 +205,7 @@ std::string TakePastedText();
 // code page cannot hold are dropped).
 std::string TypedCharacterText(char32_t character);
 std::string PastedText(const std::string& utf8);
+
+struct MouseEvent;
+// The last mouse report read (KeyPress::Kind::Mouse); it stays until the next.
+const MouseEvent& LastMouseEvent();

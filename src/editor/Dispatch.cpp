@@ -30,6 +30,10 @@ Code CountRepeat(int& count, Code second, Code third, Code code, bool& repeated)
 }  // namespace
 
 int Editor::Dispatch(unsigned key) {
+    if (key == KeyMouse) {
+        return DispatchMouse();
+    }
+    EndMouseDrag();
     if (key == KeyPaste || key == KeyResize || key == KeyStop) {
         homeCount_ = 0;
         endCount_ = 0;

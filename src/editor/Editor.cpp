@@ -136,6 +136,9 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
     saveOnExit_ = true;
     // Last, so that an editor whose construction failed is never called.
     SetResizeHook([this] { LayOutScreen(); });
+    if (settings_.mouse_ && GetTerminal() != nullptr) {
+        GetTerminal()->SetMouseReports(true);
+    }
 }
 
 Editor::~Editor() {

@@ -113,6 +113,8 @@ unsigned Editor::ReadKey() {
             return KeyResize;
         case KeyPress::Kind::Stop:
             return KeyStop;
+        case KeyPress::Kind::Mouse:
+            return KeyMouse;
         case KeyPress::Kind::Key:
             break;
         }

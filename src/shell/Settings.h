@@ -66,6 +66,7 @@ public:
     bool undoAvailable_ = true;
     bool showPointerChar_ = false;
     bool windowsStyleScrapCommands_ = false;
+    bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
     std::string searchString_;     // at most SearchStringSize - 1 bytes
     std::string translateString_;  // at most SearchStringSize - 1 bytes

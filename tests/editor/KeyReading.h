@@ -18,6 +18,7 @@ inline unsigned GetKey() {
         case KeyPress::Kind::Paste: return KeyPaste;
         case KeyPress::Kind::Resize: return KeyResize;
         case KeyPress::Kind::Stop: return KeyStop;
+        case KeyPress::Kind::Mouse: return KeyMouse;
         case KeyPress::Kind::Key: break;
         }
         if (const std::optional<unsigned> key = bindings.Translate(press)) {
@@ -33,6 +34,7 @@ inline unsigned GetKey() {
 constexpr unsigned EventPaste = 0x10000;
 constexpr unsigned EventResize = 0x10001;
 constexpr unsigned EventStop = 0x10002;
+constexpr unsigned EventMouse = 0x10003;
 
 inline unsigned ReadKeyEvent() {
     const KeyPress press = ReadKeyPress();
@@ -40,6 +42,7 @@ inline unsigned ReadKeyEvent() {
     case KeyPress::Kind::Paste: return EventPaste;
     case KeyPress::Kind::Resize: return EventResize;
     case KeyPress::Kind::Stop: return EventStop;
+    case KeyPress::Kind::Mouse: return EventMouse;
     case KeyPress::Kind::Key: break;
     }
     const KeyChord chord = press.Chord();
