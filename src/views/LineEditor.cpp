@@ -189,6 +189,8 @@ bool LineEditor::HandleKey(const KeyPress& press)
     case KeyPress::Kind::Stop:
         buffer_.GetText().Clear();
         return End(MakeKey(CommandCode::Escape));
+    case KeyPress::Kind::Mouse:
+        return false;
     case KeyPress::Kind::Key:
         break;
     }
@@ -361,6 +363,8 @@ bool LineEditorNumber::HandleKey(const KeyPress& press)
         return false;
     case KeyPress::Kind::Stop:
         return End(MakeKey(CommandCode::Escape));
+    case KeyPress::Kind::Mouse:
+        return false;
     case KeyPress::Kind::Resize:
     case KeyPress::Kind::Key:
         break;
@@ -402,6 +406,8 @@ bool LineEditorChoice::HandleKey(const KeyPress& press)
     case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
+        return false;
+    case KeyPress::Kind::Mouse:
         return false;
     case KeyPress::Kind::Key:
         break;
