@@ -50,8 +50,10 @@ public:
     // name, dropping carriage returns; returns its place.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
-    // (empty when it cannot be opened), named `path`, not modified; returns its
-    // place. A read error removes the buffer again and passes on.
+    // (empty when it does not exist yet), named `path`, not modified; returns
+    // its place. A file that exists but cannot be opened or read gets no
+    // buffer: "Cannot open <path>: <reason>." is shown and -1 returned. Other
+    // failures (memory) remove the buffer again and pass on.
     int LoadFile(const char* path, bool readOnly) override;
     // The file chooser for the name prompts; true when a file was chosen, and
     // `name` then holds its full path.
@@ -166,13 +168,21 @@ public:
     std::string& GetTranslateString() { return translateString_; }
     bool GetSaveSettings() const { return saveOnExit_; }
 
-    // Writes every document but the help buffer to its emergency file (its
-    // name followed by "!"); with `modifiedOnly` only the modified ones.
-    // Reports each on standard error and returns how many were dumped;
-    // never raises.
+    // Writes every document but the help buffer to an emergency file of its
+    // own (Buffer::Dump); with `modifiedOnly` only the modified ones. Returns
+    // how many were dumped completely and keeps the report (GetDumpReport);
+    // prints nothing and never raises.
     int DumpDocuments(bool modifiedOnly);
     // How many documents the last stop of the main loop dumped.
     int GetStopDumps() const { return stopDumps_; }
+    // The lines of the last dump's report: one for each document, then the
+    // sum ("1 of 2 modified documents dumped; could not dump ..."). Empty
+    // when nothing was to be dumped. For standard error, once the screen is
+    // back.
+    const std::vector<std::string>& GetDumpReport() const { return dumpReport_; }
+    // The files refused before the main loop ran ("Cannot open <name>:
+    // <reason>."), for standard error once the screen is back.
+    const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }
 
 protected:
     // A one-key question on the message line with the current buffer hidden;
@@ -180,6 +190,9 @@ protected:
     unsigned char AskChoice(const char* prompt, const char* letters);
     // Makes `place` current and shows it, for the file operations.
     void ShowBuffer(int place);
+    // Shows why `path` cannot be opened (and keeps it while starting up);
+    // returns -1, LoadFile's answer for a refused file.
+    int RefuseFile(const char* path, int error);
 
 private:
     // The steps of Dispatch (Dispatch.cpp).
@@ -207,6 +220,9 @@ private:
     int endCount_ = 0;   // End presses in a row
     bool saveOnExit_ = false;
     int stopDumps_ = 0;
+    std::vector<std::string> dumpReport_;
+    std::vector<std::string> openRefusals_;
+    bool running_ = false;  // the main loop has started
 };
 
 // Thrown out of Run after an unexpected failure (one that is not of the

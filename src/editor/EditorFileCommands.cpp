@@ -122,7 +122,9 @@ void Editor::EditFile() {
         return;
     }
     std::string path = FullPath(typed);
-    if (path.empty() || !IsValidFileName(path)) {
+    // A file that is there but cannot be read goes on to LoadFile, which
+    // says why it is refused.
+    if (path.empty() || (!IsValidFileName(path) && !NameIsTaken(path))) {
         ShowMessage("Invalid file name.");
     } else {
         ShowMessage("Reading file '%s'...", path.c_str());
@@ -135,9 +137,12 @@ void Editor::EditFile() {
             shown.Activate(true);
             throw;
         }
-        // The buffer that was shown stays hidden; previous is not changed.
-        current_ = place;
-        ShowFileName();
+        // A refused file leaves the shown buffer and its message.
+        if (place > 0) {
+            // The buffer that was shown stays hidden; previous is not changed.
+            current_ = place;
+            ShowFileName();
+        }
     }
     GetCurrentBuffer().Activate(true);
 }

@@ -43,7 +43,11 @@ void ReleaseReserve() {
 
 unsigned Editor::Run() {
     GetCurrentBuffer().Activate(true);
-    if (current_ != 0) {
+    running_ = true;
+    if (!openRefusals_.empty()) {
+        // A file the user named was left out: that matters more than the version.
+        ShowMessage("%s", openRefusals_.back().c_str());
+    } else if (current_ != 0) {
         ShowVersion();
     } else {
         ShowFileName();
