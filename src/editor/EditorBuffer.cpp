@@ -109,7 +109,7 @@ void EditorBuffer::Resize(int width, int height) {
     }
 }
 
-void EditorBuffer::Write() {
+void EditorBuffer::Write(SaveOutcome* outcome) {
     const char* name = text_.GetName();
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
@@ -126,7 +126,7 @@ void EditorBuffer::Write() {
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
     if (!written) {
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
     }

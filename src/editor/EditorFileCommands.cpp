@@ -20,6 +20,7 @@
 #include "editor/Editor.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
+#include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
 #include "text/Cursor.h"
@@ -263,10 +264,11 @@ bool Editor::SaveAll() {
         }
         const char* name = buffer.GetText().GetName();
         if (name != nullptr && *name != '\0') {
+            SaveOutcome outcome;
             try {
-                buffer.Write();
+                buffer.Write(&outcome);
             } catch (const FileException&) {
-                ShowMessage("Write failed!");
+                ShowMessage("%s", SaveFailureMessage(outcome).c_str());
                 return false;
             }
             continue;

@@ -26,8 +26,9 @@ void ShowMessage(Display* display, const char* text)
 }
 
 // Writes `text` to the file `path` without ever destroying the file's old
-// contents on failure. True when the whole text reached the file.
-bool WriteBufferToFile(Buffer& text, const std::string& path)
+// contents on failure. True when the whole text reached the file; otherwise
+// `outcome` tells what is left.
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome = nullptr)
 {
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
@@ -37,7 +38,7 @@ bool WriteBufferToFile(Buffer& text, const std::string& path)
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -247,12 +248,13 @@ void View::DeleteBlock()
 bool View::Write()
 {
     const char* name = buffer_->GetName();
-    bool written = name && WriteBufferToFile(*buffer_, name);
+    SaveOutcome outcome;
+    bool written = name && WriteBufferToFile(*buffer_, name, &outcome);
     if (written) {
         buffer_->SetModified(0);
         ShowMessage(display_, "Write successful.");
     } else {
-        ShowMessage(display_, "Write failed!");
+        ShowMessage(display_, SaveFailureMessage(outcome).c_str());
     }
     return written;
 }
@@ -275,7 +277,8 @@ bool View::WriteMark(const std::string& fileName)
         for (uint32_t line = 0; line < count; ++line)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
     }
-    bool written = WriteBufferToFile(*block, fileName);
-    ShowMessage(display_, written ? "Write successful." : "Write failed!");
+    SaveOutcome outcome;
+    bool written = WriteBufferToFile(*block, fileName, &outcome);
+    ShowMessage(display_, written ? "Write successful." : SaveFailureMessage(outcome).c_str());
     return written;
 }
