@@ -34,6 +34,20 @@ void ReadBool(const IniFile& ini, const char* section, const char* key, bool& va
         value = ParseIniInt(*text) != 0;
 }
 
+// The help file of an installed copy: beside the program (a build tree or a
+// portable copy), else in the share/k folder of its prefix. When neither
+// exists the name beside the program is kept, so that the message about the
+// missing file names the place looked at first.
+std::string DefaultHelpFile()
+{
+    const std::string directory = ProgramDirectory();
+    const std::string beside = directory + "k.hlp";
+    if (FileExists(beside))
+        return beside;
+    const std::string shared = directory + "../share/k/k.hlp";
+    return FileExists(shared) ? shared : beside;
+}
+
 // A string key cut to an area of `size` bytes with its terminator.
 std::string ReadString(const IniFile& ini, const char* section, const std::string& key, size_t size)
 {
@@ -138,7 +152,7 @@ void Settings::Load(const std::string& path)
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())
-        helpFile_ = ProgramDirectory() + "k.hlp";
+        helpFile_ = DefaultHelpFile();
 
     try {
         LoadSessionStrings(path);
