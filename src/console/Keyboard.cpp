@@ -10,6 +10,8 @@ namespace {
 
 // The text of the last paste, until TakePastedText collects it.
 std::string pastedText;
+// The last mouse report.
+MouseEvent mouseEvent;
 
 bool IsAltKey(unsigned virtualKey) { return virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU; }
 
@@ -75,6 +77,9 @@ unsigned ReadKeyEvent() {
             return KeyEventResize;
         case InputKind::Stop:
             return KeyEventStop;
+        case InputKind::Mouse:
+            mouseEvent = record.mouse;
+            return KeyEventMouse;
         }
     }
 }
@@ -98,6 +103,8 @@ unsigned GetKey() {
             return KeyResize;
         case KeyEventStop:
             return KeyStop;
+        case KeyEventMouse:
+            return KeyMouse;
         default:
             break;
         }
@@ -115,3 +122,5 @@ unsigned GetKey() {
 }
 
 std::string TakePastedText() { return std::exchange(pastedText, std::string()); }
+
+const MouseEvent& LastMouseEvent() { return mouseEvent; }

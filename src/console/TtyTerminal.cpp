@@ -3,6 +3,8 @@
 
 #include "console/TtyTerminal.h"
 
+#include "console/MouseReport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +31,11 @@ const char openSequence[] =
     "\x1b[>1u\x1b[?u";
 
 // The reverse, in the opposite order, with the cursor's own style and
-// visibility and the default colours.
+// visibility and the default colours. The mouse modes (asked for later, when
+// the settings allow) come first; switching them off costs nothing when they
+// were never on.
 const char restoreModes[] =
+    "\x1b[?1006l\x1b[?1002l"
     "\x1b[<u"
     "\x1b[>4m"
     "\x1b[?2004l"
@@ -47,6 +53,7 @@ volatile sig_atomic_t resizeFlag = 0;
 volatile sig_atomic_t armed = 0;         // an open terminal waits to be put back
 volatile sig_atomic_t restoreInScreen = 0;
 volatile sig_atomic_t restoreCursorShape = 0;
+volatile sig_atomic_t mouseReports = 0;  // the mouse modes are asked for
 int wakeRead = -1;
 int wakeWrite = -1;
 int restoreInFd = -1;
@@ -238,6 +245,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         return fail("tcsetattr");
     stopFlag = 0;
     resizeFlag = 0;
+    mouseReports = 0;
     // The Linux console knows no cursor styles and would show the 'q' of one.
     const char* term = std::getenv("TERM");
     const bool cursorShapes = !(term && std::strncmp(term, "linux", 5) == 0);
@@ -284,6 +292,7 @@ void TtyTerminal::Close() {
         out.append(popTitle, sizeof popTitle - 1);
         WriteAll(out);
         armed = 0;
+        mouseReports = 0;
         tcsetattr(inFd_, TCSADRAIN, &savedTermios);
     }
     pending_.clear();
@@ -391,6 +400,17 @@ void TtyTerminal::Flush() {
     pending_.clear();
 }
 
+void TtyTerminal::SetMouseReports(bool on) {
+    if (!open_ || on == (mouseReports != 0))
+        return;
+    mouseReports = on;
+    if (on)
+        pending_.append(mouseModesOn, sizeof mouseModesOn - 1);
+    else
+        pending_.append(mouseModesOff, sizeof mouseModesOff - 1);
+    Flush();
+}
+
 void TtyTerminal::SetResizeEvents(bool on) {
     if (on == resizeEvents_)
         return;
@@ -445,7 +465,9 @@ InputRecord TtyTerminal::ReadInput() {
             continue;
         }
         if (ready == 0) {
+            const size_t first = input_.size();
             decoder_.Timeout(input_);
+            StampMouseRecords(first);
             continue;
         }
         if (fds[1].revents & POLLIN) {
@@ -458,10 +480,28 @@ InputRecord TtyTerminal::ReadInput() {
         } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char bytes[4096];
             const ssize_t n = read(inFd_, bytes, sizeof bytes);
-            if (n > 0)
+            if (n > 0) {
+                const size_t first = input_.size();
                 decoder_.Feed(bytes, static_cast<size_t>(n), input_);
+                StampMouseRecords(first);
+            }
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 ended_ = true;  // end of input or a hangup: no more keys will come
         }
+    }
+}
+
+void TtyTerminal::StampMouseRecords(size_t first) {
+    uint64_t now = 0;
+    for (size_t i = first; i < input_.size(); ++i) {
+        if (input_[i].kind != InputKind::Mouse)
+            continue;
+        if (now == 0) {
+            now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count());
+            now += now == 0;
+        }
+        input_[i].mouse.milliseconds = now;
     }
 }

@@ -97,6 +97,10 @@ std::unique_ptr<Command> MoveCommand(CommandTarget& target, Code code, bool repe
 }  // namespace
 
 int Editor::Dispatch(unsigned key) {
+    if (key == KeyMouse) {
+        return DispatchMouse();
+    }
+    EndMouseDrag();
     if (key == KeyPaste || key == KeyResize || key == KeyStop) {
         homeCount_ = 0;
         endCount_ = 0;
@@ -479,7 +483,9 @@ void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHi
         InsertFile();
         break;
     case Code::WriteBuffer:
+        // Writing changes no text: the history stays, with its save point.
         WriteCurrentBuffer();
+        clearsHistory = false;
         break;
     default:
         clearsHistory = false;

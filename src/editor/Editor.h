@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/CommandPlace.h"
 #include "commands/ScrapOwner.h"
 #include "console/Display.h"
 #include "console/Keyboard.h"
+#include "console/MouseReport.h"
 #include "editor/EditorBuffer.h"
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
@@ -103,6 +105,14 @@ public:
     // The main loop's answer to KeyResize: ConsoleResize, which calls
     // LayOutScreen through the hook the editor registers.
     virtual void ResizeScreen();
+    // The main loop's answer to KeyMouse (EditorMouse.cpp): the report of
+    // LastMouseEvent() as a click, a drag or a wheel step; nonzero when a
+    // click in the buffer list chose a buffer.
+    virtual int DispatchMouse();
+    // Ends a drag still in progress (its button came up, or a key, a paste
+    // or a resize came first); with undo on, the caret's way from the press
+    // becomes one movement.
+    virtual void EndMouseDrag();
     // Lays every region out for the console's size (the text window, every
     // buffer's view and status field) and draws the current buffer's window
     // and status field afresh; an open prompt or list draws itself on top.
@@ -193,6 +203,15 @@ protected:
     // Shows why `path` cannot be opened (and keeps it while starting up);
     // returns -1, LoadFile's answer for a refused file.
     int RefuseFile(const char* path, int error);
+    // Asks `question` with [yn]; true for y.
+    bool ConfirmOverwrite(const char* question);
+    // True when the buffer may be written to its file: the file is as the
+    // buffer last read or wrote it, or the user said to overwrite it.
+    bool ConfirmDiskChange(EditorBuffer& buffer);
+    // A named document whose file does not exist yet.
+    bool IsNewFile(EditorBuffer& buffer);
+    // Tells once that the current buffer's file changed on disk.
+    void NoticeDiskChange();
 
 private:
     // The steps of Dispatch (Dispatch.cpp).
@@ -201,6 +220,14 @@ private:
     bool DispatchEditCommand(unsigned code, unsigned char character);
     void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
     int ExitCommand();
+    // The steps of DispatchMouse (EditorMouse.cpp).
+    void MousePress(const MouseEvent& event, int row, int column);
+    void MouseDrag(int row, int column);
+    void MouseWheel(const MouseEvent& event);
+    // A movement or a block toggle of the current buffer, as a command when
+    // undo is on.
+    void MouseMoveTo(uint32_t line, uint32_t column);
+    void MouseToggleMark(BlockKind kind);
     void CopyToScrapDirect();
     bool HelpIsCurrent();
 
@@ -218,6 +245,14 @@ private:
     Settings settings_;
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
+    ClickCounter clicks_;
+    struct {
+        bool active = false;    // the left button is held since a press in the text
+        bool marked = false;    // the drag has marked its block
+        int place = 0;          // the buffer it began in
+        BlockKind kind = BlockKind::Characters;
+        CommandPlace from;      // where the press put the caret
+    } drag_;
     bool saveOnExit_ = false;
     int stopDumps_ = 0;
     std::vector<std::string> dumpReport_;

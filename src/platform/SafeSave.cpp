@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 
 namespace {
@@ -49,8 +50,11 @@ struct Temporary {
     bool keep = false;
     ~Temporary()
     {
+        // The caller reports the save's own reason, not the clean-up's.
+        const int error = errno;
         if (!name.empty() && !keep)
             unlink(name.c_str());
+        errno = error;
     }
 };
 
@@ -411,7 +415,8 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& 
 
 std::string SaveFailureMessage(const SaveOutcome& outcome)
 {
-    if (outcome.keptCopy.empty())
-        return "Write failed!";
-    return "Write failed! New text kept in " + outcome.keptCopy;
+    std::string message = WriteFailedMessage(outcome.error);
+    if (!outcome.keptCopy.empty())
+        message += " New text kept in " + outcome.keptCopy;
+    return message;
 }

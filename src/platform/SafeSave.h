@@ -37,5 +37,6 @@ struct SaveOutcome {
 bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents,
                     SaveOutcome* outcome = nullptr);
 
-// "Write failed!", naming the kept copy of the new text when there is one.
+// "Write failed!" with the reason (WriteFailedMessage), naming the kept copy
+// of the new text when there is one.
 std::string SaveFailureMessage(const SaveOutcome& outcome);

@@ -64,6 +64,7 @@ public:
     bool undoAvailable_ = true;
     bool showPointerChar_ = false;
     bool windowsStyleScrapCommands_ = false;
+    bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
     std::string searchString_;     // at most SearchStringSize - 1 bytes
     std::string translateString_;  // at most SearchStringSize - 1 bytes
@@ -74,3 +75,8 @@ public:
 private:
     std::string iniPath_;  // given to Load; empty until then
 };
+
+// The line telling why the INI file could not be written in this run
+// ("Cannot write PATH: reason."), or empty when every write succeeded; the
+// record is emptied by the call.
+std::string TakeIniWriteFailure();

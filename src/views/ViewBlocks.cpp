@@ -2,6 +2,7 @@
 // moving text between the text and the scrap, deleting blocks, and writing
 // the buffer or the marked block to a file.
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "console/Display.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
@@ -27,8 +29,8 @@ void ShowMessage(Display* display, const char* text)
 
 // Writes `text` to the file `path` without ever destroying the file's old
 // contents on failure. True when the whole text reached the file; otherwise
-// `outcome` tells what is left.
-bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome = nullptr)
+// `outcome` tells why and what is left.
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome)
 {
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
@@ -39,6 +41,16 @@ bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outco
         }
         return stream.Flush();
     }, outcome);
+}
+
+// "Write successful.", or "Write failed!" followed by the system's reason
+// (and the kept copy of the new text, if any).
+void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
+{
+    if (written)
+        ShowMessage(display, "Write successful.");
+    else
+        ShowMessage(display, SaveFailureMessage(outcome).c_str());
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -250,12 +262,9 @@ bool View::Write()
     const char* name = buffer_->GetName();
     SaveOutcome outcome;
     bool written = name && WriteBufferToFile(*buffer_, name, &outcome);
-    if (written) {
+    if (written)
         buffer_->SetModified(0);
-        ShowMessage(display_, "Write successful.");
-    } else {
-        ShowMessage(display_, SaveFailureMessage(outcome).c_str());
-    }
+    ShowWriteResult(display_, written, outcome);
     return written;
 }
 
@@ -279,6 +288,6 @@ bool View::WriteMark(const std::string& fileName)
     }
     SaveOutcome outcome;
     bool written = WriteBufferToFile(*block, fileName, &outcome);
-    ShowMessage(display_, written ? "Write successful." : SaveFailureMessage(outcome).c_str());
+    ShowWriteResult(display_, written, outcome);
     return written;
 }

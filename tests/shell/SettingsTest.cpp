@@ -117,6 +117,7 @@ TEST_F(SettingsTest, DefaultsWithoutIniFile)
     EXPECT_TRUE(settings.undoAvailable_);
     EXPECT_FALSE(settings.showPointerChar_);
     EXPECT_FALSE(settings.windowsStyleScrapCommands_);
+    EXPECT_TRUE(settings.mouse_);
     EXPECT_TRUE(settings.caseSensitiveSearch_);
     EXPECT_EQ(settings.searchString_, "");
     EXPECT_EQ(settings.translateString_, "");
@@ -142,6 +143,7 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
         "Undo Available=5\r\n"
         "Show Pointer Char=2\r\n"
         "Windows Style Scrap Commands=1\r\n"
+        "Mouse=0\r\n"
         "Help File=/opt/help/k.hlp\r\n"
         "Console Code Page=850\r\n"
         "File Code Page=1250\r\n"
@@ -159,6 +161,7 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
     EXPECT_TRUE(settings.undoAvailable_);
     EXPECT_TRUE(settings.showPointerChar_);
     EXPECT_TRUE(settings.windowsStyleScrapCommands_);
+    EXPECT_FALSE(settings.mouse_);
     EXPECT_EQ(settings.helpFile_, "/opt/help/k.hlp");
     EXPECT_EQ(settings.consoleCodePage_, 850);
     EXPECT_EQ(settings.fileCodePage_, 1250);
