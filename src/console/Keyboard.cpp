@@ -56,6 +56,14 @@ void KeyboardClose() {
     }
 }
 
+bool EscapePressed() {
+    if (Terminal::StopRequested()) {
+        return true;
+    }
+    Terminal* terminal = GetTerminal();
+    return terminal != nullptr && terminal->TakeEscape();
+}
+
 unsigned ReadKeyEvent() {
     Terminal* terminal = GetTerminal();
     if (terminal == nullptr) {

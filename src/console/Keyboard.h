@@ -73,7 +73,7 @@ enum class CommandCode : unsigned {
     SearchAgain = 43,
     TranslateAgain = 44,
     ToggleCaseSensitivity = 45,
-    Unused46 = 46,
+    ToggleRegularExpressions = 46,
     Unused47 = 47,
     Unused48 = 48,
     LineStart = 49,
@@ -159,6 +159,9 @@ unsigned ReadKeyEvent();
 unsigned LookupKey(unsigned char low, unsigned char virtualKey);
 // Keyboard::GetKey on a keyboard of its own.
 unsigned GetKey();
+// For a long operation, without waiting: true when Esc was pressed meanwhile
+// (the key is taken; other keys stay queued) or the program should stop.
+bool EscapePressed();
 
 // The text of the last paste reported by GetKey (KeyPaste), in the console
 // code page; the text is handed over once and the store emptied.

@@ -218,11 +218,13 @@ int Editor::DispatchUndoable(unsigned code, bool repeated, bool& handled) {
                     return 0;
                 }
                 made = std::make_unique<CommandSearch>(buffer, *this, searchString_, true, false,
-                                                       settings_.caseSensitiveSearch_);
+                                                       settings_.caseSensitiveSearch_,
+                                                       settings_.regularExpressionSearch_);
                 break;
             case Code::SearchAgain:
                 made = std::make_unique<CommandSearch>(buffer, *this, searchString_, true, true,
-                                                       settings_.caseSensitiveSearch_);
+                                                       settings_.caseSensitiveSearch_,
+                                                       settings_.regularExpressionSearch_);
                 break;
             default:
                 handled = false;
@@ -308,6 +310,9 @@ int Editor::DispatchDirect(unsigned code, bool repeated, bool& handled, bool& cl
         return 0;
     case Code::ShowVersion:
         ShowVersion();
+        return 0;
+    case Code::ToggleRegularExpressions:
+        ToggleRegularExpressions();
         return 0;
     case Code::Help:
         ShowHelp();

@@ -12,7 +12,8 @@
 // current_ is 0 only while the buffer list is shown.
 //
 // The file, search, clipboard and help operations are defined in
-// EditorFileCommands.cpp, EditorSearch.cpp and EditorClipboard.cpp.
+// EditorFileCommands.cpp, EditorSearch.cpp, EditorRegex.cpp and
+// EditorClipboard.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,9 @@
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
+#include "text/RegexSearch.h"
+
+class CommandTarget;
 
 class Editor : public ScrapOwner, public SessionEditor {
 public:
@@ -73,6 +77,12 @@ public:
     // Asks "Search: "; true when a search can go ahead.
     virtual bool AskSearchString();
     virtual void Translate(bool forward, bool again);
+    // With "Regular Expression Search" on (EditorRegex.cpp): finds the search
+    // string as a pattern from the target's caret (one character further with
+    // `again`), moves there and shows the outcome; true when found.
+    virtual bool FindPattern(CommandTarget& target, bool again, bool caseSensitive);
+    // Ctrl+F6: regular expressions on or off.
+    virtual void ToggleRegularExpressions();
 
     // Sets the console title to GetFileName() and shows it in the message
     // line, followed by "*" when the current buffer is modified.
@@ -230,6 +240,13 @@ private:
     void MouseToggleMark(BlockKind kind);
     void CopyToScrapDirect();
     bool HelpIsCurrent();
+    // Highlights `width` columns at the caret and asks "Change
+    // [Yes|No|Global|One]? "; the letter typed, or 0 for Escape.
+    unsigned char AskChange(uint32_t width);
+    // The regular-expression forms (EditorRegex.cpp). CompilePattern shows
+    // why the search string does not compile and gives false.
+    bool CompilePattern();
+    void TranslatePattern(bool again);
 
     // Declared before the ring, so that it outlives the buffers attached to it
     // even when construction fails half-way.
@@ -242,6 +259,7 @@ private:
     int previous_ = -1;  // current before the last switch, -1 for none
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
+    RegexSearch regex_;              // the search string compiled, when it is a pattern
     Settings settings_;
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row

@@ -285,6 +285,12 @@ bool Editor::WriteCurrentBuffer() {
         return false;
     } else if (block) {
         written = view.WriteMark(path);
+        const char* own = buffer.GetText().GetName();
+        if (written && own != nullptr && path == own) {
+            // The user just put the block over the buffer's own file: no
+            // notice hides "Write successful.", but saving the buffer asks.
+            buffer.TakeDiskNotice();
+        }
     } else {
         buffer.GetText().SetName(path.c_str());
         written = view.Write();

@@ -139,6 +139,7 @@ void Settings::Reset()
     windowsStyleScrapCommands_ = false;
     mouse_ = true;
     caseSensitiveSearch_ = true;
+    regularExpressionSearch_ = false;
     searchString_.clear();
     translateString_.clear();
     consoleCodePage_ = 437;
@@ -261,6 +262,8 @@ void Settings::LoadSessionStrings(const std::string& path)
     translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
     caseSensitiveSearch_ = true;
     ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+    regularExpressionSearch_ = false;
+    ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
 void Settings::SaveSessionStrings()
@@ -276,6 +279,7 @@ void Settings::SaveSessionStrings()
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
+    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
     errno = 0;
     if (!ini.Save(iniPath_))
         NoteIniWriteFailure(iniPath_, errno);
