@@ -48,6 +48,7 @@ public:
     void Flush() override { ++flushes_; }
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override { resizeEvents_ = on; }
+    bool TakeEscape() override;
     void SetMouseReports(bool on) override { mouseReports_ = on; }
     bool MouseReports() const { return mouseReports_; }
     bool UpdateSize() override { return ResizeGrid(windowWidth_, windowHeight_); }

@@ -71,6 +71,14 @@ void KeyboardClose() {
     }
 }
 
+bool EscapePressed() {
+    if (Terminal::StopRequested()) {
+        return true;
+    }
+    Terminal* terminal = GetTerminal();
+    return terminal != nullptr && terminal->TakeEscape();
+}
+
 KeyPress ReadKeyPress() {
     KeyPress press;
     Terminal* terminal = GetTerminal();

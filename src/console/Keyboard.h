@@ -56,6 +56,7 @@ enum class CommandCode : unsigned {
     SearchAgain = 43,
     TranslateAgain = 44,
     ToggleCaseSensitivity = 45,
+    ToggleRegularExpressions = 46,
     LineStart = 49,
     LineEnd = 50,
     WindowTop = 52,
@@ -191,9 +192,11 @@ void KeyboardOpen();
 // The shutdown hook: resizes are no longer reported; the terminal restores
 // its input mode itself.
 void KeyboardClose();
-// Keyboard::ReadKey on a keyboard of its own. Releases and modifier keys
-// pressed alone are dropped.
+// Keyboard::ReadKey on a keyboard of its own.
 KeyPress ReadKeyPress();
+// For a long operation, without waiting: true when Esc was pressed meanwhile
+// (the key is taken; other keys stay queued) or the program should stop.
+bool EscapePressed();
 
 // The text of the last paste read, as text is held in memory; handed over
 // once and the store emptied.

@@ -183,6 +183,11 @@ public:
     // only while they are asked for. Switched off again at every exit.
     virtual void SetMouseReports(bool on) { (void)on; }
 
+    // Looks, without waiting, at the input that has arrived so far and takes
+    // the first Esc key press out of it: true when there was one. Everything
+    // else stays for ReadInput. Lets a long operation be stopped with Esc.
+    virtual bool TakeEscape() { return false; }
+
     // Async-signal-safe: for handlers of SIGHUP, SIGTERM and the like. Makes
     // every following (and the currently blocked) ReadInput return Stop.
     static void RequestStop() noexcept;

@@ -62,7 +62,8 @@ struct EditorCommands {
     static Made SearchAgain(CommandContext& c, Object& made, bool again) {
         Editor& e = c.editor;
         made = std::make_unique<CommandSearch>(c.buffer, e, e.searchString_, true, again,
-                                               e.settings_.caseSensitiveSearch_);
+                                               e.settings_.caseSensitiveSearch_,
+                                               e.settings_.regularExpressionSearch_);
         return Made::Object;
     }
 
@@ -122,6 +123,10 @@ struct EditorCommands {
         Copy(c, copy);
         copy->Do();
         c.editor.CopyToClipboard();
+        return 0;
+    }
+    static int ToggleRegularExpressions(CommandContext& c) {
+        c.editor.ToggleRegularExpressions();
         return 0;
     }
     static int ToggleCaseSensitivity(CommandContext& c) {
@@ -254,7 +259,8 @@ const std::vector<CommandRow> table = {
     // Files and buffers.
     {Code::EditFile, "EditFile", nullptr, E::EditFile, false, true, "edit a file in a new buffer"},
     {Code::InsertFile, "InsertFile", nullptr, E::InsertFile, true, false, "read a file into the text"},
-    {Code::WriteBuffer, "WriteBuffer", nullptr, E::WriteBuffer, true, false,
+    // Writing changes no text: the history stays, with its save point.
+    {Code::WriteBuffer, "WriteBuffer", nullptr, E::WriteBuffer, false, false,
      "write the text, or the marked block, to a file"},
     {Code::NextBuffer, "NextBuffer", nullptr, E::NextBuffer, false, true, "next buffer"},
     {Code::PreviousBuffer, "PreviousBuffer", nullptr, E::PreviousBuffer, false, true, "previous buffer"},
@@ -270,6 +276,8 @@ const std::vector<CommandRow> table = {
     {Code::SearchAgain, "SearchAgain", E::SearchAgain, nullptr, false, true, "search again"},
     {Code::ToggleCaseSensitivity, "ToggleCaseSensitivity", nullptr, E::ToggleCaseSensitivity, true, true,
      "case-sensitive search on or off"},
+    {Code::ToggleRegularExpressions, "ToggleRegularExpressions", nullptr, E::ToggleRegularExpressions, false,
+     true, "regular expressions on or off"},
     {Code::Translate, "Translate", nullptr, E::Translate, true, false,
      "replace a text by another, asking at each place"},
     {Code::TranslateAgain, "TranslateAgain", nullptr, E::TranslateAgain, true, false,

@@ -96,6 +96,7 @@ const std::vector<KeyBinding> DefaultKeyBindings = {
     {Shift, F5, Code::SearchAgain},
     {Shift, F6, Code::TranslateAgain},
     {Ctrl, F5, Code::ToggleCaseSensitivity},
+    {Ctrl, F6, Code::ToggleRegularExpressions},
     {None, Key::Home, Code::LineStart},
     {None, Key::End, Code::LineEnd},
     {Ctrl, Key::Home, Code::WindowTop},

@@ -1,15 +1,39 @@
 #include "shell/Settings.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 #include "shell/Ini.h"
 #include "shell/SessionEditor.h"
 #include "text/Buffer.h"
+
+namespace {
+
+// The first failure to write the INI file in this run, as its line.
+std::string iniWriteFailure;
+
+void NoteIniWriteFailure(const std::string& path, int error)
+{
+    if (!iniWriteFailure.empty())
+        return;
+    std::string reason = FailureReason(error);
+    iniWriteFailure = "Cannot write " + path + (reason.empty() ? "" : ": " + reason) + ".";
+}
+
+}  // namespace
+
+std::string TakeIniWriteFailure()
+{
+    std::string line;
+    line.swap(iniWriteFailure);
+    return line;
+}
 
 namespace {
 
@@ -115,6 +139,7 @@ void Settings::Reset()
     windowsStyleScrapCommands_ = false;
     mouse_ = true;
     caseSensitiveSearch_ = true;
+    regularExpressionSearch_ = false;
     searchString_.clear();
     translateString_.clear();
     consoleCodePage_ = 437;
@@ -208,8 +233,11 @@ void Settings::SaveSession(SessionEditor& editor)
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.DeleteSection(EditorSession);
     for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
         uint32_t line = 0;
@@ -225,7 +253,9 @@ void Settings::SaveSession(SessionEditor& editor)
         ini.SetString(EditorSession, FileKey(i) + " Pos", position);
     }
     ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
-    ini.Save(iniPath_);
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 void Settings::LoadSessionStrings(const std::string& path)
@@ -236,6 +266,8 @@ void Settings::LoadSessionStrings(const std::string& path)
     translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
     caseSensitiveSearch_ = true;
     ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+    regularExpressionSearch_ = false;
+    ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
 void Settings::SaveSessionStrings()
@@ -243,12 +275,18 @@ void Settings::SaveSessionStrings()
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
-    ini.Save(iniPath_);
+    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 const char* Settings::ParseNumber(const char* text, uint32_t& result)

@@ -63,6 +63,7 @@ const Row rows[] = {
     {"Shift+F5", Press(VK_F5, 0, Shift), Code::SearchAgain},
     {"Shift+F6", Press(VK_F6, 0, Shift), Code::TranslateAgain},
     {"Ctrl+F5", Press(VK_F5, 0, Ctrl), Code::ToggleCaseSensitivity},
+    {"Ctrl+F6", Press(VK_F6, 0, Ctrl), Code::ToggleRegularExpressions},
     {"Home", Press(VK_HOME, 0), Code::LineStart},
     {"End", Press(VK_END, 0), Code::LineEnd},
     {"Ctrl+Home", Press(VK_HOME, 0, Ctrl), Code::WindowTop},

@@ -39,7 +39,7 @@ TEST(KeyTableShape, RowsKeysAndCommands) {
         EXPECT_NE(FindCommand(row.command), nullptr);
         commands.insert(row.command);
     }
-    EXPECT_EQ(keys.size(), 56u);
+    EXPECT_EQ(keys.size(), 57u);
     // Every command but typing has a key; three have two.
     EXPECT_EQ(commands.size(), CommandTable().size() - 1);
 
@@ -101,6 +101,7 @@ const ByteCase byteCases[] = {
     {"Shift+F5", "\x1b[15;2~", 0x7410, 43},
     {"Shift+F6", "\x1b[17;2~", 0x7510, 44},
     {"Ctrl+F5", "\x1b[15;5~", 0x7411, 45},
+    {"Ctrl+F6", "\x1b[17;5~", 0x7511, 46},
     {"Home xterm", "\x1b[H", 0x2400, 49},
     {"Home xterm application", "\x1bOH", 0x2400, 49},
     {"Home tmux", "\x1b[1~", 0x2400, 49},
