@@ -144,6 +144,8 @@ void Settings::Reset()
     translateString_.clear();
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
+    familiarKeys_ = false;
+    keyBindings_.clear();
 }
 
 void Settings::Load(const std::string& path)
@@ -176,6 +178,8 @@ void Settings::Load(const std::string& path)
     ReadBool(ini, EditorSettings, "Mouse", mouse_);
     ReadInt(ini, "Console Code Page", consoleCodePage_);
     ReadInt(ini, "File Code Page", fileCodePage_);
+    ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
+    keyBindings_ = ini.GetSection("Key Bindings");
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())
