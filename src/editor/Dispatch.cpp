@@ -483,7 +483,9 @@ void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHi
         InsertFile();
         break;
     case Code::WriteBuffer:
+        // Writing changes no text: the history stays, with its save point.
         WriteCurrentBuffer();
+        clearsHistory = false;
         break;
     default:
         clearsHistory = false;

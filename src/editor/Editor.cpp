@@ -148,7 +148,8 @@ Editor::~Editor() {
             settings_.translateString_ = translateString_;
             settings_.Save();
         } catch (const Exception&) {
-            // Failures to write the INI file are not reported.
+            // A failure to write the INI file is recorded by the settings;
+            // the program entry reports it once the terminal is back.
         } catch (const std::bad_alloc&) {
         }
     }
@@ -160,6 +161,8 @@ Editor::~Editor() {
 int Editor::LoadFile(const char* path, bool readOnly) {
     int place = CreateBuffer(false);
     EditorBuffer& buffer = *ring_[place];
+    // Taken before reading: a change made while the file is read is seen.
+    buffer.NoteDiskState(path);
     // Only regular files and pipes are read as text. A directory opens on
     // Linux but holds no text, and a device may never end (/dev/zero) or
     // take the keyboard's input (/dev/tty): like a file that cannot be

@@ -190,6 +190,15 @@ protected:
     unsigned char AskChoice(const char* prompt, const char* letters);
     // Makes `place` current and shows it, for the file operations.
     void ShowBuffer(int place);
+    // Asks `question` with [yn]; true for y.
+    bool ConfirmOverwrite(const char* question);
+    // True when the buffer may be written to its file: the file is as the
+    // buffer last read or wrote it, or the user said to overwrite it.
+    bool ConfirmDiskChange(EditorBuffer& buffer);
+    // A named document whose file does not exist yet.
+    bool IsNewFile(EditorBuffer& buffer);
+    // Tells once that the current buffer's file changed on disk.
+    void NoticeDiskChange();
 
 private:
     // The steps of Dispatch (Dispatch.cpp).

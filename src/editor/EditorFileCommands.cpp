@@ -17,8 +17,10 @@
 
 #include "console/Console.h"
 #include "console/Keyboard.h"
+#include "editor/DiskState.h"
 #include "editor/Editor.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
@@ -138,6 +140,9 @@ void Editor::EditFile() {
         // The buffer that was shown stays hidden; previous is not changed.
         current_ = place;
         ShowFileName();
+        if (IsNewFile(GetCurrentBuffer())) {
+            ShowMessage("New file.");
+        }
     }
     GetCurrentBuffer().Activate(true);
 }
@@ -217,6 +222,27 @@ void Editor::InsertFile() {
     ShowMessage("File read.");
 }
 
+bool Editor::ConfirmOverwrite(const char* question) {
+    unsigned char answer = AskChoice(question, "ynYN");
+    return answer == 'y' || answer == 'Y';
+}
+
+bool Editor::ConfirmDiskChange(EditorBuffer& buffer) {
+    if (!buffer.DiskChanged()) {
+        return true;
+    }
+    // The question tells the user of the change; no notice follows it.
+    buffer.TakeDiskNotice();
+    buffer.Activate(false);
+    bool overwrite = ConfirmOverwrite("File changed on disk. Overwrite [yn]?");
+    buffer.Activate(true);
+    if (!overwrite) {
+        ShowMessage("Command cancelled.");
+        buffer.GetView().UpdateStatus();
+    }
+    return overwrite;
+}
+
 bool Editor::WriteCurrentBuffer() {
     EditorBuffer& buffer = GetCurrentBuffer();
     View& view = buffer.GetView();
@@ -224,7 +250,14 @@ bool Editor::WriteCurrentBuffer() {
     bool named = name != nullptr && *name != '\0';
     bool block = view.HasMark();
     if (named && !block) {
-        return view.Write();
+        if (!ConfirmDiskChange(buffer)) {
+            return false;
+        }
+        if (!view.Write()) {
+            return false;
+        }
+        buffer.Written();
+        return true;
     }
 
     buffer.Activate(false);
@@ -239,11 +272,19 @@ bool Editor::WriteCurrentBuffer() {
     std::string path = FullPath(typed);
     if (path.empty() || !IsValidFileName(path)) {
         ShowMessage("Invalid file name.");
+    } else if (DiskState::Of(path.c_str()).exists && !ConfirmOverwrite("File exists. Overwrite [yn]?")) {
+        buffer.Activate(true);
+        ShowMessage("Command cancelled.");
+        view.UpdateStatus();
+        return false;
     } else if (block) {
         written = view.WriteMark(path);
     } else {
         buffer.GetText().SetName(path.c_str());
         written = view.Write();
+        if (written) {
+            buffer.Written();
+        }
         SetTitle(GetFileName());
     }
     buffer.Activate(true);
@@ -258,10 +299,18 @@ bool Editor::SaveAll() {
         }
         const char* name = buffer.GetText().GetName();
         if (name != nullptr && *name != '\0') {
+            if (buffer.DiskChanged()) {
+                // The question is about the document it would overwrite.
+                GetCurrentBuffer().Activate(false);
+                ShowBuffer(place);
+                if (!ConfirmDiskChange(buffer)) {
+                    return false;
+                }
+            }
             try {
                 buffer.Write();
             } catch (const FileException&) {
-                ShowMessage("Write failed!");
+                ShowMessage("%s", WriteFailedMessage(buffer.GetWriteError()).c_str());
                 return false;
             }
             continue;

@@ -98,8 +98,10 @@ bool SaveThroughTemporary(const std::string& path, const std::function<bool(int 
     struct stat st;
     bool exists = stat(target.c_str(), &st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
             return false;
+        }
         // Renaming would quietly replace a file we may not write.
         if (access(target.c_str(), W_OK) != 0)
             return false;
@@ -141,7 +143,10 @@ bool SaveThroughTemporary(const std::string& path, const std::function<bool(int 
     if (ok && rename(temporary.c_str(), target.c_str()) != 0)
         ok = false;
     if (!ok) {
+        // The caller reports the write's own reason, not the clean-up's.
+        int error = errno;
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     SyncDirectory(directory);

@@ -12,6 +12,6 @@
 // followed and its target replaced. A file with several hard links, or one in
 // a directory where no temporary file can be made, is written in place
 // instead (truncated and rewritten), so that every name keeps seeing it.
-// Returns false on any failure; the old contents are then intact, except
-// after a failed write in place.
+// Returns false on any failure, with errno telling why; the old contents are
+// then intact, except after a failed write in place.
 bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents);

@@ -1,15 +1,39 @@
 #include "shell/Settings.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 #include "shell/Ini.h"
 #include "shell/SessionEditor.h"
 #include "text/Buffer.h"
+
+namespace {
+
+// The first failure to write the INI file in this run, as its line.
+std::string iniWriteFailure;
+
+void NoteIniWriteFailure(const std::string& path, int error)
+{
+    if (!iniWriteFailure.empty())
+        return;
+    std::string reason = FailureReason(error);
+    iniWriteFailure = "Cannot write " + path + (reason.empty() ? "" : ": " + reason) + ".";
+}
+
+}  // namespace
+
+std::string TakeIniWriteFailure()
+{
+    std::string line;
+    line.swap(iniWriteFailure);
+    return line;
+}
 
 namespace {
 
@@ -204,8 +228,11 @@ void Settings::SaveSession(SessionEditor& editor)
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.DeleteSection(EditorSession);
     for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
         uint32_t line = 0;
@@ -221,7 +248,9 @@ void Settings::SaveSession(SessionEditor& editor)
         ini.SetString(EditorSession, FileKey(i) + " Pos", position);
     }
     ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
-    ini.Save(iniPath_);
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 void Settings::LoadSessionStrings(const std::string& path)
@@ -239,12 +268,17 @@ void Settings::SaveSessionStrings()
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
-    ini.Save(iniPath_);
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 const char* Settings::ParseNumber(const char* text, uint32_t& result)

@@ -75,3 +75,8 @@ public:
 private:
     std::string iniPath_;  // given to Load; empty until then
 };
+
+// The line telling why the INI file could not be written in this run
+// ("Cannot write PATH: reason."), or empty when every write succeeded; the
+// record is emptied by the call.
+std::string TakeIniWriteFailure();

@@ -2,6 +2,7 @@
 // moving text between the text and the scrap, deleting blocks, and writing
 // the buffer or the marked block to a file.
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "console/Display.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
@@ -26,9 +28,11 @@ void ShowMessage(Display* display, const char* text)
 }
 
 // Writes `text` to the file `path` without ever destroying the file's old
-// contents on failure. True when the whole text reached the file.
+// contents on failure. True when the whole text reached the file; otherwise
+// errno tells why, or is 0 when nothing says.
 bool WriteBufferToFile(Buffer& text, const std::string& path)
 {
+    errno = 0;
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
         try {
@@ -38,6 +42,15 @@ bool WriteBufferToFile(Buffer& text, const std::string& path)
         }
         return stream.Flush();
     });
+}
+
+// "Write successful.", or "Write failed!" followed by the system's reason.
+void ShowWriteResult(Display* display, bool written)
+{
+    if (written)
+        ShowMessage(display, "Write successful.");
+    else
+        ShowMessage(display, WriteFailedMessage(errno).c_str());
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -247,13 +260,11 @@ void View::DeleteBlock()
 bool View::Write()
 {
     const char* name = buffer_->GetName();
+    errno = 0;
     bool written = name && WriteBufferToFile(*buffer_, name);
-    if (written) {
+    if (written)
         buffer_->SetModified(0);
-        ShowMessage(display_, "Write successful.");
-    } else {
-        ShowMessage(display_, "Write failed!");
-    }
+    ShowWriteResult(display_, written);
     return written;
 }
 
@@ -276,6 +287,6 @@ bool View::WriteMark(const std::string& fileName)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
     }
     bool written = WriteBufferToFile(*block, fileName);
-    ShowMessage(display_, written ? "Write successful." : "Write failed!");
+    ShowWriteResult(display_, written);
     return written;
 }

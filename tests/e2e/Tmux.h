@@ -127,6 +127,17 @@ public:
         } while (std::chrono::steady_clock::now() < end);
         return false;
     }
+    // Polls until the screen shows one of the texts; false after the timeout.
+    bool WaitForEither(const std::string& one, const std::string& other, int timeoutMs = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            const std::string screen = Capture();
+            if (screen.find(one) != std::string::npos || screen.find(other) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
     // Polls until the screen has not changed for quietMs; false after the timeout.
     bool WaitForStable(int quietMs = 150, int timeoutMs = 5000) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

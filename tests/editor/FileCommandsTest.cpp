@@ -59,7 +59,11 @@ TEST_F(FileCommandsTest, EditFileOpensANewCurrentBufferOrRejectsTheName) {
         EXPECT_FALSE(editor_->GetCurrentBuffer().IsReadOnly());
         EXPECT_EQ(CurrentText(), c.text);
         EXPECT_EQ(Row(0), std::string(c.text).substr(0, std::string(c.text).find('\n')));
-        EXPECT_EQ(Message(), Cut(path)) << "the new buffer's name is shown";
+        if (std::string(c.opened) == "new.txt") {
+            EXPECT_EQ(Message(), "New file.") << "a name that does not exist yet is said so";
+        } else {
+            EXPECT_EQ(Message(), Cut(path)) << "the new buffer's name is shown";
+        }
         EXPECT_EQ(terminal_.GetTitle(), path);
         EXPECT_FALSE(fs::exists(PathOf("new.txt"))) << "opening creates nothing";
     }
@@ -429,7 +433,7 @@ TEST_F(FileCommandsTest, AWriteThatFailsPartWayKeepsTheOldFileAndTheBufferModifi
     WithFileSizeLimit(Limit, [&] {
         Type("X");
         EXPECT_FALSE(editor_->WriteCurrentBuffer());
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_TRUE(editor_->GetCurrentBuffer().GetText().IsModified());
         EXPECT_TRUE(ReadFile(PathOf("a.txt")) == old) << "the old contents, byte for byte";
         std::vector<std::string> names;
@@ -450,7 +454,7 @@ TEST_F(FileCommandsTest, ExitWithWriteThatFailsPartWayDoesNotExit) {
         Type("Y");
         Answer("w");
         EXPECT_EQ(Key(CommandCode::Exit), 0);
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_TRUE(ReadFile(PathOf("a.txt")) == old);
         EXPECT_TRUE(editor_->GetEditorBuffer(1).GetText().IsModified());
         EXPECT_EQ(ReadFile(PathOf("b.txt")), "b") << "the writes stop at the first failure";
@@ -465,9 +469,9 @@ TEST_F(FileCommandsTest, WritingABlockOrANewNameThatFailsPartWayReportsIt) {
     WithFileSizeLimit(Limit, [&] {
         Key(CommandCode::MarkLines);
         Key(CommandCode::BufferEnd);
-        Answer(PathOf("target.txt") + "\r");
+        Answers({PathOf("target.txt") + "\r", "y"});
         EXPECT_FALSE(editor_->WriteCurrentBuffer());
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_EQ(ReadFile(PathOf("target.txt")), "target");
     });
 }

@@ -20,7 +20,9 @@
 #include "platform/FileNames.h"
 #include "platform/PrintableText.h"
 #include "shell/Ini.h"
+#include "shell/Settings.h"
 #include "shell/entry/Signals.h"
+#include "shell/entry/Usage.h"
 #include "text/Paragraph.h"
 
 namespace {
@@ -199,6 +201,10 @@ void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vect
 
 int RunEntry(int argc, char** argv) {
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "k";
+    // Answered before anything touches the terminal or the INI file.
+    if (int status = AnswerInformationOptions(argc, argv); status >= 0) {
+        return status;
+    }
 
     int inputFd = -1;
     if (!TakeRedirectedInput(inputFd)) {
@@ -294,6 +300,10 @@ int RunEntry(int argc, char** argv) {
     }
     ConsoleShutdown();
 
+    std::string iniFailure = TakeIniWriteFailure();
+    if (!iniFailure.empty()) {
+        std::fprintf(stderr, "%s\n", Printable(iniFailure).c_str());
+    }
     for (const std::string& option : invalidOptions) {
         std::fprintf(stderr, "Invalid option: %s\n", Printable(option).c_str());
     }
@@ -302,7 +312,7 @@ int RunEntry(int argc, char** argv) {
     }
     if (noFile && status == 0) {
         std::fputs("No file specified.\n", stderr);
-        std::fprintf(stderr, "usage: %s filename...\n", Printable(programName).c_str());
+        std::fprintf(stderr, "%s\n", UsageLine(programName).c_str());
     }
     return status;
 }
