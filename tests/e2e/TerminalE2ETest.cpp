@@ -94,7 +94,7 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
         {"Enter", "key vk=0D ch=0D st=000"},  {"KP-", "key vk=6D ch=2D st=000"},
         {"KP+", "key vk=6B ch=2B st=000"},    {"KP*", "key vk=6A ch=2A st=000"},
         {"KPEnter", "key vk=0D ch=0D st=100"}, {"-", "key vk=BD ch=2D st=000"},
-        {"A", "key vk=41 ch=41 st=010"},      {"é", "key vk=00 ch=82 st=000"},
+        {"A", "key vk=41 ch=41 st=010"},      {"é", "key vk=00 ch=E9 st=000"},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -103,9 +103,9 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
         const std::string line = std::to_string(++serial) + ": " + c.record;
         EXPECT_TRUE(tmux.WaitFor(line, 2000)) << tmux.Capture();
     }
-    // A paste is one record, in the code page, never keys.
+    // A paste is one record, in UTF-8 as it came, never keys.
     tmux.Paste("one\ntwo \xc3\xa9\xe2\x82\xac");
-    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": paste 9: 6F 6E 65 0D 74 77 6F 20 82", 2000))
+    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": paste 13: 6F 6E 65 0D 74 77 6F 20 C3 A9 E2 82 AC", 2000))
         << tmux.Capture();
     // Mouse reports, once asked for, are records of their own.
     tmux.SendLiteral("\x1b[<0;3;4M\x1b[<0;3;4m");

@@ -23,7 +23,7 @@ protected:
         event.state = state;
         event.milliseconds = milliseconds;
         terminal_.PushInput(InputRecord::Mouse(event));
-        unsigned key = editor_->GetKeyboard().GetKey();
+        unsigned key = editor_->ReadKey();
         EXPECT_EQ(key, KeyMouse);
         return editor_->Dispatch(key);
     }
@@ -341,7 +341,7 @@ TEST_F(MouseTest, AResizeEndsTheDrag) {
     Mouse(MouseAction::Press, 0, 0);
     Mouse(MouseAction::Drag, 2, 1);
     terminal_.PushResize(60, 20);
-    editor_->Dispatch(editor_->GetKeyboard().GetKey());
+    editor_->Dispatch(editor_->ReadKey());
     Mouse(MouseAction::Drag, 4, 2);
     EXPECT_EQ(Position(), "1:2");
     Key(CommandCode::CopyToScrap);

@@ -277,5 +277,18 @@ TEST_F(OverwriteQuestionsTest, ABlockOrANewNameOntoAnExistingFileAsks) {
     }
 }
 
+TEST_F(OverwriteQuestionsTest, ABlockOverTheBuffersOwnFileMakesTheNextSaveAsk) {
+    Start({{"doc.txt", "one\ntwo"}});
+    Key(CommandCode::MarkLines);
+    Answers({PathOf("doc.txt") + "\r", "y"});
+    ASSERT_TRUE(editor_->WriteCurrentBuffer());
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\n");
+    EXPECT_FALSE(editor_->GetCurrentBuffer().TakeDiskNotice()) << "no notice over the write's own message";
+    Answer("n");
+    Key(CommandCode::WriteBuffer);
+    EXPECT_EQ(Message(), "Command cancelled.");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\n");
+}
+
 }  // namespace
 }  // namespace editortest
