@@ -94,7 +94,7 @@ void BM_DragReport(benchmark::State& state) {
     press.x = 50;
     press.y = 30;
     session.terminal.PushInput(InputRecord::Mouse(press));
-    session.editor->Dispatch(session.editor->GetKeyboard().GetKey());
+    session.editor->Dispatch(session.editor->ReadKey());
     int step = 0;
     for (auto _ : state) {
         MouseEvent drag;
@@ -103,7 +103,7 @@ void BM_DragReport(benchmark::State& state) {
         drag.y = 10 + step % 40;
         ++step;
         session.terminal.PushInput(InputRecord::Mouse(drag));
-        session.editor->Dispatch(session.editor->GetKeyboard().GetKey());
+        session.editor->Dispatch(session.editor->ReadKey());
     }
 }
 
