@@ -28,6 +28,9 @@ need_build_tools() {
     if [ ! -d /usr/include/benchmark ]; then
         need_packages __benchmark__:libbenchmark-dev
     fi
+    if [ ! -f /usr/include/pcre2.h ]; then
+        need_packages __pcre2__:libpcre2-dev pkg-config:pkg-config
+    fi
 }
 
 # configure_build DIR TYPE [cmake args...]

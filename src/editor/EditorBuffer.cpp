@@ -111,7 +111,7 @@ void EditorBuffer::Resize(int width, int height) {
     }
 }
 
-void EditorBuffer::Write() {
+void EditorBuffer::Write(SaveOutcome* outcome) {
     const char* name = text_.GetName();
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
@@ -129,7 +129,7 @@ void EditorBuffer::Write() {
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
     if (!written) {
         writeError_ = errno;
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");

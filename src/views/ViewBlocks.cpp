@@ -29,10 +29,9 @@ void ShowMessage(Display* display, const char* text)
 
 // Writes `text` to the file `path` without ever destroying the file's old
 // contents on failure. True when the whole text reached the file; otherwise
-// errno tells why, or is 0 when nothing says.
-bool WriteBufferToFile(Buffer& text, const std::string& path)
+// `outcome` tells why and what is left.
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome)
 {
-    errno = 0;
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
         try {
@@ -41,16 +40,17 @@ bool WriteBufferToFile(Buffer& text, const std::string& path)
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
 }
 
-// "Write successful.", or "Write failed!" followed by the system's reason.
-void ShowWriteResult(Display* display, bool written)
+// "Write successful.", or "Write failed!" followed by the system's reason
+// (and the kept copy of the new text, if any).
+void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
 {
     if (written)
         ShowMessage(display, "Write successful.");
     else
-        ShowMessage(display, WriteFailedMessage(errno).c_str());
+        ShowMessage(display, SaveFailureMessage(outcome).c_str());
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -260,11 +260,11 @@ void View::DeleteBlock()
 bool View::Write()
 {
     const char* name = buffer_->GetName();
-    errno = 0;
-    bool written = name && WriteBufferToFile(*buffer_, name);
+    SaveOutcome outcome;
+    bool written = name && WriteBufferToFile(*buffer_, name, &outcome);
     if (written)
         buffer_->SetModified(0);
-    ShowWriteResult(display_, written);
+    ShowWriteResult(display_, written, outcome);
     return written;
 }
 
@@ -286,7 +286,8 @@ bool View::WriteMark(const std::string& fileName)
         for (uint32_t line = 0; line < count; ++line)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
     }
-    bool written = WriteBufferToFile(*block, fileName);
-    ShowWriteResult(display_, written);
+    SaveOutcome outcome;
+    bool written = WriteBufferToFile(*block, fileName, &outcome);
+    ShowWriteResult(display_, written, outcome);
     return written;
 }
