@@ -31,6 +31,9 @@ need_build_tools() {
     if [ ! -f /usr/include/utf8proc.h ]; then
         need_packages __utf8proc__:libutf8proc-dev
     fi
+    if [ ! -f /usr/include/pcre2.h ]; then
+        need_packages __pcre2__:libpcre2-dev pkg-config:pkg-config
+    fi
 }
 
 # configure_build DIR TYPE [cmake args...]

@@ -2,6 +2,7 @@
 
 #include "console/HeadlessTerminal.h"
 
+#include "console/VirtualKeys.h"
 #include "platform/Utf8.h"
 
 HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
@@ -15,7 +16,7 @@ void HeadlessTerminal::PushInput(const InputRecord& record) {
     input_.push_back({record});
 }
 
-void HeadlessTerminal::PushKey(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState) {
+void HeadlessTerminal::PushKey(uint16_t virtualKey, char32_t character, uint32_t controlKeyState) {
     input_.push_back({InputRecord::Key(virtualKey, character, controlKeyState)});
 }
 
@@ -45,6 +46,17 @@ InputRecord HeadlessTerminal::ReadInput() {
         if (pending.record.kind != InputKind::Resize || resizeEvents_)
             return pending.record;
     }
+}
+
+bool HeadlessTerminal::TakeEscape() {
+    for (auto it = input_.begin(); it != input_.end(); ++it) {
+        const InputRecord& record = it->record;
+        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+            input_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string HeadlessTerminal::Row(int y) const {

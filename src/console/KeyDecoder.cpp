@@ -385,7 +385,7 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
     } else if (code < 0x80) {
         record = KeyForAscii(static_cast<unsigned char>(code));
         if (code >= 'a' && code <= 'z' && (state & SHIFT_PRESSED))
-            record.character = static_cast<unsigned char>(code - 'a' + 'A');
+            record.character = static_cast<char32_t>(code - 'a' + 'A');
         if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && record.character >= 0x40 &&
             record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
             record.character &= 0x1F;

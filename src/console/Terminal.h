@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+class Glyphs;
+
 // Control-key state bits of an input record.
 constexpr uint32_t RIGHT_ALT_PRESSED = 0x0001;
 constexpr uint32_t LEFT_ALT_PRESSED = 0x0002;
@@ -63,8 +65,8 @@ struct MouseEvent {
 };
 
 // One input event. For a key: the virtual-key code (VirtualKeys.h), the
-// character it produces as a Unicode code point (0 for none) and the
-// control-key state bits above.
+// Unicode character it types (0 for none) and the control-key state bits
+// above.
 struct InputRecord {
     InputKind kind = InputKind::Key;
     bool keyDown = true;
@@ -173,12 +175,21 @@ public:
     // that ignores them cannot block forever on a dead terminal.
     virtual InputRecord ReadInput() = 0;
 
+    // The console code page's characters as this terminal shows them, or
+    // none (then typed and pasted text is taken as code page 437).
+    virtual const Glyphs* CharacterSet() const { return nullptr; }
+
     // Resize records are reported only after this has been switched on.
     virtual void SetResizeEvents(bool on) = 0;
     // Asks the terminal for mouse reports (button presses, releases, motion
     // while a button is held, the wheel) or stops asking; Mouse records come
     // only while they are asked for. Switched off again at every exit.
     virtual void SetMouseReports(bool on) { (void)on; }
+
+    // Looks, without waiting, at the input that has arrived so far and takes
+    // the first Esc key press out of it: true when there was one. Everything
+    // else stays for ReadInput. Lets a long operation be stopped with Esc.
+    virtual bool TakeEscape() { return false; }
 
     // Async-signal-safe: for handlers of SIGHUP, SIGTERM and the like. Makes
     // every following (and the currently blocked) ReadInput return Stop.

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/VirtualKeys.h"
+
 namespace {
 
 // Sent at open: push the title, save and set metaSendsEscape, application
@@ -489,6 +491,45 @@ InputRecord TtyTerminal::ReadInput() {
                 ended_ = true;  // end of input or a hangup: no more keys will come
         }
     }
+}
+
+bool TtyTerminal::TakeEscape() {
+    if (!open_)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    while (!ended_) {
+        struct pollfd p = {inFd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            break;
+        char bytes[4096];
+        const ssize_t n = read(inFd_, bytes, sizeof bytes);
+        if (n <= 0)
+            break;  // ReadInput finds out what ended
+        const size_t first = input_.size();
+        decoder_.Feed(bytes, static_cast<size_t>(n), input_);
+        StampMouseRecords(first);
+        lastByte_ = now;
+    }
+    // A lone ESC is the Esc key once no byte has followed it for the escape
+    // delay, as in ReadInput.
+    const int wait = decoder_.WaitMilliseconds(escapeDelay_);
+    if (decoder_.Pending() && wait >= 0 && now - lastByte_ >= std::chrono::milliseconds(wait)) {
+        const size_t first = input_.size();
+        decoder_.Timeout(input_);
+        StampMouseRecords(first);
+    }
+    for (size_t i = inputNext_; i < input_.size(); ++i) {
+        const InputRecord& record = input_[i];
+        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+            input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (inputNext_ == input_.size()) {
+                input_.clear();
+                inputNext_ = 0;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void TtyTerminal::StampMouseRecords(size_t first) {

@@ -8,6 +8,7 @@
 // asks for them; the title is pushed on the terminal's title stack. Close
 // (also the destructor, a fatal signal, exit()) puts all of it back exactly.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     void Flush() override;
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
+    const Glyphs* CharacterSet() const override { return &glyphs_; }
+    bool TakeEscape() override;
     void SetMouseReports(bool on) override;
     // Asks the device for the window's size; the whole screen is sent again
     // at the next flush even when the size is the same, since a terminal
@@ -72,5 +75,6 @@ private:
     std::string pending_;              // bytes waiting for the next write
     std::vector<InputRecord> input_;   // decoded, not yet returned
     size_t inputNext_ = 0;
+    std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;
 };

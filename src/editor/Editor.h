@@ -12,7 +12,8 @@
 // current_ is 0 only while the buffer list is shown.
 //
 // The file, search, clipboard and help operations are defined in
-// EditorFileCommands.cpp, EditorSearch.cpp and EditorClipboard.cpp.
+// EditorFileCommands.cpp, EditorSearch.cpp, EditorRegex.cpp and
+// EditorClipboard.cpp.
 
 #include <cstdint>
 #include <memory>
@@ -25,10 +26,14 @@
 #include "console/Keyboard.h"
 #include "console/MouseReport.h"
 #include "editor/EditorBuffer.h"
+#include "editor/KeyBindings.h"
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
 #include "text/CodePage.h"
+#include "text/RegexSearch.h"
+
+class CommandTarget;
 
 class Editor : public ScrapOwner, public SessionEditor {
 public:
@@ -53,8 +58,10 @@ public:
     // name, dropping carriage returns; returns its place.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
-    // (empty when it cannot be opened), named `path`, not modified; returns its
-    // place. A read error removes the buffer again and passes on.
+    // (empty when it does not exist yet), named `path`, not modified; returns
+    // its place. A file that exists but cannot be opened or read gets no
+    // buffer: "Cannot open <path>: <reason>." is shown and -1 returned. Other
+    // failures (memory) remove the buffer again and pass on.
     int LoadFile(const char* path, bool readOnly) override;
     // A text just read from a file in the code page of the settings becomes
     // UTF-8 and remembers that page for writing; UTF-8 files are left alone.
@@ -75,6 +82,12 @@ public:
     // Asks "Search: "; true when a search can go ahead.
     virtual bool AskSearchString();
     virtual void Translate(bool forward, bool again);
+    // With "Regular Expression Search" on (EditorRegex.cpp): finds the search
+    // string as a pattern from the target's caret (one character further with
+    // `again`), moves there and shows the outcome; true when found.
+    virtual bool FindPattern(CommandTarget& target, bool again, bool caseSensitive);
+    // Ctrl+F6: regular expressions on or off.
+    virtual void ToggleRegularExpressions();
 
     // Sets the console title to GetFileName() and shows it in the message
     // line, followed by "*" when the current buffer is modified.
@@ -88,11 +101,14 @@ public:
     // Asks a line number with `prompt`; 0 when cancelled, otherwise 1 to the
     // current document's line count.
     virtual uint32_t AskLineNumber(const char* prompt);
-    // Alt+G without undo: asks and moves to the line's start; false when
-    // cancelled.
-    virtual bool GoToLine();
     // Carries out one key code; nonzero ends the running main loop.
     virtual int Dispatch(unsigned key);
+    // Reads keys until one does something and returns its key code through
+    // the key bindings (a paste, resize or stop as its own code).
+    virtual unsigned ReadKey();
+    // The keys in force: the defaults, the familiar keys when asked for, and
+    // the INI file's "Key Bindings".
+    const KeyBindings& GetKeyBindings() const { return keyBindings_; }
     // Shows the current buffer and the version line, then reads and
     // dispatches keys until Dispatch says stop; returns the key that ended
     // the loop. Errors of the editor's types are shown and the loop goes on;
@@ -180,13 +196,21 @@ public:
     std::string& GetTranslateString() { return translateString_; }
     bool GetSaveSettings() const { return saveOnExit_; }
 
-    // Writes every document but the help buffer to its emergency file (its
-    // name followed by "!"); with `modifiedOnly` only the modified ones.
-    // Reports each on standard error and returns how many were dumped;
-    // never raises.
+    // Writes every document but the help buffer to an emergency file of its
+    // own (Buffer::Dump); with `modifiedOnly` only the modified ones. Returns
+    // how many were dumped completely and keeps the report (GetDumpReport);
+    // prints nothing and never raises.
     int DumpDocuments(bool modifiedOnly);
     // How many documents the last stop of the main loop dumped.
     int GetStopDumps() const { return stopDumps_; }
+    // The lines of the last dump's report: one for each document, then the
+    // sum ("1 of 2 modified documents dumped; could not dump ..."). Empty
+    // when nothing was to be dumped. For standard error, once the screen is
+    // back.
+    const std::vector<std::string>& GetDumpReport() const { return dumpReport_; }
+    // The files refused before the main loop ran ("Cannot open <name>:
+    // <reason>."), for standard error once the screen is back.
+    const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }
 
 protected:
     // A one-key question on the message line with the current buffer hidden;
@@ -194,6 +218,9 @@ protected:
     unsigned char AskChoice(const char* prompt, const char* letters);
     // Makes `place` current and shows it, for the file operations.
     void ShowBuffer(int place);
+    // Shows why `path` cannot be opened (and keeps it while starting up);
+    // returns -1, LoadFile's answer for a refused file.
+    int RefuseFile(const char* path, int error);
     // Asks `question` with [yn]; true for y.
     bool ConfirmOverwrite(const char* question);
     // True when the buffer may be written to its file: the file is as the
@@ -205,11 +232,8 @@ protected:
     void NoticeDiskChange();
 
 private:
-    // The steps of Dispatch (Dispatch.cpp).
-    int DispatchUndoable(unsigned code, bool repeated, bool& handled);
-    int DispatchDirect(unsigned code, bool repeated, bool& handled, bool& clearsHistory);
-    bool DispatchEditCommand(unsigned code, char32_t character);
-    void DispatchEdit(unsigned code, char32_t character, bool& clearsHistory);
+    // The actions of the command table (CommandTable.cpp).
+    friend struct EditorCommands;
     int ExitCommand();
     // The steps of DispatchMouse (EditorMouse.cpp).
     void MousePress(const MouseEvent& event, int row, int column);
@@ -219,8 +243,14 @@ private:
     // undo is on.
     void MouseMoveTo(uint32_t line, uint32_t column);
     void MouseToggleMark(BlockKind kind);
-    void CopyToScrapDirect();
     bool HelpIsCurrent();
+    // Highlights `width` columns at the caret and asks "Change
+    // [Yes|No|Global|One]? "; the letter typed, or 0 for Escape.
+    unsigned char AskChange(uint32_t width);
+    // The regular-expression forms (EditorRegex.cpp). CompilePattern shows
+    // why the search string does not compile and gives false.
+    bool CompilePattern();
+    void TranslatePattern(bool again);
 
     // Declared before the ring, so that it outlives the buffers attached to it
     // even when construction fails half-way.
@@ -233,8 +263,11 @@ private:
     int previous_ = -1;  // current before the last switch, -1 for none
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
+    RegexSearch regex_;              // the search string compiled, when it is a pattern
     Settings settings_;
     std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
+    KeyBindings keyBindings_;
+    std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;
@@ -247,6 +280,9 @@ private:
     } drag_;
     bool saveOnExit_ = false;
     int stopDumps_ = 0;
+    std::vector<std::string> dumpReport_;
+    std::vector<std::string> openRefusals_;
+    bool running_ = false;  // the main loop has started
 };
 
 // Thrown out of Run after an unexpected failure (one that is not of the

@@ -113,7 +113,7 @@ void EditorBuffer::Resize(int width, int height) {
     }
 }
 
-void EditorBuffer::Write() {
+void EditorBuffer::Write(SaveOutcome* outcome) {
     const char* name = text_.GetName();
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
@@ -126,8 +126,7 @@ void EditorBuffer::Write() {
         if (std::unique_ptr<CodePage> page = CodePage::Open(text_.GetCodePage())) {
             uint32_t line = 0;
             if (!EncodeBuffer(text_, *page, encoded, line)) {
-                pageMessage_ = "Cannot write line " + std::to_string(line) + " in code page " +
-                               std::to_string(text_.GetCodePage()) + ".";
+                pageMessage_ = PageFailureMessage(line, text_.GetCodePage());
                 throw FileException("EditorBuffer::Write");
             }
         }
@@ -146,17 +145,13 @@ void EditorBuffer::Write() {
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
     if (!written) {
         writeError_ = errno;
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
     }
     writeError_ = 0;
     Written();
-}
-
-std::string EditorBuffer::WriteFailureText() const {
-    return pageMessage_.empty() ? WriteFailedMessage(writeError_) : pageMessage_;
 }
 
 void EditorBuffer::Written() {

@@ -17,6 +17,7 @@
 #include "commands/CommandTarget.h"
 #include "console/ScreenCursor.h"
 #include "editor/DiskState.h"
+#include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
 #include "views/Mark.h"
@@ -66,8 +67,9 @@ public:
     // Writes the text to the file it is named after and marks it not
     // modified. FileException "EditorBuffer::Write" when the text has no name
     // or the file cannot be written; the file then keeps its old contents and
-    // the text stays modified.
-    virtual void Write();
+    // the text stays modified; `outcome`, when given, tells what the failed
+    // save left (SaveFileSafely).
+    virtual void Write(SaveOutcome* outcome = nullptr);
     // Runs the command through the history, which keeps it on success; a
     // command that fails is deleted. Returns whether it was done.
     virtual bool ExecuteCommand(std::unique_ptr<Command> command);
@@ -90,8 +92,9 @@ public:
     bool TakeDiskNotice();
     // The errno of the last failed Write, 0 when none is known.
     int GetWriteError() const { return writeError_; }
-    // Why the last Write failed, as the message line says it.
-    std::string WriteFailureText() const;
+    // After a Write that failed because the file's code page cannot hold
+    // the text: the message naming the line; empty otherwise.
+    const std::string& PageFailure() const { return pageMessage_; }
 
     // CommandTarget.
     View& GetView() override { return view_; }

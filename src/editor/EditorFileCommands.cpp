@@ -22,6 +22,7 @@
 #include "platform/Exception.h"
 #include "platform/FailureReason.h"
 #include "platform/FileNames.h"
+#include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
 #include "text/Cursor.h"
@@ -124,7 +125,9 @@ void Editor::EditFile() {
         return;
     }
     std::string path = FullPath(typed);
-    if (path.empty() || !IsValidFileName(path)) {
+    // A file that is there but cannot be read goes on to LoadFile, which
+    // says why it is refused.
+    if (path.empty() || (!IsValidFileName(path) && !NameIsTaken(path))) {
         ShowMessage("Invalid file name.");
     } else {
         ShowMessage("Reading file '%s'...", path.c_str());
@@ -137,11 +140,14 @@ void Editor::EditFile() {
             shown.Activate(true);
             throw;
         }
-        // The buffer that was shown stays hidden; previous is not changed.
-        current_ = place;
-        ShowFileName();
-        if (IsNewFile(GetCurrentBuffer())) {
-            ShowMessage("New file.");
+        // A refused file leaves the shown buffer and its message.
+        if (place > 0) {
+            // The buffer that was shown stays hidden; previous is not changed.
+            current_ = place;
+            ShowFileName();
+            if (IsNewFile(GetCurrentBuffer())) {
+                ShowMessage("New file.");
+            }
         }
     }
     GetCurrentBuffer().Activate(true);
@@ -306,6 +312,7 @@ bool Editor::SaveAll() {
         }
         const char* name = buffer.GetText().GetName();
         if (name != nullptr && *name != '\0') {
+            SaveOutcome outcome;
             if (buffer.DiskChanged()) {
                 // The question is about the document it would overwrite.
                 GetCurrentBuffer().Activate(false);
@@ -315,9 +322,10 @@ bool Editor::SaveAll() {
                 }
             }
             try {
-                buffer.Write();
+                buffer.Write(&outcome);
             } catch (const FileException&) {
-                ShowMessage("%s", buffer.WriteFailureText().c_str());
+                ShowMessage("%s", buffer.PageFailure().empty() ? SaveFailureMessage(outcome).c_str()
+                                                                : buffer.PageFailure().c_str());
                 return false;
             }
             continue;

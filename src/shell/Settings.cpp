@@ -150,11 +150,14 @@ void Settings::Reset()
     windowsStyleScrapCommands_ = false;
     mouse_ = true;
     caseSensitiveSearch_ = true;
+    regularExpressionSearch_ = false;
     searchString_.clear();
     translateString_.clear();
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
     fileEncoding_ = 0;
+    familiarKeys_ = false;
+    keyBindings_.clear();
 }
 
 void Settings::Load(const std::string& path)
@@ -206,6 +209,8 @@ void Settings::Load(const std::string& path)
     } else {
         throw InvalidParamException("Settings::Load: Editor Settings/File Encoding");
     }
+    ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
+    keyBindings_ = ini.GetSection("Key Bindings");
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())
@@ -292,6 +297,8 @@ void Settings::LoadSessionStrings(const std::string& path)
     translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
     caseSensitiveSearch_ = true;
     ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+    regularExpressionSearch_ = false;
+    ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
 void Settings::SaveSessionStrings()
@@ -307,6 +314,7 @@ void Settings::SaveSessionStrings()
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
+    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
     errno = 0;
     if (!ini.Save(iniPath_))
         NoteIniWriteFailure(iniPath_, errno);

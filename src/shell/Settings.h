@@ -3,11 +3,14 @@
 // in one INI file. "Editor Settings" holds options the user edits by hand and
 // is only read; "Editor Session" holds what the editor remembers between runs
 // (open files with their positions, the current buffer, the search and
-// replacement strings, case sensitivity of searching) and is rewritten by
+// replacement strings, case sensitivity of searching, regular expressions
+// on or off) and is rewritten by
 // SaveSession and Save. The Editor owns one Settings and reads its fields.
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SessionEditor;
 
@@ -38,10 +41,11 @@ public:
     // Rewrites "Editor Session" with the names and positions of the editor's
     // buffers 1 and up, then "Default Buffer".
     virtual void SaveSession(SessionEditor& editor);
-    // Reads "Search String", "Translate String" and "Case Sensitive Search".
+    // Reads "Search String", "Translate String", "Case Sensitive Search" and
+    // "Regular Expression Search".
     virtual void LoadSessionStrings(const std::string& path);
-    // Writes "Search String", "Translate String" and "Case Sensitive Search"
-    // ("1" or "0") to the stored INI path.
+    // Writes "Search String", "Translate String", "Case Sensitive Search" and
+    // "Regular Expression Search" ("1" or "0") to the stored INI path.
     virtual void SaveSessionStrings();
     // Reads one number of 1 to 8 digits after optional white space; it must
     // be followed by white space or the end of the text. Returns the position
@@ -66,11 +70,16 @@ public:
     bool windowsStyleScrapCommands_ = false;
     bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
+    bool regularExpressionSearch_ = false;  // search and translate take patterns
     std::string searchString_;     // at most SearchStringSize - 1 bytes
     std::string translateString_;  // at most SearchStringSize - 1 bytes
     std::string helpFile_;         // default: the program's directory and "k.hlp"
     int consoleCodePage_ = 437;    // the 8-bit page text is held in
     int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
+    bool familiarKeys_ = false;    // "Familiar Keys": the keys most terminal editors share
+    // The entries of the section "Key Bindings", in file order: key name and
+    // command name.
+    std::vector<std::pair<std::string, std::string>> keyBindings_;
     int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
 
     // The code page files are read and written in, 0 for UTF-8: "File

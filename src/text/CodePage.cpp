@@ -97,6 +97,11 @@ void DecodeBuffer(Buffer& buffer, const CodePage& page)
     buffer.SetModified(modified);
 }
 
+std::string PageFailureMessage(uint32_t line, int codePage)
+{
+    return "Cannot write line " + std::to_string(line) + " in code page " + std::to_string(codePage) + ".";
+}
+
 bool EncodeBuffer(const Buffer& source, const CodePage& page, Buffer& encoded, uint32_t& failedLine)
 {
     encoded.Clear();

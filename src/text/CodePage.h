@@ -40,3 +40,5 @@ void DecodeBuffer(Buffer& buffer, const CodePage& page);
 // Makes `encoded` hold the text of `source` in the page; false with the
 // 1-based number of the first line that cannot be written in `failedLine`.
 bool EncodeBuffer(const Buffer& source, const CodePage& page, Buffer& encoded, uint32_t& failedLine);
+// "Cannot write line 12 in code page 1252."
+std::string PageFailureMessage(uint32_t line, int codePage);

@@ -30,10 +30,9 @@ void ShowMessage(Display* display, const char* text)
 
 // Writes `text` to the file `path` without ever destroying the file's old
 // contents on failure. True when the whole text reached the file; otherwise
-// errno tells why, or is 0 when nothing says.
-bool WriteBufferToFile(Buffer& text, const std::string& path)
+// `outcome` tells why and what is left.
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome)
 {
-    errno = 0;
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
         try {
@@ -42,7 +41,7 @@ bool WriteBufferToFile(Buffer& text, const std::string& path)
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
 }
 
 // A text held for a file in an 8-bit code page, in that page, or null for a
@@ -58,14 +57,13 @@ std::unique_ptr<Buffer> InFilePage(const Buffer& text, std::string& message)
     auto encoded = std::make_unique<Buffer>();
     uint32_t line = 0;
     if (!EncodeBuffer(text, *page, *encoded, line))
-        message = "Cannot write line " + std::to_string(line) + " in code page " +
-                  std::to_string(text.GetCodePage()) + ".";
+        message = PageFailureMessage(line, text.GetCodePage());
     return encoded;
 }
 
 // WriteBufferToFile through the text's code page; false with the message
 // shown when the page cannot hold the text.
-bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bool& shown)
+bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bool& shown, SaveOutcome* outcome)
 {
     std::string message;
     std::unique_ptr<Buffer> encoded;
@@ -79,16 +77,17 @@ bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bo
         ShowMessage(display, message.c_str());
         return false;
     }
-    return WriteBufferToFile(encoded ? *encoded : text, path);
+    return WriteBufferToFile(encoded ? *encoded : text, path, outcome);
 }
 
-// "Write successful.", or "Write failed!" followed by the system's reason.
-void ShowWriteResult(Display* display, bool written)
+// "Write successful.", or "Write failed!" followed by the system's reason
+// (and the kept copy of the new text, if any).
+void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
 {
     if (written)
         ShowMessage(display, "Write successful.");
     else
-        ShowMessage(display, WriteFailedMessage(errno).c_str());
+        ShowMessage(display, SaveFailureMessage(outcome).c_str());
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -298,13 +297,13 @@ void View::DeleteBlock()
 bool View::Write()
 {
     const char* name = buffer_->GetName();
-    errno = 0;
+    SaveOutcome outcome;
     bool refused = false;
-    bool written = name && WriteInFilePage(*buffer_, name, display_, refused);
+    bool written = name && WriteInFilePage(*buffer_, name, display_, refused, &outcome);
     if (written)
         buffer_->SetModified(0);
     if (!refused)
-        ShowWriteResult(display_, written);
+        ShowWriteResult(display_, written, outcome);
     return written;
 }
 
@@ -327,9 +326,10 @@ bool View::WriteMark(const std::string& fileName)
         for (uint32_t line = 0; line < count; ++line)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
     }
+    SaveOutcome outcome;
     bool refused = false;
-    bool written = WriteInFilePage(*block, fileName, display_, refused);
+    bool written = WriteInFilePage(*block, fileName, display_, refused, &outcome);
     if (!refused)
-        ShowWriteResult(display_, written);
+        ShowWriteResult(display_, written, outcome);
     return written;
 }

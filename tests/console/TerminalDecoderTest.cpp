@@ -22,7 +22,7 @@ constexpr uint32_t ENH = ENHANCED_KEY;
 
 struct Key {
     uint16_t virtualKey;
-    char32_t character;
+    char32_t character;  // Unicode
     uint32_t state;
 };
 
@@ -30,7 +30,7 @@ std::string Describe(const InputRecord& r) {
     char text[96];
     switch (r.kind) {
     case InputKind::Key:
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, r.character,
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, static_cast<unsigned>(r.character),
                       r.controlKeyState, r.keyDown ? "" : " up");
         return text;
     case InputKind::Paste: return "paste \"" + r.text + "\"";
@@ -248,12 +248,12 @@ TEST(TerminalDecoder, KeypadAndExtendedForms) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, Utf8AsCodePoints) {
+TEST(TerminalDecoder, Utf8AsUnicodeCharacters) {
     static const Case cases[] = {
         {"e-acute", "\xc3\xa9", {{0, 0xE9, 0}}},
         {"u-umlaut", "\xc3\xbc", {{0, 0xFC, 0}}},
         {"box drawing", "\xe2\x94\x82", {{0, 0x2502, 0}}},
-        {"smiley glyph is itself", "\xe2\x98\xba", {{0, 0x263A, 0}}},
+        {"smiley glyph", "\xe2\x98\xba", {{0, 0x263A, 0}}},
         {"euro", "\xe2\x82\xac", {{0, 0x20AC, 0}}},
         {"wide character", "\xe6\x97\xa5", {{0, 0x65E5, 0}}},
         {"four-byte character", "\xf0\x9f\x98\x80" "a", {{0, 0x1F600, 0}, {'A', 'a', 0}}},

@@ -37,7 +37,12 @@ public:
                              " \\; set -s escape-time 5 \\; set -g remain-on-exit on") == 0;
     }
 
-    ~Tmux() { RunStatus("kill-server"); }
+    // The server is ended and its socket removed: a server that is killed
+    // (or has ended with its command) may leave the socket file behind.
+    ~Tmux() {
+        RunStatus("kill-server");
+        unlink(SocketPath().c_str());
+    }
 
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
@@ -179,6 +184,13 @@ public:
     }
 
 private:
+    // Where tmux keeps the socket of a -L name.
+    std::string SocketPath() const {
+        const char* directory = std::getenv("TMUX_TMPDIR");
+        std::string base = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+        return base + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+    }
+
     int RunStatus(const std::string& arguments) const {
         const int status = std::system(("tmux -L " + Quote(socket_) + " " + arguments + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -69,6 +69,34 @@ TEST_F(FileCommandsTest, EditFileOpensANewCurrentBufferOrRejectsTheName) {
     }
 }
 
+TEST_F(FileCommandsTest, EditFileRefusesAFileThatIsThereButCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const std::string loop = PathOf("loop");
+    const std::string mem = "/proc/" + std::to_string(getpid()) + "/mem";  // opens, reading at 0 fails
+    const Case cases[] = {
+        {"a link to itself", loop, "Too many levels of symbolic links"},
+        {"a read error", mem, "Input/output error"},
+    };
+    fs::create_symlink("loop", loop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({{"b.txt", "beta"}});
+        Answers({c.path, "\r"});
+        Key(CommandCode::EditFile);
+        std::string shown = Cut("Cannot open " + c.path + ": " + c.reason + ".");
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(Message(), shown);
+        EXPECT_EQ(editor_->BufferCount(), 2) << "no buffer under the name";
+        EXPECT_EQ(editor_->GetCurrent(), 1);
+        EXPECT_EQ(Row(0), "beta");
+    }
+    EXPECT_TRUE(fs::is_symlink(loop));
+}
+
 TEST_F(FileCommandsTest, EscapeInTheFilePromptChangesNothing) {
     Start({{"b.txt", "beta"}});
     Answers({PathOf("b.txt"), Esc});

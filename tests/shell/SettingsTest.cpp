@@ -367,6 +367,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     settings.searchString_ = "  find ";
     settings.translateString_ = "repl";
     settings.caseSensitiveSearch_ = false;
+    settings.regularExpressionSearch_ = true;
     settings.Save();
 
     EXPECT_EQ(Get(), options +
@@ -380,7 +381,8 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
                          "Default Buffer=3\n"
                          "Search String=\"  find \"\n"
                          "Translate String=repl\n"
-                         "Case Sensitive Search=0\n");
+                         "Case Sensitive Search=0\n"
+                         "Regular Expression Search=1\n");
 
     // What was saved comes back.
     Settings again;
@@ -388,6 +390,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     EXPECT_EQ(again.searchString_, "  find ");
     EXPECT_EQ(again.translateString_, "repl");
     EXPECT_FALSE(again.caseSensitiveSearch_);
+    EXPECT_TRUE(again.regularExpressionSearch_);
     FakeEditor restored;
     again.RestoreSession(restored);
     ASSERT_EQ(restored.BufferCount(), 2) << "the unnamed buffer ends the session";
@@ -413,7 +416,7 @@ TEST_F(SettingsTest, NoWriteWithoutSave)
     Settings settings;
     settings.Load(path_);
     settings.Save();
-    EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\n");
+    EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\nRegular Expression Search=0\r\n");
 }
 
 TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
