@@ -267,7 +267,10 @@ size_t RegexSearch::MatchStart() const {
 }
 
 size_t RegexSearch::MatchEnd() const {
-    return pcre2_get_ovector_pointer(matchData_)[1];
+    // \K could report an end before the start; the library refuses it where
+    // that can happen, and a match is never taken as running backwards.
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData_);
+    return vector[1] < vector[0] ? vector[0] : vector[1];
 }
 
 void RegexSearch::AppendGroup(uint32_t number, const char* subject, std::string& out) const {
