@@ -149,6 +149,25 @@ TEST_F(MouseTest, ADragMarksTheSameBlockAsAltMThereAndAMove) {
     }
 }
 
+TEST_F(MouseTest, TheBlockIsDrawnAsTheDragGoes) {
+    Start({{"a.txt", "first line\nsecond\n"}});
+    auto blockCells = [this](int y) {
+        std::string cells;
+        for (uint16_t attribute : terminal_.RowAttributes(y)) {
+            cells += attribute == BlockAttributeValue() ? '#' : '.';
+        }
+        return cells.substr(0, 12);
+    };
+    Mouse(MouseAction::Press, 2, 0);
+    Mouse(MouseAction::Drag, 7, 0);
+    EXPECT_EQ(blockCells(0), "..######....");
+    Mouse(MouseAction::Drag, 3, 0);
+    EXPECT_EQ(blockCells(0), "..##........") << "the block shrinks back with the pointer";
+    Mouse(MouseAction::Drag, 1, 1);
+    EXPECT_EQ(blockCells(0), "..##########");
+    EXPECT_EQ(blockCells(1), "##..........");
+}
+
 TEST_F(MouseTest, UndoTakesADragBackAsAMoveAndAMark) {
     Start({{"a.txt", "first\nsecond\nthird\n"}});
     Key(CommandCode::CursorDown);
