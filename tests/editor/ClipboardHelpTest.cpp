@@ -318,7 +318,7 @@ TEST_F(ClipboardTest, ATerminalPasteIsRefusedInAReadOnlyBufferAndTypesOneLineInt
     Open("text");
     Key(CommandCode::Help);
     TerminalPaste("pasted");
-    EXPECT_EQ(CurrentText(), "Help");
+    EXPECT_EQ(HelpFileText(), "Help");
     EXPECT_TRUE(TakePastedText().empty()) << "the text was taken and dropped";
     Key(CommandCode::Escape);
 
