@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "text/Paragraph.h"
+
 class SessionEditor;
 
 class Settings {
@@ -70,6 +72,7 @@ public:
     std::string helpFile_;         // default: the program's directory and "k.hlp"
     int consoleCodePage_ = 437;    // the 8-bit page text is held in
     int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
+    int lineEnds_ = LineEndLF;     // "Line Ends", for texts that have no line end yet
 
 private:
     std::string iniPath_;  // given to Load; empty until then

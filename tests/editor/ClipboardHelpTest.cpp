@@ -126,7 +126,7 @@ TEST_F(ClipboardTest, CtrlInsPutsTheBlockOrTheLineOnTheClipboardAsUtf8) {
     }
 }
 
-TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharactersWithoutCarriageReturns) {
+TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharacters) {
     struct Case {
         const char* name;
         std::string clipboard;  // UTF-8
@@ -138,7 +138,7 @@ TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharactersWithoutCarriageRetur
         {"one line", "abc", "abc", "XabcY", "0:4"},
         {"Windows line ends", "ab\r\ncd\r\n", "ab\ncd\n", "Xab\ncd\nY", "2:0"},
         {"Unix line ends, no last one", "ab\ncd", "ab\ncd", "Xab\ncdY", "1:2"},
-        {"a lone carriage return is dropped", "a\rb", "ab", "XabY", "0:3"},
+        {"a lone carriage return is a character", "a\rb", "a\rb", "Xa\rbY", "0:4"},
         {"the code page's letters", "\xc3\xa9t\xc3\xa9", "\x82t\x82", "X\x82t\x82Y", "0:4"},
         {"what the code page cannot hold is left out", "a\xe2\x82\xac" "b", "ab", "XabY", "0:3"},
         {"the text ends at a zero byte", std::string("ab\0cd", 5), "ab", "XabY", "0:3"},
