@@ -113,7 +113,8 @@ public:
     void ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
                     uint32_t start, bool forward, bool caseSensitive);
     // Writes the line (bytes through OemToAnsi when `convert`) and its
-    // terminator, LF or CR LF, unconverted. FileException "Paragraph::Write" when the stream is bad.
+    // terminator, LF or CR LF, unconverted. FileException
+    // "Paragraph::Write" when the stream is bad.
     void Write(OutputStream& stream, bool convert) const;
 
     // The bytes owned; 0 for a line kept in a read block.

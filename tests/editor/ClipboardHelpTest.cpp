@@ -296,6 +296,21 @@ TEST_F(ClipboardTest, ATerminalPasteGoesInAtTheCaretAsCharacters) {
     }
 }
 
+TEST_F(ClipboardTest, TheClipboardGetsLfLinesAndPastedLinesTakeTheDocumentsLineEnds) {
+    Open("one\r\ntwo\r\n");
+    Key(CommandCode::MarkLines);
+    Key(CommandCode::CursorDown);
+    Key(CommandCode::CopyToClipboard);
+    EXPECT_EQ(ReadFile(ClipboardFile()), "one\ntwo\n");
+    // The scrap keeps the lines as they were copied.
+    EXPECT_EQ(editor_->GetScrap().GetParagraph(0).GetLineEnd(), LineEndCRLF);
+
+    SetClipboardFile("x\ny\r\nz");
+    Key(CommandCode::PasteFromClipboard);
+    EXPECT_TRUE(editor_->WriteCurrentBuffer());
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "one\r\nx\r\ny\r\nztwo\r\n");
+}
+
 TEST_F(ClipboardTest, ATerminalPasteKeepsTheScrapAndIsNotIndented) {
     Open("    indented\n");
     Key(CommandCode::CopyToScrap);
