@@ -1,7 +1,7 @@
 // The whole editor on a headless terminal, driven by the fuzzer: key codes
-// of every command, typed characters and raw terminal bytes, each command
-// preceded by answer bytes for whatever it may ask (names, numbers, choices,
-// the buffer list's and the file chooser's keys). After every key each
+// of every command, typed characters, mouse reports and raw terminal bytes,
+// each command preceded by answer bytes for whatever it may ask (names,
+// numbers, choices, the buffer list's and the file chooser's keys). After every key each
 // buffer's Cursor must lie inside its text and agree with its view.
 //
 // The editor opens and writes files by whatever name the input types, and
@@ -157,6 +157,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input input{data, size};
+    uint64_t mouseClock = 0;
     std::error_code ignored;
     for (const fs::directory_entry& entry : fs::directory_iterator("/files", ignored))
         fs::remove_all(entry.path(), ignored);
@@ -199,6 +200,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // A command, with the bytes that answer its questions.
                 terminal->PushBytes(input.Take(input.Next() % 16));
                 going = DispatchKey(editor, MakeKey(static_cast<CommandCode>(op)));
+            } else if (op >= 176 && op < 192) {
+                // A mouse report: action, button and modifiers, then the cell
+                // (reaching past the screen); clicks come 100 ms apart, so
+                // repeated ones count as double and triple clicks.
+                const uint8_t kind = input.Next();
+                MouseEvent event;
+                event.action = static_cast<MouseAction>(kind % 7);
+                event.button = static_cast<MouseButton>((kind / 7) % 3);
+                event.state = ((kind & 0x40) ? SHIFT_PRESSED : 0) | ((kind & 0x80) ? LEFT_ALT_PRESSED : 0) |
+                              ((op & 1) ? LEFT_CTRL_PRESSED : 0);
+                event.x = input.Next();
+                event.y = input.Next() % 40;
+                mouseClock += 100;
+                event.milliseconds = mouseClock;
+                terminal->PushInput(InputRecord::Mouse(event));
+                going = DispatchKey(editor, editor.GetKeyboard().GetKey());
             } else if (op < 192) {
                 uint8_t c = input.Next();
                 going = DispatchKey(editor, MakeCharacterKey(c < 32 ? c + 32 : c));
@@ -207,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 terminal->PushBytes(input.Take(op - 191));
                 while (going && terminal->PendingInput() > 0) {
                     unsigned key = editor.GetKeyboard().GetKey();
-                    if (key == KeyPaste || key == KeyResize || (key & 0xFF) < CommandCount)
+                    if (key == KeyPaste || key == KeyResize || key == KeyMouse || (key & 0xFF) < CommandCount)
                         going = DispatchKey(editor, key);
                 }
             }

@@ -4,7 +4,8 @@
 // two reads of the device must not change what a key means), and with the
 // escape delay expiring between chunks. The records of the whole feed then
 // go through the keyboard to key codes, each of which must be a command, a
-// printable character or one of the event codes.
+// printable character or one of the event codes; mouse reports must name a
+// cell on a screen a report can describe.
 
 #include <cstdint>
 #include <cstdio>
@@ -50,8 +51,14 @@ void CheckRecord(const InputRecord& record) {
     if (record.kind == InputKind::Key) {
         if (!record.text.empty())
             Fail("a key record carries text");
+    } else if (record.kind == InputKind::Mouse) {
+        const MouseEvent& mouse = record.mouse;
+        if (mouse.x < 0 || mouse.y < 0 || mouse.x > 65534 || mouse.y > 65534)
+            Fail("a mouse report outside the cells a report can name");
+        if ((mouse.state & ~uint32_t{SHIFT_PRESSED | LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED}) != 0)
+            Fail("a mouse report with other state bits");
     } else if (record.kind != InputKind::Paste && record.kind != InputKind::Resize) {
-        Fail("the decoder produced a record that is neither a key, a paste nor a resize");
+        Fail("the decoder produced a record that is neither a key, a paste, a resize nor a mouse report");
     }
 }
 
@@ -96,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TakePastedText();
             continue;
         }
-        if (key == KeyResize)
+        if (key == KeyResize || key == KeyMouse)
             continue;
         if (key > 0xFFFF)
             Fail("a key code wider than 16 bits");

@@ -28,13 +28,25 @@ need_build_tools() {
     if [ ! -d /usr/include/benchmark ]; then
         need_packages __benchmark__:libbenchmark-dev
     fi
+    if [ ! -f /usr/include/pcre2.h ]; then
+        need_packages __pcre2__:libpcre2-dev pkg-config:pkg-config
+    fi
 }
 
 # configure_build DIR TYPE [cmake args...]
+# Configures DIR when it has no build files yet, or when it was configured
+# with other options (say scripts/run's tree without tests or benchmarks, then
+# used by scripts/bench). Every option of the project is passed with its
+# default unless the caller sets it, so that an option dropped from the call
+# goes back to its default instead of keeping a cached value.
 configure_build() {
     local dir="$1" type="$2"
     shift 2
-    if [ ! -f "$ROOT/$dir/build.ninja" ]; then
-        cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+    local args=(-G Ninja -DCMAKE_BUILD_TYPE="$type"
+        -DK_SANITIZE=OFF -DK_TESTS=ON -DK_BENCH=ON -DK_WERROR=OFF "$@")
+    local stamp="$ROOT/$dir/.configured-with"
+    if [ ! -f "$ROOT/$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${args[*]}" ]; then
+        cmake -S "$ROOT" -B "$ROOT/$dir" "${args[@]}" >/dev/null
+        printf '%s' "${args[*]}" >"$stamp"
     fi
 }

@@ -115,6 +115,7 @@ public:
     CommandCopy(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark);
 
     bool Do() override;
+    bool ChangesText() const override { return false; }
 };
 
 // Keypad - (Ctrl+X): the marked block, or the caret's line, out of the text

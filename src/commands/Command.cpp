@@ -14,8 +14,20 @@ bool CommandEdit::Undo()
     return true;
 }
 
+void CommandEdit::Redone()
+{
+    if (saved_)
+        target_.GetText().SetModified(leavesModified_ ? 1 : 0);
+}
+
 void CommandEdit::RestoreModified()
 {
-    if (!wasModified_)
-        target_.GetText().SetModified(0);
+    target_.GetText().SetModified(wasModified_ ? 1 : 0);
+}
+
+void CommandEdit::SetSavePoint(bool modifiedBefore, bool modifiedAfter)
+{
+    wasModified_ = modifiedBefore;
+    leavesModified_ = modifiedAfter;
+    saved_ = true;
 }

@@ -19,6 +19,8 @@ public:
     virtual bool Do() = 0;
     // Reverses the command; false means the undo failed and it stays in effect.
     virtual bool Undo() = 0;
+    // Called by the history after a redo's Do succeeded.
+    virtual void Redone() {}
 
     CommandTarget& GetTarget() const { return target_; }
     Command* GetNext() const { return next_; }
@@ -35,20 +37,34 @@ private:
 };
 
 // The base of every command that changes the text. It remembers whether the
-// text was modified when the command was made, so that undoing the first
-// change after a load or a save makes the text unmodified again.
+// text differed from its file before the command (taken when it is made), so
+// that undoing back to the state last loaded or written makes the text
+// unmodified again. A save moves that point: the history then tells every
+// command whether the text before and after it is the one written.
 class CommandEdit : public Command {
 public:
     explicit CommandEdit(CommandTarget& target);
 
     bool Undo() override;
+    // Sets the modified flag for the state the redo reached, once a save
+    // has told the command what that state is.
+    void Redone() override;
 
-    // Clears the text's modified flag when it was clear at construction;
-    // every text-changing command calls it as the last step of its Undo.
+    // Whether Do changes the text at all; a copy into the scrap does not.
+    virtual bool ChangesText() const { return true; }
+
+    // Gives the text back the modified flag it had before the command; every
+    // text-changing command calls it as the last step of its Undo.
     void RestoreModified();
+
+    // Whether the text before and after the command differs from the file,
+    // as a save found it.
+    void SetSavePoint(bool modifiedBefore, bool modifiedAfter);
 
     bool WasModified() const { return wasModified_; }
 
 private:
     bool wasModified_;
+    bool leavesModified_ = true;
+    bool saved_ = false;  // a save has set leavesModified_
 };

@@ -61,5 +61,33 @@ bool CommandHistory::Redo()
     if (candidate == nullptr || !candidate->Do())
         return false;
     current_ = candidate;
+    candidate->Redone();
     return true;
+}
+
+void CommandHistory::MarkSaved()
+{
+    // Each text state is counted by the text-changing commands in effect; the
+    // state written is the count at current.
+    auto changes = [](Command* command) {
+        auto* edit = dynamic_cast<CommandEdit*>(command);
+        return edit != nullptr && edit->ChangesText();
+    };
+    unsigned saved = 0;
+    if (current_ != nullptr) {
+        for (Command* command = head_;; command = command->next_) {
+            saved += changes(command) ? 1 : 0;
+            if (command == current_)
+                break;
+        }
+    }
+    unsigned count = 0;
+    for (Command* command = head_; command != nullptr; command = command->next_) {
+        auto* edit = dynamic_cast<CommandEdit*>(command);
+        if (edit == nullptr)
+            continue;
+        unsigned before = count;
+        count += edit->ChangesText() ? 1 : 0;
+        edit->SetSavePoint(before != saved, count != saved);
+    }
 }

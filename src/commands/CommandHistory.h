@@ -29,6 +29,10 @@ public:
     // or its Do failed.
     virtual bool Redo();
 
+    // The text has just been written as it stands now: undoing or redoing
+    // back to this state makes it unmodified, any other state modified.
+    virtual void MarkSaved();
+
     // For inspection (tests, the editor's state): none when empty / nothing in effect.
     Command* GetHead() const { return head_; }
     Command* GetCurrent() const { return current_; }

@@ -69,6 +69,11 @@ int MessageFieldWidth() {
     if (consoleWidth <= 0) {
         return full;
     }
+    // A wider terminal gives the messages every column left of the status
+    // field; up to 80 columns the field keeps its classic 49.
+    if (consoleWidth > 80) {
+        return consoleWidth - 30;
+    }
     if (consoleWidth - 30 >= 1) {
         return std::min(full, consoleWidth - 30);
     }

@@ -21,7 +21,8 @@ int ConsoleWidth();
 int ConsoleHeight();
 
 // The fields of the bottom line for the current width. The message field is
-// 49 columns, or what is left of the line beside the status field; in a
+// 49 columns up to 80 columns, every column left of the 30-column status
+// field on a wider console, or what is left beside it on a narrower one; in a
 // window too narrow for both (fewer than 31 columns) the message field takes
 // the line, since prompts are answered there, and the status field is not
 // shown (width 0). Before the console is measured the message field is 49.

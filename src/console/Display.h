@@ -36,8 +36,8 @@ public:
     // right edge; kind 0 normal, 1 block, anything else highlight. Nothing
     // when row >= height.
     virtual void SetAttribute(int row, int column, int length, int kind);
-    // Writes the first 49 characters of `text` (fewer when the message field
-    // is narrower, MessageFieldWidth) into the message field, padded.
+    // Writes as much of `text` as the message field holds (MessageFieldWidth:
+    // 49 columns on an 80-column console) into the message field, padded.
     virtual void ShowMessage(std::string_view text);
     // Blanks the message field.
     virtual void ClearMessage();
@@ -52,7 +52,7 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
 
-    // The full width of the message field at the left of the bottom line.
+    // The width of the message field on an 80-column console.
     static constexpr int MessageWidth = 49;
 
 private:

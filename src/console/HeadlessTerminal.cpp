@@ -2,6 +2,8 @@
 
 #include "console/HeadlessTerminal.h"
 
+#include "console/VirtualKeys.h"
+
 HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
     : GridTerminal(width, height, attribute),
       glyphs_(codePage),
@@ -43,6 +45,17 @@ InputRecord HeadlessTerminal::ReadInput() {
         if (pending.record.kind != InputKind::Resize || resizeEvents_)
             return pending.record;
     }
+}
+
+bool HeadlessTerminal::TakeEscape() {
+    for (auto it = input_.begin(); it != input_.end(); ++it) {
+        const InputRecord& record = it->record;
+        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+            input_.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string HeadlessTerminal::Row(int y) const {

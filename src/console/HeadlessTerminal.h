@@ -47,6 +47,9 @@ public:
     void Flush() override { ++flushes_; }
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override { resizeEvents_ = on; }
+    bool TakeEscape() override;
+    void SetMouseReports(bool on) override { mouseReports_ = on; }
+    bool MouseReports() const { return mouseReports_; }
     bool UpdateSize() override { return ResizeGrid(windowWidth_, windowHeight_); }
 
 private:
@@ -64,5 +67,6 @@ private:
     int windowHeight_;
     bool inScreen_ = false;
     bool resizeEvents_ = false;
+    bool mouseReports_ = false;
     int flushes_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/Glyphs.h"
+#include "console/MouseReport.h"
 #include "console/VirtualKeys.h"
 
 namespace {
@@ -440,6 +441,14 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
     }
     if (!intermediates.empty())
         return used;
+    if (!parameters.empty() && parameters[0] == '<' && (finalByte == 'M' || finalByte == 'm')) {
+        MouseEvent event;
+        if (ParseMouseReport(std::string_view(parameters).substr(1), finalByte, event)) {
+            event.state |= alt;
+            out.push_back(InputRecord::Mouse(event));
+        }
+        return used;
+    }
     if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
         if (parameters[0] == '?' && finalByte == 'u')
             kitty_ = true;  // the answer to our query for the kitty keyboard protocol

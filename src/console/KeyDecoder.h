@@ -3,7 +3,8 @@
 // UTF-8 mapped into the console code page), control bytes, ESC-prefixed keys
 // (left Alt), the CSI and SS3 key sequences of xterm, rxvt, the Linux console
 // and tmux with their modifiers, modifyOtherKeys and CSI u forms, the
-// application keypad, and bracketed paste as one Paste record. It is a pure
+// application keypad, bracketed paste as one Paste record, and SGR mouse
+// reports as Mouse records (MouseReport.h). It is a pure
 // state machine: it never reads a device nor looks at a clock; the caller
 // calls Timeout when no byte followed a pending prefix within EscapeDelay.
 //

@@ -60,7 +60,7 @@ const KeyTableRow KeyTable[KeyTableRows] = {
     {43, Shift, VK_F5},
     {44, Shift, VK_F6},
     {45, Ctrl, VK_F5},
-    {46, 0, 0},
+    {46, Ctrl, VK_F6},
     {47, 0, 0},
     {48, 0, 0},
     {49, 0, VK_HOME},

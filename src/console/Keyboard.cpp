@@ -10,6 +10,8 @@ namespace {
 
 // The text of the last paste, until TakePastedText collects it.
 std::string pastedText;
+// The last mouse report.
+MouseEvent mouseEvent;
 
 bool IsAltKey(unsigned virtualKey) { return virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU; }
 
@@ -54,6 +56,14 @@ void KeyboardClose() {
     }
 }
 
+bool EscapePressed() {
+    if (Terminal::StopRequested()) {
+        return true;
+    }
+    Terminal* terminal = GetTerminal();
+    return terminal != nullptr && terminal->TakeEscape();
+}
+
 unsigned ReadKeyEvent() {
     Terminal* terminal = GetTerminal();
     if (terminal == nullptr) {
@@ -75,6 +85,9 @@ unsigned ReadKeyEvent() {
             return KeyEventResize;
         case InputKind::Stop:
             return KeyEventStop;
+        case InputKind::Mouse:
+            mouseEvent = record.mouse;
+            return KeyEventMouse;
         }
     }
 }
@@ -98,6 +111,8 @@ unsigned GetKey() {
             return KeyResize;
         case KeyEventStop:
             return KeyStop;
+        case KeyEventMouse:
+            return KeyMouse;
         default:
             break;
         }
@@ -115,3 +130,5 @@ unsigned GetKey() {
 }
 
 std::string TakePastedText() { return std::exchange(pastedText, std::string()); }
+
+const MouseEvent& LastMouseEvent() { return mouseEvent; }

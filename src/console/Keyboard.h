@@ -17,6 +17,7 @@
 //   KeyResize  the terminal window changed size
 //   KeyStop    the program should end: a hangup or terminate signal, or the
 //              terminal input ended; every later GetKey returns it again
+//   KeyMouse   a mouse report; LastMouseEvent() returns it
 // Code that compares only the low byte with command numbers sees none of
 // these as a command.
 
@@ -72,7 +73,7 @@ enum class CommandCode : unsigned {
     SearchAgain = 43,
     TranslateAgain = 44,
     ToggleCaseSensitivity = 45,
-    Unused46 = 46,
+    ToggleRegularExpressions = 46,
     Unused47 = 47,
     Unused48 = 48,
     LineStart = 49,
@@ -108,6 +109,7 @@ enum class CommandCode : unsigned {
     Paste = 77,      // KeyPaste
     Resize = 78,     // KeyResize
     Stop = 79,       // KeyStop
+    Mouse = 80,      // KeyMouse
 };
 
 // The number of commands, 0 to CommandCount - 1.
@@ -117,6 +119,7 @@ constexpr unsigned CommandCount = 76;
 constexpr unsigned KeyPaste = static_cast<unsigned>(CommandCode::Paste);
 constexpr unsigned KeyResize = static_cast<unsigned>(CommandCode::Resize);
 constexpr unsigned KeyStop = static_cast<unsigned>(CommandCode::Stop);
+constexpr unsigned KeyMouse = static_cast<unsigned>(CommandCode::Mouse);
 
 // Reading a key code.
 constexpr CommandCode KeyCommand(unsigned key) { return static_cast<CommandCode>(key & 0xFF); }
@@ -130,6 +133,7 @@ constexpr unsigned MakeCharacterKey(unsigned char character) { return unsigned{c
 constexpr unsigned KeyEventPaste = 0x10000;
 constexpr unsigned KeyEventResize = 0x10001;
 constexpr unsigned KeyEventStop = 0x10002;
+constexpr unsigned KeyEventMouse = 0x10003;
 
 // The keyboard as the editor and each line editor hold it; it has no state.
 class Keyboard {
@@ -148,14 +152,21 @@ void KeyboardOpen();
 // its input mode itself.
 void KeyboardClose();
 // Waits for the next key press and returns its key event code, or one of the
-// KeyEvent values above for a paste, a resize or a stop.
+// KeyEvent values above for a paste, a resize, a stop or a mouse report.
 unsigned ReadKeyEvent();
 // Returns the command number of the first key table row whose key bytes are
 // `low` and `virtualKey`, or 76 when no row matches.
 unsigned LookupKey(unsigned char low, unsigned char virtualKey);
 // Keyboard::GetKey on a keyboard of its own.
 unsigned GetKey();
+// For a long operation, without waiting: true when Esc was pressed meanwhile
+// (the key is taken; other keys stay queued) or the program should stop.
+bool EscapePressed();
 
 // The text of the last paste reported by GetKey (KeyPaste), in the console
 // code page; the text is handed over once and the store emptied.
 std::string TakePastedText();
+
+struct MouseEvent;
+// The last mouse report GetKey returned (KeyMouse); it stays until the next.
+const MouseEvent& LastMouseEvent();

@@ -31,6 +31,36 @@ enum class InputKind {
     Paste,   // a bracketed paste from the terminal; its bytes are in text
     Resize,  // the terminal window changed its size (only when asked for)
     Stop,    // hangup or terminate requested, or the input ended or failed for good
+    Mouse,   // a mouse report (only when asked for); its fields are in mouse
+};
+
+// What a mouse report says happened.
+enum class MouseAction : uint8_t {
+    Press,    // a button went down
+    Release,  // a button came up (SGR reports name the button)
+    Drag,     // the pointer moved with a button held
+    WheelUp,
+    WheelDown,
+    WheelLeft,
+    WheelRight,
+};
+
+// The buttons a press, release or drag names.
+enum class MouseButton : uint8_t { Left, Middle, Right };
+
+// One mouse report: the cell (0-based, column first, relative to the whole
+// screen; it may lie outside the screen after a resize), Shift, Alt and Ctrl
+// as control-key state bits, and the time it was read in milliseconds of a
+// steady clock (0 when unknown), which tells a double click from two clicks.
+struct MouseEvent {
+    MouseAction action = MouseAction::Press;
+    MouseButton button = MouseButton::Left;
+    int x = 0;
+    int y = 0;
+    uint32_t state = 0;
+    uint64_t milliseconds = 0;
+
+    bool operator==(const MouseEvent&) const = default;
 };
 
 // One input event. For a key: the virtual-key code (VirtualKeys.h), the
@@ -44,6 +74,7 @@ struct InputRecord {
     unsigned char character = 0;
     uint32_t controlKeyState = 0;
     std::string text;  // Paste: the pasted bytes in the console code page, line breaks as sent
+    MouseEvent mouse;  // Mouse: the report
 
     static InputRecord Key(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState = 0) {
         InputRecord record;
@@ -58,6 +89,12 @@ struct InputRecord {
         record.text = std::move(text);
         return record;
     }
+    static InputRecord Mouse(const MouseEvent& event) {
+        InputRecord record;
+        record.kind = InputKind::Mouse;
+        record.mouse = event;
+        return record;
+    }
     static InputRecord Of(InputKind kind) {
         InputRecord record;
         record.kind = kind;
@@ -66,7 +103,8 @@ struct InputRecord {
 };
 
 bool operator==(const InputRecord& a, const InputRecord& b);
-// For test output: "key vk=74 ch=00 state=010", "paste 3 bytes", "stop".
+// For test output: "key vk=74 ch=00 state=010", "paste 3 bytes", "stop",
+// "mouse press 0 at 4,2 state=000".
 std::ostream& operator<<(std::ostream& out, const InputRecord& record);
 
 // The screen buffer and input of one terminal. Every operation is used from
@@ -134,6 +172,15 @@ public:
 
     // Resize records are reported only after this has been switched on.
     virtual void SetResizeEvents(bool on) = 0;
+    // Asks the terminal for mouse reports (button presses, releases, motion
+    // while a button is held, the wheel) or stops asking; Mouse records come
+    // only while they are asked for. Switched off again at every exit.
+    virtual void SetMouseReports(bool on) { (void)on; }
+
+    // Looks, without waiting, at the input that has arrived so far and takes
+    // the first Esc key press out of it: true when there was one. Everything
+    // else stays for ReadInput. Lets a long operation be stopped with Esc.
+    virtual bool TakeEscape() { return false; }
 
     // Async-signal-safe: for handlers of SIGHUP, SIGTERM and the like. Makes
     // every following (and the currently blocked) ReadInput return Stop.

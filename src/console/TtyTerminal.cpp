@@ -3,6 +3,8 @@
 
 #include "console/TtyTerminal.h"
 
+#include "console/MouseReport.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,9 +12,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/VirtualKeys.h"
 
 namespace {
 
@@ -28,8 +33,11 @@ const char openSequence[] =
     "\x1b[>1u\x1b[?u";
 
 // The reverse, in the opposite order, with the cursor's own style and
-// visibility and the default colours.
+// visibility and the default colours. The mouse modes (asked for later, when
+// the settings allow) come first; switching them off costs nothing when they
+// were never on.
 const char restoreModes[] =
+    "\x1b[?1006l\x1b[?1002l"
     "\x1b[<u"
     "\x1b[>4m"
     "\x1b[?2004l"
@@ -47,6 +55,7 @@ volatile sig_atomic_t resizeFlag = 0;
 volatile sig_atomic_t armed = 0;         // an open terminal waits to be put back
 volatile sig_atomic_t restoreInScreen = 0;
 volatile sig_atomic_t restoreCursorShape = 0;
+volatile sig_atomic_t mouseReports = 0;  // the mouse modes are asked for
 int wakeRead = -1;
 int wakeWrite = -1;
 int restoreInFd = -1;
@@ -238,6 +247,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         return fail("tcsetattr");
     stopFlag = 0;
     resizeFlag = 0;
+    mouseReports = 0;
     // The Linux console knows no cursor styles and would show the 'q' of one.
     const char* term = std::getenv("TERM");
     const bool cursorShapes = !(term && std::strncmp(term, "linux", 5) == 0);
@@ -284,6 +294,7 @@ void TtyTerminal::Close() {
         out.append(popTitle, sizeof popTitle - 1);
         WriteAll(out);
         armed = 0;
+        mouseReports = 0;
         tcsetattr(inFd_, TCSADRAIN, &savedTermios);
     }
     pending_.clear();
@@ -391,6 +402,17 @@ void TtyTerminal::Flush() {
     pending_.clear();
 }
 
+void TtyTerminal::SetMouseReports(bool on) {
+    if (!open_ || on == (mouseReports != 0))
+        return;
+    mouseReports = on;
+    if (on)
+        pending_.append(mouseModesOn, sizeof mouseModesOn - 1);
+    else
+        pending_.append(mouseModesOff, sizeof mouseModesOff - 1);
+    Flush();
+}
+
 void TtyTerminal::SetResizeEvents(bool on) {
     if (on == resizeEvents_)
         return;
@@ -445,7 +467,9 @@ InputRecord TtyTerminal::ReadInput() {
             continue;
         }
         if (ready == 0) {
+            const size_t first = input_.size();
             decoder_.Timeout(input_);
+            StampMouseRecords(first);
             continue;
         }
         if (fds[1].revents & POLLIN) {
@@ -458,10 +482,67 @@ InputRecord TtyTerminal::ReadInput() {
         } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char bytes[4096];
             const ssize_t n = read(inFd_, bytes, sizeof bytes);
-            if (n > 0)
+            if (n > 0) {
+                const size_t first = input_.size();
                 decoder_.Feed(bytes, static_cast<size_t>(n), input_);
+                StampMouseRecords(first);
+            }
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 ended_ = true;  // end of input or a hangup: no more keys will come
         }
+    }
+}
+
+bool TtyTerminal::TakeEscape() {
+    if (!open_)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    while (!ended_) {
+        struct pollfd p = {inFd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            break;
+        char bytes[4096];
+        const ssize_t n = read(inFd_, bytes, sizeof bytes);
+        if (n <= 0)
+            break;  // ReadInput finds out what ended
+        const size_t first = input_.size();
+        decoder_.Feed(bytes, static_cast<size_t>(n), input_);
+        StampMouseRecords(first);
+        lastByte_ = now;
+    }
+    // A lone ESC is the Esc key once no byte has followed it for the escape
+    // delay, as in ReadInput.
+    const int wait = decoder_.WaitMilliseconds(escapeDelay_);
+    if (decoder_.Pending() && wait >= 0 && now - lastByte_ >= std::chrono::milliseconds(wait)) {
+        const size_t first = input_.size();
+        decoder_.Timeout(input_);
+        StampMouseRecords(first);
+    }
+    for (size_t i = inputNext_; i < input_.size(); ++i) {
+        const InputRecord& record = input_[i];
+        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+            input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
+            if (inputNext_ == input_.size()) {
+                input_.clear();
+                inputNext_ = 0;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void TtyTerminal::StampMouseRecords(size_t first) {
+    uint64_t now = 0;
+    for (size_t i = first; i < input_.size(); ++i) {
+        if (input_[i].kind != InputKind::Mouse)
+            continue;
+        if (now == 0) {
+            now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count());
+            now += now == 0;
+        }
+        input_[i].mouse.milliseconds = now;
     }
 }

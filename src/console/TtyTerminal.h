@@ -4,10 +4,11 @@
 // blocks) sends the cells that changed in one write. While it is open the
 // terminal is in raw mode with the application keypad, bracketed paste,
 // xterm's metaSendsEscape and modifyOtherKeys level 1 and the kitty keyboard
-// protocol's first level asked for; the title is pushed on the terminal's
-// title stack. Close (also the destructor, a fatal signal, exit()) puts all
-// of it back exactly.
+// protocol's first level asked for, and the mouse reports once SetMouseReports
+// asks for them; the title is pushed on the terminal's title stack. Close
+// (also the destructor, a fatal signal, exit()) puts all of it back exactly.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     void Flush() override;
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
+    bool TakeEscape() override;
+    void SetMouseReports(bool on) override;
     // Asks the device for the window's size; the whole screen is sent again
     // at the next flush even when the size is the same, since a terminal
     // may have rewrapped or cleared what it showed.
@@ -53,6 +56,8 @@ private:
     TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage);
 
     void WriteAll(const std::string& bytes);
+    // Gives the mouse records decoded from input_[first] on the time they were read.
+    void StampMouseRecords(size_t first);
 
     int inFd_;
     int outFd_;
@@ -69,5 +74,6 @@ private:
     std::string pending_;              // bytes waiting for the next write
     std::vector<InputRecord> input_;   // decoded, not yet returned
     size_t inputNext_ = 0;
+    std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;
 };

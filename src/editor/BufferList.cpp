@@ -160,7 +160,7 @@ void Editor::ShowBufferList() {
     uint32_t lineColumn = 0;
     view.GetPosition(line, lineColumn);
     GetCurrentBuffer().Activate(false);
-    if (shown == 0 && KeyCommand(key) == CommandCode::NewLine &&
+    if (shown == 0 && (KeyCommand(key) == CommandCode::NewLine || key == KeyMouse) &&
         line < static_cast<uint32_t>(BufferCount() - 1)) {
         current_ = static_cast<int>(line) + 1;
     } else {

@@ -14,13 +14,14 @@ class Editor;
 class CommandSearch : public CommandMove {
 public:
     CommandSearch(CommandTarget& target, Editor& editor, const std::string& searchString, bool forward,
-                  bool again, bool caseSensitive)
+                  bool again, bool caseSensitive, bool pattern = false)
         : CommandMove(target),
           editor_(editor),
           searchString_(searchString),
           forward_(forward),
           again_(again),
-          caseSensitive_(caseSensitive) {}
+          caseSensitive_(caseSensitive),
+          pattern_(pattern) {}
 
     bool Do() override;
 
@@ -30,4 +31,5 @@ private:
     bool forward_;
     bool again_;
     bool caseSensitive_;                // as it was when the command was built
+    bool pattern_;                      // a regular expression, as then
 };

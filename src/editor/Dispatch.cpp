@@ -97,6 +97,10 @@ std::unique_ptr<Command> MoveCommand(CommandTarget& target, Code code, bool repe
 }  // namespace
 
 int Editor::Dispatch(unsigned key) {
+    if (key == KeyMouse) {
+        return DispatchMouse();
+    }
+    EndMouseDrag();
     if (key == KeyPaste || key == KeyResize || key == KeyStop) {
         homeCount_ = 0;
         endCount_ = 0;
@@ -214,11 +218,13 @@ int Editor::DispatchUndoable(unsigned code, bool repeated, bool& handled) {
                     return 0;
                 }
                 made = std::make_unique<CommandSearch>(buffer, *this, searchString_, true, false,
-                                                       settings_.caseSensitiveSearch_);
+                                                       settings_.caseSensitiveSearch_,
+                                                       settings_.regularExpressionSearch_);
                 break;
             case Code::SearchAgain:
                 made = std::make_unique<CommandSearch>(buffer, *this, searchString_, true, true,
-                                                       settings_.caseSensitiveSearch_);
+                                                       settings_.caseSensitiveSearch_,
+                                                       settings_.regularExpressionSearch_);
                 break;
             default:
                 handled = false;
@@ -304,6 +310,9 @@ int Editor::DispatchDirect(unsigned code, bool repeated, bool& handled, bool& cl
         return 0;
     case Code::ShowVersion:
         ShowVersion();
+        return 0;
+    case Code::ToggleRegularExpressions:
+        ToggleRegularExpressions();
         return 0;
     case Code::Help:
         ShowHelp();
@@ -479,7 +488,9 @@ void Editor::DispatchEdit(unsigned code, unsigned char character, bool& clearsHi
         InsertFile();
         break;
     case Code::WriteBuffer:
+        // Writing changes no text: the history stays, with its save point.
         WriteCurrentBuffer();
+        clearsHistory = false;
         break;
     default:
         clearsHistory = false;

@@ -1,6 +1,7 @@
 #include "editor/Editor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "console/Console.h"
 #include "console/Terminal.h"
 #include "platform/Exception.h"
+#include "platform/PrintableText.h"
 #include "text/ByteStream.h"
 #include "views/View.h"
 
@@ -132,6 +134,9 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
     saveOnExit_ = true;
     // Last, so that an editor whose construction failed is never called.
     SetResizeHook([this] { LayOutScreen(); });
+    if (settings_.mouse_ && GetTerminal() != nullptr) {
+        GetTerminal()->SetMouseReports(true);
+    }
 }
 
 Editor::~Editor() {
@@ -145,7 +150,8 @@ Editor::~Editor() {
             settings_.translateString_ = translateString_;
             settings_.Save();
         } catch (const Exception&) {
-            // Failures to write the INI file are not reported.
+            // A failure to write the INI file is recorded by the settings;
+            // the program entry reports it once the terminal is back.
         } catch (const std::bad_alloc&) {
         }
     }
@@ -155,20 +161,35 @@ Editor::~Editor() {
 // LoadFile and LoadInputStream live here rather than with the other file
 // commands: the program entry and the session need them from the start.
 int Editor::LoadFile(const char* path, bool readOnly) {
+    // Only a name that does not exist becomes a new, empty document. A file
+    // that is there but cannot be read is refused: an empty buffer under its
+    // name would replace the file's text with nothing when written.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno != ENOENT) {
+        return RefuseFile(path, errno);
+    }
     int place = CreateBuffer(false);
     EditorBuffer& buffer = *ring_[place];
+    // Taken before reading: a change made while the file is read is seen.
+    buffer.NoteDiskState(path);
     // Only regular files and pipes are read as text. A directory opens on
     // Linux but holds no text, and a device may never end (/dev/zero) or
-    // take the keyboard's input (/dev/tty): like a file that cannot be
-    // opened, each gives an empty, named buffer. Opening does not wait, so
-    // a named pipe that nobody writes to cannot hang the editor.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // take the keyboard's input (/dev/tty): each gives an empty, named
+    // buffer. Opening does not wait, so a named pipe that nobody writes to
+    // cannot hang the editor.
     struct stat info;
     if (fd >= 0 && fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode))) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         InputStream stream(fd);
+        errno = 0;
         try {
             buffer.GetText().Read(stream);
+        } catch (const FileException&) {
+            // A read error: what was read is not the file.
+            const int error = errno != 0 ? errno : EIO;
+            close(fd);
+            RemoveBuffer(place);
+            return RefuseFile(path, error);
         } catch (...) {
             close(fd);
             RemoveBuffer(place);
@@ -182,6 +203,19 @@ int Editor::LoadFile(const char* path, bool readOnly) {
     buffer.GetText().SetModified(0);
     buffer.SetReadOnly(readOnly);
     return place;
+}
+
+int Editor::RefuseFile(const char* path, int error) {
+    try {
+        std::string message = std::string("Cannot open ") + path + ": " + std::strerror(error) + ".";
+        ShowMessage("%s", message.c_str());
+        if (!running_) {
+            openRefusals_.push_back(std::move(message));
+        }
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Cannot open the file.");
+    }
+    return -1;
 }
 
 int Editor::LoadInputStream(int fd) {
@@ -353,16 +387,37 @@ int Editor::RemoveBuffer(int place) {
 
 int Editor::DumpDocuments(bool modifiedOnly) {
     int dumped = 0;
-    for (int place = 1; place < BufferCount(); ++place) {
-        if (!ring_[place]) {
-            continue;
+    int tried = 0;
+    std::string failures;
+    try {
+        dumpReport_.clear();
+        for (int place = 1; place < BufferCount(); ++place) {
+            if (!ring_[place]) {
+                continue;
+            }
+            Buffer& text = ring_[place]->GetText();
+            if (IsHelp(text) || (modifiedOnly && !text.IsModified())) {
+                continue;
+            }
+            ++tried;
+            const Buffer::DumpResult result = text.Dump();
+            // The names go to the terminal: no byte of them may act as a control.
+            const std::string shown = PrintableText(text.GetName() != nullptr ? text.GetName() : "");
+            if (result.ok) {
+                ++dumped;
+                dumpReport_.push_back("Dumped '" + shown + "' to '" + PrintableText(result.file) + "'.");
+            } else {
+                const std::string reason = std::strerror(result.error);
+                dumpReport_.push_back("Could not dump '" + shown + "': " + reason + ".");
+                failures += "; could not dump " + shown + ": " + reason;
+            }
         }
-        Buffer& text = ring_[place]->GetText();
-        if (IsHelp(text) || (modifiedOnly && !text.IsModified())) {
-            continue;
+        if (tried > 0) {
+            dumpReport_.push_back(std::to_string(dumped) + " of " + std::to_string(tried) +
+                                  (modifiedOnly ? " modified" : "") + " documents dumped" + failures + ".");
         }
-        text.Dump();
-        ++dumped;
+    } catch (const std::bad_alloc&) {
+        // The files are what matters; the report is left short.
     }
     return dumped;
 }

@@ -12,20 +12,26 @@
 // current_ is 0 only while the buffer list is shown.
 //
 // The file, search, clipboard and help operations are defined in
-// EditorFileCommands.cpp, EditorSearch.cpp and EditorClipboard.cpp.
+// EditorFileCommands.cpp, EditorSearch.cpp, EditorRegex.cpp and
+// EditorClipboard.cpp.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "commands/CommandPlace.h"
 #include "commands/ScrapOwner.h"
 #include "console/Display.h"
 #include "console/Keyboard.h"
+#include "console/MouseReport.h"
 #include "editor/EditorBuffer.h"
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
+#include "text/RegexSearch.h"
+
+class CommandTarget;
 
 class Editor : public ScrapOwner, public SessionEditor {
 public:
@@ -50,8 +56,10 @@ public:
     // name, line ends kept as a file's are, unconverted; returns its place.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
-    // (empty when it cannot be opened), named `path`, not modified; returns its
-    // place. A read error removes the buffer again and passes on.
+    // (empty when it does not exist yet), named `path`, not modified; returns
+    // its place. A file that exists but cannot be opened or read gets no
+    // buffer: "Cannot open <path>: <reason>." is shown and -1 returned. Other
+    // failures (memory) remove the buffer again and pass on.
     int LoadFile(const char* path, bool readOnly) override;
     // The file chooser for the name prompts; true when a file was chosen, and
     // `name` then holds its full path.
@@ -69,6 +77,12 @@ public:
     // Asks "Search: "; true when a search can go ahead.
     virtual bool AskSearchString();
     virtual void Translate(bool forward, bool again);
+    // With "Regular Expression Search" on (EditorRegex.cpp): finds the search
+    // string as a pattern from the target's caret (one character further with
+    // `again`), moves there and shows the outcome; true when found.
+    virtual bool FindPattern(CommandTarget& target, bool again, bool caseSensitive);
+    // Ctrl+F6: regular expressions on or off.
+    virtual void ToggleRegularExpressions();
 
     // Sets the console title to GetFileName() and shows it in the message
     // line, followed by "*" when the current buffer is modified.
@@ -101,6 +115,14 @@ public:
     // The main loop's answer to KeyResize: ConsoleResize, which calls
     // LayOutScreen through the hook the editor registers.
     virtual void ResizeScreen();
+    // The main loop's answer to KeyMouse (EditorMouse.cpp): the report of
+    // LastMouseEvent() as a click, a drag or a wheel step; nonzero when a
+    // click in the buffer list chose a buffer.
+    virtual int DispatchMouse();
+    // Ends a drag still in progress (its button came up, or a key, a paste
+    // or a resize came first); with undo on, the caret's way from the press
+    // becomes one movement.
+    virtual void EndMouseDrag();
     // Lays every region out for the console's size (the text window, every
     // buffer's view and status field) and draws the current buffer's window
     // and status field afresh; an open prompt or list draws itself on top.
@@ -166,13 +188,21 @@ public:
     std::string& GetTranslateString() { return translateString_; }
     bool GetSaveSettings() const { return saveOnExit_; }
 
-    // Writes every document but the help buffer to its emergency file (its
-    // name followed by "!"); with `modifiedOnly` only the modified ones.
-    // Reports each on standard error and returns how many were dumped;
-    // never raises.
+    // Writes every document but the help buffer to an emergency file of its
+    // own (Buffer::Dump); with `modifiedOnly` only the modified ones. Returns
+    // how many were dumped completely and keeps the report (GetDumpReport);
+    // prints nothing and never raises.
     int DumpDocuments(bool modifiedOnly);
     // How many documents the last stop of the main loop dumped.
     int GetStopDumps() const { return stopDumps_; }
+    // The lines of the last dump's report: one for each document, then the
+    // sum ("1 of 2 modified documents dumped; could not dump ..."). Empty
+    // when nothing was to be dumped. For standard error, once the screen is
+    // back.
+    const std::vector<std::string>& GetDumpReport() const { return dumpReport_; }
+    // The files refused before the main loop ran ("Cannot open <name>:
+    // <reason>."), for standard error once the screen is back.
+    const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }
 
 protected:
     // A one-key question on the message line with the current buffer hidden;
@@ -180,6 +210,18 @@ protected:
     unsigned char AskChoice(const char* prompt, const char* letters);
     // Makes `place` current and shows it, for the file operations.
     void ShowBuffer(int place);
+    // Shows why `path` cannot be opened (and keeps it while starting up);
+    // returns -1, LoadFile's answer for a refused file.
+    int RefuseFile(const char* path, int error);
+    // Asks `question` with [yn]; true for y.
+    bool ConfirmOverwrite(const char* question);
+    // True when the buffer may be written to its file: the file is as the
+    // buffer last read or wrote it, or the user said to overwrite it.
+    bool ConfirmDiskChange(EditorBuffer& buffer);
+    // A named document whose file does not exist yet.
+    bool IsNewFile(EditorBuffer& buffer);
+    // Tells once that the current buffer's file changed on disk.
+    void NoticeDiskChange();
 
 private:
     // The steps of Dispatch (Dispatch.cpp).
@@ -188,8 +230,23 @@ private:
     bool DispatchEditCommand(unsigned code, unsigned char character);
     void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
     int ExitCommand();
+    // The steps of DispatchMouse (EditorMouse.cpp).
+    void MousePress(const MouseEvent& event, int row, int column);
+    void MouseDrag(int row, int column);
+    void MouseWheel(const MouseEvent& event);
+    // A movement or a block toggle of the current buffer, as a command when
+    // undo is on.
+    void MouseMoveTo(uint32_t line, uint32_t column);
+    void MouseToggleMark(BlockKind kind);
     void CopyToScrapDirect();
     bool HelpIsCurrent();
+    // Highlights `width` columns at the caret and asks "Change
+    // [Yes|No|Global|One]? "; the letter typed, or 0 for Escape.
+    unsigned char AskChange(uint32_t width);
+    // The regular-expression forms (EditorRegex.cpp). CompilePattern shows
+    // why the search string does not compile and gives false.
+    bool CompilePattern();
+    void TranslatePattern(bool again);
 
     // Declared before the ring, so that it outlives the buffers attached to it
     // even when construction fails half-way.
@@ -202,11 +259,23 @@ private:
     int previous_ = -1;  // current before the last switch, -1 for none
     std::string searchString_;       // at most 80 characters
     std::string translateString_;    // at most 80 characters
+    RegexSearch regex_;              // the search string compiled, when it is a pattern
     Settings settings_;
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
+    ClickCounter clicks_;
+    struct {
+        bool active = false;    // the left button is held since a press in the text
+        bool marked = false;    // the drag has marked its block
+        int place = 0;          // the buffer it began in
+        BlockKind kind = BlockKind::Characters;
+        CommandPlace from;      // where the press put the caret
+    } drag_;
     bool saveOnExit_ = false;
     int stopDumps_ = 0;
+    std::vector<std::string> dumpReport_;
+    std::vector<std::string> openRefusals_;
+    bool running_ = false;  // the main loop has started
 };
 
 // Thrown out of Run after an unexpected failure (one that is not of the

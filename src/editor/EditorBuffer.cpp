@@ -1,5 +1,7 @@
 #include "editor/EditorBuffer.h"
 
+#include <cerrno>
+
 #include "commands/Command.h"
 #include "console/Console.h"
 #include "console/Display.h"
@@ -109,7 +111,7 @@ void EditorBuffer::Resize(int width, int height) {
     }
 }
 
-void EditorBuffer::Write() {
+void EditorBuffer::Write(SaveOutcome* outcome) {
     const char* name = text_.GetName();
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
@@ -117,6 +119,7 @@ void EditorBuffer::Write() {
     // The file is replaced only once the new contents are safely on disk, so
     // a failed write never costs the old file.
     bool lineFailed = false;
+    errno = 0;
     bool written = SaveFileSafely(name, [&](int fd) {
         OutputStream stream(fd);
         try {
@@ -126,11 +129,45 @@ void EditorBuffer::Write() {
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
     if (!written) {
+        writeError_ = errno;
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
     }
+    writeError_ = 0;
+    Written();
+}
+
+void EditorBuffer::Written() {
     text_.SetModified(0);
+    history_.MarkSaved();
+    NoteDiskState(text_.GetName());
+}
+
+void EditorBuffer::NoteDiskState(const char* path) {
+    disk_ = DiskState::Of(path);
+    diskKnown_ = true;
+    noticed_ = disk_;
+}
+
+bool EditorBuffer::DiskChanged() const {
+    if (!diskKnown_) {
+        return false;
+    }
+    DiskState now = DiskState::Of(text_.GetName());
+    return now.exists && now != disk_;
+}
+
+bool EditorBuffer::TakeDiskNotice() {
+    if (!DiskChanged()) {
+        return false;
+    }
+    DiskState now = DiskState::Of(text_.GetName());
+    if (now == noticed_) {
+        return false;
+    }
+    noticed_ = now;
+    return true;
 }
 
 bool EditorBuffer::ExecuteCommand(std::unique_ptr<Command> command) {

@@ -15,6 +15,8 @@
 #include "commands/CommandHistory.h"
 #include "commands/CommandTarget.h"
 #include "console/ScreenCursor.h"
+#include "editor/DiskState.h"
+#include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
 #include "views/Mark.h"
@@ -64,8 +66,9 @@ public:
     // Writes the text to the file it is named after and marks it not
     // modified. FileException "EditorBuffer::Write" when the text has no name
     // or the file cannot be written; the file then keeps its old contents and
-    // the text stays modified.
-    virtual void Write();
+    // the text stays modified; `outcome`, when given, tells what the failed
+    // save left (SaveFileSafely).
+    virtual void Write(SaveOutcome* outcome = nullptr);
     // Runs the command through the history, which keeps it on success; a
     // command that fails is deleted. Returns whether it was done.
     virtual bool ExecuteCommand(std::unique_ptr<Command> command);
@@ -74,6 +77,20 @@ public:
     virtual bool Redo();
     // Forgets every command, so nothing is left to undo or redo.
     virtual void ClearHistory();
+
+    // After the whole text was written to its name: the text is unmodified,
+    // the history's save point is here and the file's state is remembered.
+    void Written();
+    // Remembers the state of the file `path` (the name read from) as the
+    // one this buffer knows.
+    void NoteDiskState(const char* path);
+    // True when the file the text is named after exists and is not the one
+    // this buffer last read or wrote.
+    bool DiskChanged() const;
+    // True once for each new state of a changed file: the user is told once.
+    bool TakeDiskNotice();
+    // The errno of the last failed Write, 0 when none is known.
+    int GetWriteError() const { return writeError_; }
 
     // CommandTarget.
     View& GetView() override { return view_; }
@@ -115,6 +132,10 @@ private:
     Display* display_ = nullptr;  // not owned; set by Associate
     unsigned savedRow_ = 0;       // window row of the caret while hidden
     unsigned savedColumn_ = 0;    // window column of the caret while hidden
+    DiskState disk_;              // the file as last read or written
+    bool diskKnown_ = false;      // disk_ was taken
+    DiskState noticed_;           // the changed state the user was last told of
+    int writeError_ = 0;
     bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };

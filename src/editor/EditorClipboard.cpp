@@ -154,7 +154,10 @@ void Editor::ShowHelp() {
         try {
             help = LoadFile(file.c_str(), false);
         } catch (const FileException&) {
-            // Unreadable after all; LoadFile has removed the half-made buffer.
+            help = -1;
+        }
+        if (help < 0) {
+            // Unreadable after all; LoadFile has made no buffer.
             ShowMessage("Help file not found.");
             return;
         }

@@ -17,9 +17,12 @@
 
 #include "console/Console.h"
 #include "console/Keyboard.h"
+#include "editor/DiskState.h"
 #include "editor/Editor.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
+#include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
 #include "text/Cursor.h"
@@ -122,7 +125,9 @@ void Editor::EditFile() {
         return;
     }
     std::string path = FullPath(typed);
-    if (path.empty() || !IsValidFileName(path)) {
+    // A file that is there but cannot be read goes on to LoadFile, which
+    // says why it is refused.
+    if (path.empty() || (!IsValidFileName(path) && !NameIsTaken(path))) {
         ShowMessage("Invalid file name.");
     } else {
         ShowMessage("Reading file '%s'...", path.c_str());
@@ -135,9 +140,15 @@ void Editor::EditFile() {
             shown.Activate(true);
             throw;
         }
-        // The buffer that was shown stays hidden; previous is not changed.
-        current_ = place;
-        ShowFileName();
+        // A refused file leaves the shown buffer and its message.
+        if (place > 0) {
+            // The buffer that was shown stays hidden; previous is not changed.
+            current_ = place;
+            ShowFileName();
+            if (IsNewFile(GetCurrentBuffer())) {
+                ShowMessage("New file.");
+            }
+        }
     }
     GetCurrentBuffer().Activate(true);
 }
@@ -219,6 +230,27 @@ void Editor::InsertFile() {
     ShowMessage("File read.");
 }
 
+bool Editor::ConfirmOverwrite(const char* question) {
+    unsigned char answer = AskChoice(question, "ynYN");
+    return answer == 'y' || answer == 'Y';
+}
+
+bool Editor::ConfirmDiskChange(EditorBuffer& buffer) {
+    if (!buffer.DiskChanged()) {
+        return true;
+    }
+    // The question tells the user of the change; no notice follows it.
+    buffer.TakeDiskNotice();
+    buffer.Activate(false);
+    bool overwrite = ConfirmOverwrite("File changed on disk. Overwrite [yn]?");
+    buffer.Activate(true);
+    if (!overwrite) {
+        ShowMessage("Command cancelled.");
+        buffer.GetView().UpdateStatus();
+    }
+    return overwrite;
+}
+
 bool Editor::WriteCurrentBuffer() {
     EditorBuffer& buffer = GetCurrentBuffer();
     View& view = buffer.GetView();
@@ -226,7 +258,14 @@ bool Editor::WriteCurrentBuffer() {
     bool named = name != nullptr && *name != '\0';
     bool block = view.HasMark();
     if (named && !block) {
-        return view.Write();
+        if (!ConfirmDiskChange(buffer)) {
+            return false;
+        }
+        if (!view.Write()) {
+            return false;
+        }
+        buffer.Written();
+        return true;
     }
 
     buffer.Activate(false);
@@ -241,11 +280,25 @@ bool Editor::WriteCurrentBuffer() {
     std::string path = FullPath(typed);
     if (path.empty() || !IsValidFileName(path)) {
         ShowMessage("Invalid file name.");
+    } else if (DiskState::Of(path.c_str()).exists && !ConfirmOverwrite("File exists. Overwrite [yn]?")) {
+        buffer.Activate(true);
+        ShowMessage("Command cancelled.");
+        view.UpdateStatus();
+        return false;
     } else if (block) {
         written = view.WriteMark(path);
+        const char* own = buffer.GetText().GetName();
+        if (written && own != nullptr && path == own) {
+            // The user just put the block over the buffer's own file: no
+            // notice hides "Write successful.", but saving the buffer asks.
+            buffer.TakeDiskNotice();
+        }
     } else {
         buffer.GetText().SetName(path.c_str());
         written = view.Write();
+        if (written) {
+            buffer.Written();
+        }
         SetTitle(GetFileName());
     }
     buffer.Activate(true);
@@ -260,10 +313,19 @@ bool Editor::SaveAll() {
         }
         const char* name = buffer.GetText().GetName();
         if (name != nullptr && *name != '\0') {
+            SaveOutcome outcome;
+            if (buffer.DiskChanged()) {
+                // The question is about the document it would overwrite.
+                GetCurrentBuffer().Activate(false);
+                ShowBuffer(place);
+                if (!ConfirmDiskChange(buffer)) {
+                    return false;
+                }
+            }
             try {
-                buffer.Write();
+                buffer.Write(&outcome);
             } catch (const FileException&) {
-                ShowMessage("Write failed!");
+                ShowMessage("%s", SaveFailureMessage(outcome).c_str());
                 return false;
             }
             continue;

@@ -8,6 +8,7 @@
 
 #include "console/Console.h"
 #include "editor/CommandGoToLine.h"
+#include "editor/DiskState.h"
 #include "editor/Editor.h"
 #include "platform/Exception.h"
 #include "views/LineEditor.h"
@@ -43,7 +44,13 @@ void ReleaseReserve() {
 
 unsigned Editor::Run() {
     GetCurrentBuffer().Activate(true);
-    if (current_ != 0) {
+    running_ = true;
+    if (!openRefusals_.empty()) {
+        // A file the user named was left out: that matters more than the version.
+        ShowMessage("%s", openRefusals_.back().c_str());
+    } else if (current_ != 0 && IsNewFile(GetCurrentBuffer())) {
+        ShowMessage("New file.");
+    } else if (current_ != 0) {
         ShowVersion();
     } else {
         ShowFileName();
@@ -53,6 +60,7 @@ unsigned Editor::Run() {
     for (;;) {
         try {
             TakeReserve();
+            NoticeDiskChange();
             unsigned key = keyboard_.GetKey();
             if (key == KeyStop) {
                 // The terminal hung up, was told to terminate, or its input
@@ -93,6 +101,18 @@ unsigned Editor::Run() {
     }
 }
 
+bool Editor::IsNewFile(EditorBuffer& buffer) {
+    const char* name = buffer.GetText().GetName();
+    return name != nullptr && *name != '\0' && !buffer.GetText().IsModified() &&
+           !DiskState::Of(name).exists;
+}
+
+void Editor::NoticeDiskChange() {
+    if (current_ != 0 && GetCurrentBuffer().TakeDiskNotice()) {
+        ShowMessage("File changed on disk.");
+    }
+}
+
 unsigned char Editor::AskChoice(const char* prompt, const char* letters) {
     LineEditorChoice question(prompt, letters);
     unsigned key = question.Run();
@@ -115,6 +135,12 @@ uint32_t Editor::AskLineNumber(const char* prompt) {
     buffer.Activate(true);
     if (KeyCommand(key) == CommandCode::Escape) {
         ShowMessage("Command cancelled.");
+        buffer.GetView().UpdateStatus();
+        return 0;
+    }
+    if (answer.empty()) {
+        // Enter on an empty field names no line; nothing moves.
+        ShowMessage("Invalid line number.");
         buffer.GetView().UpdateStatus();
         return 0;
     }

@@ -23,6 +23,10 @@ constexpr const char* NoSearchString = "No search string specified.";
 constexpr const char* SearchCompleted = "Search completed.";
 constexpr const char* SearchNotFound = "Search string not found.";
 
+const char* SearchPrompt(const Settings& settings) {
+    return settings.regularExpressionSearch_ ? "Search (regex): " : "Search: ";
+}
+
 uint32_t LengthOf(const std::string& text) {
     return static_cast<uint32_t>(text.size());
 }
@@ -98,12 +102,17 @@ uint32_t ReplaceRestOfLine(Paragraph& paragraph, uint32_t index, const std::stri
 }  // namespace
 
 void Editor::Search(bool forward, bool again) {
-    if (!again && !AskString(*this, "Search: ", searchString_)) {
+    if (!again && !AskString(*this, SearchPrompt(settings_), searchString_)) {
         return;
     }
     View& view = GetCurrentBuffer().GetView();
     if (searchString_.empty()) {
         ShowMessage("%s", NoSearchString);
+        view.UpdateStatus();
+        return;
+    }
+    if (settings_.regularExpressionSearch_) {
+        FindPattern(GetCurrentBuffer(), again, settings_.caseSensitiveSearch_);
         view.UpdateStatus();
         return;
     }
@@ -114,7 +123,7 @@ void Editor::Search(bool forward, bool again) {
 }
 
 bool Editor::AskSearchString() {
-    if (!AskString(*this, "Search: ", searchString_)) {
+    if (!AskString(*this, SearchPrompt(settings_), searchString_)) {
         return false;
     }
     View& view = GetCurrentBuffer().GetView();
@@ -128,7 +137,8 @@ bool Editor::AskSearchString() {
 }
 
 void Editor::Translate(bool /*forward: always*/, bool again) {
-    if (!again && !AskString(*this, "Search: ", searchString_)) {
+    const bool regex = settings_.regularExpressionSearch_;
+    if (!again && !AskString(*this, SearchPrompt(settings_), searchString_)) {
         return;
     }
     EditorBuffer& buffer = GetCurrentBuffer();
@@ -138,7 +148,14 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
         view.UpdateStatus();
         return;
     }
-    if (!again && !AskString(*this, "Replacement: ", translateString_)) {
+    if (regex && !CompilePattern()) {
+        return;
+    }
+    if (!again && !AskString(*this, regex ? "Replacement (regex): " : "Replacement: ", translateString_)) {
+        return;
+    }
+    if (regex) {
+        TranslatePattern(again);
         return;
     }
 
@@ -163,13 +180,7 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
             uint32_t line = 0;
             uint32_t column = 0;
             view.GetPosition(line, column);
-            view.SetHighlight(m);
-            display_.ClearMessage();
-            buffer.Activate(false);
-            unsigned char answer = AskChoice("Change [Yes|No|Global|One]? ", "yngoYNGO");
-            buffer.Activate(true);
-            display_.ClearMessage();
-            view.ClearHighlight();
+            unsigned char answer = AskChange(m);
 
             if (answer == 0) {
                 ShowMessage("%s", Cancelled);
@@ -238,6 +249,19 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
     view.UpdateStatus();
 }
 
+unsigned char Editor::AskChange(uint32_t width) {
+    EditorBuffer& buffer = GetCurrentBuffer();
+    View& view = buffer.GetView();
+    view.SetHighlight(width);
+    display_.ClearMessage();
+    buffer.Activate(false);
+    unsigned char answer = AskChoice("Change [Yes|No|Global|One]? ", "yngoYNGO");
+    buffer.Activate(true);
+    display_.ClearMessage();
+    view.ClearHighlight();
+    return answer;
+}
+
 bool CommandSearch::Do() {
     View& view = target_.GetView();
     // An empty pattern would match anywhere: nothing to do and nothing to undo.
@@ -247,6 +271,11 @@ bool CommandSearch::Do() {
         return false;
     }
     CommandMove::Do();
+    if (pattern_) {
+        editor_.FindPattern(target_, again_, caseSensitive_);
+        view.UpdateStatus();
+        return true;
+    }
     bool found = view.Search(searchString_.data(), LengthOf(searchString_), forward_, again_, caseSensitive_);
     editor_.ShowMessage("%s", found ? SearchCompleted : SearchNotFound);
     view.UpdateStatus();

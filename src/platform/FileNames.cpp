@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -80,15 +82,17 @@ std::string ProgramDirectory()
     return DirectoryPart(result);
 }
 
-size_t FullPathName(const std::string& name, std::string& result)
+namespace {
+
+// The absolute form of `name` made from the text alone: "." and ".."
+// removed, repeated "/" folded.
+bool LexicalFullPath(const std::string& name, std::string& result)
 {
-    if (name.empty())
-        return 0;
     std::string input;
     if (name[0] != '/') {
         char cwd[PATH_MAX];
         if (getcwd(cwd, sizeof cwd) == nullptr)
-            return 0;
+            return false;
         input = std::string(cwd) + "/";
     }
     input += name;
@@ -112,8 +116,51 @@ size_t FullPathName(const std::string& name, std::string& result)
     std::string full;
     for (const std::string& part : parts)
         full += "/" + part;
+    if (full.empty())
+        full = "/";
+    result = std::move(full);
+    return true;
+}
+
+// The directory `directory` as the file system resolves it (links followed,
+// ".." taken from where a link leads); false when it cannot be resolved.
+bool ResolvedDirectory(const std::string& directory, std::string& result)
+{
+    char resolved[PATH_MAX];
+    if (realpath(directory.c_str(), resolved) == nullptr)
+        return false;
+    result = resolved;
+    return true;
+}
+
+}  // namespace
+
+size_t FullPathName(const std::string& name, std::string& result)
+{
+    if (name.empty())
+        return 0;
+    // The directory part is resolved by the file system, so that "link/.."
+    // is where the link's target lies, as the kernel sees it; the last
+    // component is kept as typed (a link there stays a link). A directory
+    // that does not exist is made absolute from the text alone.
+    std::string directory = DirectoryPart(name);
+    std::string last = FilePart(name);
+    const bool trailingSlash = name.back() == '/';
+    if (last == "." || last == "..") {
+        directory = name;
+        last.clear();
+    }
+    std::string full;
+    std::string base;
+    if (ResolvedDirectory(directory.empty() ? "." : directory, base)) {
+        full = base;
+        if (!last.empty())
+            full += (full == "/" ? "" : "/") + last;
+    } else if (!LexicalFullPath(name, full)) {
+        return 0;
+    }
     // A name that ends in "/" names a directory and keeps the "/".
-    if (full.empty() || name.back() == '/')
+    if (trailingSlash && full.back() != '/')
         full += "/";
     if (full.size() >= PATH_MAX)
         return 0;
@@ -137,6 +184,14 @@ bool IsValidFileName(const std::string& name)
 bool FileExists(const std::string& name)
 {
     return TryOpen(name) == 0;
+}
+
+bool NameIsTaken(const std::string& name)
+{
+    struct stat st;
+    if (name.empty() || lstat(name.c_str(), &st) != 0)
+        return false;
+    return !S_ISLNK(st.st_mode) ? !S_ISDIR(st.st_mode) : !IsDirectory(name);
 }
 
 std::optional<std::string> CompleteFileName(const std::string& name)
@@ -208,4 +263,25 @@ bool MakeDirectories(const std::string& directory, unsigned mode) {
             return false;
     }
     return true;
+}
+
+std::string StateDirectory()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/')
+        return std::string(state) + "/k";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/state/k";
+    return {};
+}
+
+std::string FileTimeStamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    char text[32] = "0";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
 }

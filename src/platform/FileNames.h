@@ -12,10 +12,13 @@
 // it cannot be found.
 std::string ProgramDirectory();
 
-// The absolute form of `name` against the current directory, made lexically:
-// "." and ".." resolved, repeated "/" folded, no symbolic link followed; the
-// file need not exist. A trailing "/" is kept. Returns the length of the
-// result (0 on failure: empty name, no current directory, too long).
+// The absolute form of `name` against the current directory. Its directory
+// part is resolved by the file system (symbolic links followed, so that
+// "link/../f" is the file the kernel opens), its last component is kept as it
+// stands; a directory part that does not exist is resolved from the text
+// alone ("." and ".." removed, repeated "/" folded). The file need not exist.
+// A trailing "/" is kept. Returns the length of the result (0 on failure:
+// empty name, no current directory, too long).
 size_t FullPathName(const std::string& name, std::string& result);
 
 // True when `name` can be opened for reading, or when it does not exist but
@@ -25,6 +28,10 @@ bool IsValidFileName(const std::string& name);
 
 // True when `name` exists, is not a directory and can be opened for reading.
 bool FileExists(const std::string& name);
+
+// True when something other than a directory stands at `name`: a file, a
+// device, or a symbolic link, even one that leads nowhere or in a loop.
+bool NameIsTaken(const std::string& name);
 
 // The one entry that completes the partly typed `name`, found by matching
 // its last component followed by "*" (fnmatch rules) in its directory: the
@@ -43,3 +50,10 @@ std::optional<std::vector<std::string>> ExpandWildcards(const std::string& patte
 // Makes `directory` and every missing directory above it with `mode`; true
 // when it exists afterwards (also when it was there already).
 bool MakeDirectories(const std::string& directory, unsigned mode);
+
+// The user's state directory for k: $XDG_STATE_HOME/k, else
+// $HOME/.local/state/k; empty when neither variable gives an absolute path.
+std::string StateDirectory();
+
+// The local time as it goes into a file name: "20261226-031500".
+std::string FileTimeStamp();

@@ -5,35 +5,58 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <algorithm>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/FailureReason.h"
+#include "platform/FileNames.h"
 
 namespace {
 
-// Follows a chain of symbolic links to the name that holds the data. A link
-// that points nowhere yields the name it points to, so that saving creates it.
-std::string ResolveLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::vector<char> target(PATH_MAX);
-        ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<size_t>(length) >= target.size())
-            return current;
-        std::string link(target.data(), static_cast<size_t>(length));
-        if (link[0] == '/') {
-            current = link;
-        } else {
-            size_t slash = current.rfind('/');
-            current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
-        }
+// A descriptor closed with its holder.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Release()
+    {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
     }
-    return current;
-}
+    // Closes the descriptor; false when the close failed.
+    bool Reset(int fd = -1)
+    {
+        bool ok = fd_ < 0 || close(fd_) == 0;
+        fd_ = fd;
+        return ok;
+    }
+
+private:
+    int fd_;
+};
+
+// A temporary file that is removed unless kept.
+struct Temporary {
+    std::string name;
+    bool keep = false;
+    ~Temporary()
+    {
+        // The caller reports the save's own reason, not the clean-up's.
+        const int error = errno;
+        if (!name.empty() && !keep)
+            unlink(name.c_str());
+        errno = error;
+    }
+};
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -58,105 +81,342 @@ mode_t CurrentUmask()
     return mask;
 }
 
-// Writes through `writeContents` into the file itself. Without O_TRUNC the
-// old blocks stay allocated until the new contents are written, so a full
-// disk is met only by a file that grows; the tail is cut off afterwards.
-bool WriteInPlace(const std::string& path, const std::function<bool(int fd)>& writeContents)
+bool Fail(int error)
+{
+    errno = error;
+    return false;
+}
+
+// The name under which the kernel found the file open on `fd`; empty when
+// /proc cannot tell.
+std::string NameOfDescriptor(int fd)
+{
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<char> target(PATH_MAX);
+    ssize_t length = readlink(link.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) >= target.size() || target[0] != '/')
+        return {};
+    return std::string(target.data(), static_cast<size_t>(length));
+}
+
+// Makes "<directory>/.<base>.XXXXXX" (the base cut to fit a name) with mode
+// 0600; the descriptor, or -1 with errno set.
+int MakeTemporary(const std::string& directory, const std::string& base, std::string& name)
+{
+    std::string stem = base;
+    // ".<name>.XXXXXX" must itself be a valid name.
+    const size_t room = NAME_MAX - 8;
+    if (stem.size() > room)
+        stem.resize(room);
+    std::string pattern = directory + "/." + stem + ".XXXXXX";
+    if (pattern.size() >= PATH_MAX)
+        return Fail(ENAMETOOLONG), -1;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd >= 0)
+        name = buffer.data();
+    return fd;
+}
+
+// Writes the contents into `fd` and syncs it; false when anything failed.
+bool WriteAndSync(int fd, const std::function<bool(int fd)>& writeContents)
+{
+    errno = 0;
+    if (!writeContents(fd))
+        return Fail(errno != 0 ? errno : EIO);
+    return fsync(fd) == 0;
+}
+
+// Gives the new file the extended attributes of the old one (ACLs are
+// among them); false when one cannot be copied.
+bool CopyAttributes(const std::string& from, int to)
+{
+    ssize_t size = listxattr(from.c_str(), nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP;  // a file system without attributes has none to lose
+    if (size == 0)
+        return true;
+    std::vector<char> names(static_cast<size_t>(size));
+    size = listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0)
+        return false;
+    for (size_t at = 0; at < static_cast<size_t>(size);) {
+        const char* name = names.data() + at;
+        at += std::char_traits<char>::length(name) + 1;
+        ssize_t length = getxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0)
+            return false;
+        std::vector<char> value(static_cast<size_t>(length));
+        length = getxattr(from.c_str(), name, value.data(), value.size());
+        if (length < 0 || fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes the bytes of `from` (a synced copy) over the file `to` in place.
+// The part beyond the old end is written, and synced, first: when the disk
+// or the file-size limit has no room for it, the file is cut back to its old
+// size and is as it was. Only then are the old bytes overwritten, which
+// needs no new room, and the rest cut off. `touched` tells whether the old
+// bytes may have been changed.
+bool OverwriteInPlace(int from, int to, off_t oldSize, bool& touched)
+{
+    touched = false;
+    struct stat st;
+    if (fstat(from, &st) != 0)
+        return false;
+    const off_t newSize = st.st_size;
+    std::vector<char> block(1 << 16);
+    auto copy = [&](off_t start, off_t end) {
+        for (off_t at = start; at < end;) {
+            size_t want = static_cast<size_t>(std::min<off_t>(end - at, static_cast<off_t>(block.size())));
+            ssize_t got = pread(from, block.data(), want, at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got == 0 ? Fail(EIO) : false;
+            for (ssize_t done = 0; done < got;) {
+                ssize_t put = pwrite(to, block.data() + done, static_cast<size_t>(got - done), at + done);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    return put == 0 ? Fail(EIO) : false;
+                done += put;
+            }
+            at += got;
+        }
+        return true;
+    };
+    if (newSize > oldSize) {
+        if (!copy(oldSize, newSize) || fsync(to) != 0) {
+            const int error = errno;
+            [[maybe_unused]] int ignored = ftruncate(to, oldSize);
+            return Fail(error);
+        }
+    }
+    touched = true;
+    if (!copy(0, std::min(oldSize, newSize)))
+        return false;
+    if (newSize < oldSize && ftruncate(to, newSize) != 0)
+        return false;
+    return fsync(to) == 0;
+}
+
+// Writes a device or a pipe: there is nothing to replace.
+bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& writeContents)
 {
     // A named pipe that nobody reads fails at once instead of waiting.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0)
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.Get() < 0)
         return false;
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    struct stat st;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    bool ok = writeContents(fd);
-    if (ok && regular) {
-        off_t end = lseek(fd, 0, SEEK_CUR);
-        ok = end >= 0 && ftruncate(fd, end) == 0 && fsync(fd) == 0;
-    }
-    if (close(fd) != 0)
-        ok = false;
-    return ok;
+    fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    errno = 0;
+    if (!writeContents(fd.Get()))
+        return Fail(errno != 0 ? errno : EIO);
+    return fd.Reset();
 }
 
 void SyncDirectory(const std::string& directory)
 {
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        fsync(fd.Get());
 }
 
-bool SaveThroughTemporary(const std::string& path, const std::function<bool(int fd)>& writeContents)
-{
-    if (path.empty())
-        return false;
-    std::string target = ResolveLinks(path);
+class Saver {
+public:
+    Saver(const std::string& path, const std::function<bool(int fd)>& writeContents, SaveOutcome& outcome)
+        : path_(path), writeContents_(writeContents), outcome_(outcome) {}
 
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    if (exists) {
+    bool Save()
+    {
+        if (path_.empty())
+            return Fail(ENOENT);
+        // The kernel finds the file, with its own rules for links; O_PATH
+        // needs no permission on the file itself.
+        Descriptor found(open(path_.c_str(), O_PATH | O_CLOEXEC));
+        if (found.Get() < 0) {
+            if (errno != ENOENT)
+                return false;
+            struct stat link;
+            if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+                return SaveThroughDanglingLink();
+            return SaveNew();
+        }
+        struct stat st;
+        if (fstat(found.Get(), &st) != 0)
+            return false;
         if (S_ISDIR(st.st_mode))
-            return false;
+            return Fail(EISDIR);
         // Renaming would quietly replace a file we may not write.
-        if (access(target.c_str(), W_OK) != 0)
+        if (access(path_.c_str(), W_OK) != 0)
             return false;
-        // Devices and pipes are written, never replaced; renaming over a file
-        // with several names would split it from the others.
-        if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
-            return WriteInPlace(target, writeContents);
+        if (!S_ISREG(st.st_mode))
+            return WriteDirectly(path_, writeContents_);
+        std::string target = NameOfDescriptor(found.Get());
+        if (target.empty()) {
+            // Without /proc the file's real name is not known: only the
+            // kernel's own opening of the name can reach it.
+            return SaveInPlace(st, Temporary(), Descriptor());
+        }
+        return SaveExisting(target, st);
     }
 
-    std::string directory = DirectoryOf(target);
-    std::string base = BaseOf(target);
-    // ".<name>.XXXXXX" must itself be a valid name.
-    const size_t room = NAME_MAX - 8;
-    if (base.size() > room)
-        base.resize(room);
-    std::string temporary = directory + "/." + base + ".XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return WriteInPlace(target, writeContents);
-    temporary = name.data();
+private:
+    // A new file: written beside and renamed to its name.
+    bool SaveNew()
+    {
+        const std::string directory = DirectoryOf(path_);
+        Temporary temporary;
+        Descriptor fd(MakeTemporary(directory, BaseOf(path_), temporary.name));
+        if (fd.Get() < 0)
+            return false;
+        if (fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0 || !WriteAndSync(fd.Get(), writeContents_))
+            return false;
+        if (!fd.Reset() || rename(temporary.name.c_str(), path_.c_str()) != 0)
+            return false;
+        temporary.name.clear();
+        SyncDirectory(directory);
+        return true;
+    }
 
-    // Keeps the owner where we may (as root); otherwise the file becomes ours.
-    if (exists && fchown(fd, st.st_uid, st.st_gid) != 0)
-        errno = 0;
-    mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-    bool ok = fchmod(fd, mode) == 0;
-    try {
-        ok = ok && writeContents(fd);
-    } catch (...) {
-        close(fd);
-        unlink(temporary.c_str());
-        throw;
+    // A link to a file that is not there: the kernel creates the file where
+    // the link leads (if this user may follow it), and it is saved as an
+    // empty file that exists. A failure removes it again.
+    bool SaveThroughDanglingLink()
+    {
+        Descriptor made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        if (made.Get() < 0) {
+            // O_EXCL does not follow the link; create without it.
+            made.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+            if (made.Get() < 0)
+                return false;
+        }
+        std::string target = NameOfDescriptor(made.Get());
+        struct stat st;
+        if (target.empty() || fstat(made.Get(), &st) != 0 || st.st_size != 0)
+            return Fail(EIO);
+        made.Reset();
+        bool saved = SaveExisting(target, st);
+        if (!saved) {
+            const int error = errno;
+            unlink(target.c_str());
+            errno = error;
+        }
+        return saved;
     }
-    ok = ok && fsync(fd) == 0;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(temporary.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
+
+    // An existing regular file, `target` being its real name.
+    bool SaveExisting(const std::string& target, const struct stat& st)
+    {
+        const std::string directory = DirectoryOf(target);
+        Temporary temporary;
+        Descriptor fd(MakeTemporary(directory, BaseOf(target), temporary.name));
+        if (fd.Get() < 0) {
+            // Not writable, or the name too long: the copy goes elsewhere.
+            return SaveInPlace(st, Temporary(), Descriptor());
+        }
+        if (!WriteAndSync(fd.Get(), writeContents_))
+            return false;
+        // Whatever the rename would change sends the save the other way,
+        // with the copy just written.
+        struct stat made;
+        bool renamable = st.st_nlink == 1 && fstat(fd.Get(), &made) == 0;
+        if (renamable && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
+            renamable = fchown(fd.Get(), st.st_uid, st.st_gid) == 0;
+        // The bits must come out as they were: a set-group-ID bit, for one,
+        // is dropped silently for a group this user is not in.
+        renamable = renamable && fchmod(fd.Get(), st.st_mode & 07777) == 0 && fstat(fd.Get(), &made) == 0 &&
+                    (made.st_mode & 07777) == (st.st_mode & 07777);
+        renamable = renamable && CopyAttributes(target, fd.Get());
+        if (renamable) {
+            if (!fd.Reset())
+                return false;
+            if (rename(temporary.name.c_str(), target.c_str()) == 0) {
+                temporary.name.clear();
+                SyncDirectory(directory);
+                return true;
+            }
+            if (errno != EPERM && errno != EACCES)
+                return false;
+            // A sticky directory keeps others' files from being replaced.
+            fd.Reset(open(temporary.name.c_str(), O_RDONLY | O_CLOEXEC));
+            if (fd.Get() < 0)
+                return false;
+        }
+        // The in-place write reads the copy back through its descriptor.
+        fchmod(fd.Get(), 0600);
+        return SaveInPlace(st, std::move(temporary), std::move(fd));
     }
-    SyncDirectory(directory);
-    return true;
-}
+
+    // The new text goes to a synced copy (the one given, or a new one in
+    // the state directory) and then over the old file in place.
+    bool SaveInPlace(const struct stat& st, Temporary&& given, Descriptor&& givenFd)
+    {
+        Temporary copy;
+        copy.name = std::move(given.name);
+        Descriptor fd(givenFd.Release());
+        if (fd.Get() < 0) {
+            const std::string state = StateDirectory();
+            if (state.empty() || !MakeDirectories(state, 0700))
+                return Fail(EACCES);
+            fd.Reset(MakeTemporary(state, BaseOf(path_) + "-" + FileTimeStamp(), copy.name));
+            if (fd.Get() < 0 || !WriteAndSync(fd.Get(), writeContents_))
+                return false;
+        }
+        Descriptor file(open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (file.Get() < 0)
+            return false;
+        struct stat now;
+        if (fstat(file.Get(), &now) != 0 || now.st_ino != st.st_ino || now.st_dev != st.st_dev)
+            return Fail(EAGAIN);  // the name leads elsewhere now: nothing written
+        bool touched = false;
+        if (!OverwriteInPlace(fd.Get(), file.Get(), now.st_size, touched)) {
+            const int error = errno;
+            // The old text may be gone in part: the new one is kept whole.
+            if (touched) {
+                copy.keep = true;
+                outcome_.keptCopy = copy.name;
+            }
+            return Fail(error);
+        }
+        return file.Reset();
+    }
+
+    const std::string& path_;
+    const std::function<bool(int fd)>& writeContents_;
+    SaveOutcome& outcome_;
+};
 
 }  // namespace
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents)
+bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents,
+                    SaveOutcome* outcome)
 {
+    SaveOutcome local;
+    SaveOutcome& result = outcome != nullptr ? *outcome : local;
+    result = SaveOutcome();
+    bool saved;
     try {
-        return SaveThroughTemporary(path, writeContents);
+        saved = Saver(path, writeContents, result).Save();
     } catch (const std::bad_alloc&) {
         // Too little memory for the names: the write fails and the old file
         // stays; the temporary file, if any, is gone already.
-        return false;
+        saved = Fail(ENOMEM);
     }
+    if (!saved) {
+        result.error = errno != 0 ? errno : EIO;
+        errno = result.error;
+    }
+    return saved;
+}
+
+std::string SaveFailureMessage(const SaveOutcome& outcome)
+{
+    std::string message = WriteFailedMessage(outcome.error);
+    if (!outcome.keptCopy.empty())
+        message += " New text kept in " + outcome.keptCopy;
+    return message;
 }

@@ -148,8 +148,11 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
         return errno == ENOENT;
     exists = true;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    bool examined = fstat(fd, &st) == 0;
+    if (!examined || S_ISDIR(st.st_mode)) {
+        int error = examined ? EISDIR : errno;
         close(fd);
+        errno = error;
         return false;
     }
     if (!S_ISREG(st.st_mode)) {

@@ -1,15 +1,39 @@
 #include "shell/Settings.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 #include "shell/Ini.h"
 #include "shell/SessionEditor.h"
 #include "text/Buffer.h"
+
+namespace {
+
+// The first failure to write the INI file in this run, as its line.
+std::string iniWriteFailure;
+
+void NoteIniWriteFailure(const std::string& path, int error)
+{
+    if (!iniWriteFailure.empty())
+        return;
+    std::string reason = FailureReason(error);
+    iniWriteFailure = "Cannot write " + path + (reason.empty() ? "" : ": " + reason) + ".";
+}
+
+}  // namespace
+
+std::string TakeIniWriteFailure()
+{
+    std::string line;
+    line.swap(iniWriteFailure);
+    return line;
+}
 
 namespace {
 
@@ -32,6 +56,20 @@ void ReadBool(const IniFile& ini, const char* section, const char* key, bool& va
     std::optional<std::string> text = ini.GetString(section, key);
     if (text)
         value = ParseIniInt(*text) != 0;
+}
+
+// The help file of an installed copy: beside the program (a build tree or a
+// portable copy), else in the share/k folder of its prefix. When neither
+// exists the name beside the program is kept, so that the message about the
+// missing file names the place looked at first.
+std::string DefaultHelpFile()
+{
+    const std::string directory = ProgramDirectory();
+    const std::string beside = directory + "k.hlp";
+    if (FileExists(beside))
+        return beside;
+    const std::string shared = directory + "../share/k/k.hlp";
+    return FileExists(shared) ? shared : beside;
 }
 
 // A string key cut to an area of `size` bytes with its terminator.
@@ -108,7 +146,9 @@ void Settings::Reset()
     undoAvailable_ = true;
     showPointerChar_ = false;
     windowsStyleScrapCommands_ = false;
+    mouse_ = true;
     caseSensitiveSearch_ = true;
+    regularExpressionSearch_ = false;
     searchString_.clear();
     translateString_.clear();
     consoleCodePage_ = 437;
@@ -143,6 +183,7 @@ void Settings::Load(const std::string& path)
     ReadBool(ini, EditorSettings, "Undo Available", undoAvailable_);
     ReadBool(ini, EditorSettings, "Show Pointer Char", showPointerChar_);
     ReadBool(ini, EditorSettings, "Windows Style Scrap Commands", windowsStyleScrapCommands_);
+    ReadBool(ini, EditorSettings, "Mouse", mouse_);
     ReadInt(ini, "Console Code Page", consoleCodePage_);
     ReadInt(ini, "File Code Page", fileCodePage_);
     if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
@@ -150,7 +191,7 @@ void Settings::Load(const std::string& path)
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())
-        helpFile_ = ProgramDirectory() + "k.hlp";
+        helpFile_ = DefaultHelpFile();
 
     try {
         LoadSessionStrings(path);
@@ -200,8 +241,11 @@ void Settings::SaveSession(SessionEditor& editor)
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.DeleteSection(EditorSession);
     for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
         uint32_t line = 0;
@@ -217,7 +261,9 @@ void Settings::SaveSession(SessionEditor& editor)
         ini.SetString(EditorSession, FileKey(i) + " Pos", position);
     }
     ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
-    ini.Save(iniPath_);
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 void Settings::LoadSessionStrings(const std::string& path)
@@ -228,6 +274,8 @@ void Settings::LoadSessionStrings(const std::string& path)
     translateString_ = ReadString(ini, EditorSession, "Translate String", SearchStringSize);
     caseSensitiveSearch_ = true;
     ReadBool(ini, EditorSession, "Case Sensitive Search", caseSensitiveSearch_);
+    regularExpressionSearch_ = false;
+    ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
 void Settings::SaveSessionStrings()
@@ -235,12 +283,18 @@ void Settings::SaveSessionStrings()
     if (iniPath_.empty())
         return;
     IniFile ini;
-    if (!ini.Load(iniPath_))
+    errno = 0;
+    if (!ini.Load(iniPath_)) {
+        NoteIniWriteFailure(iniPath_, errno);
         return;
+    }
     ini.SetString(EditorSession, "Search String", searchString_);
     ini.SetString(EditorSession, "Translate String", translateString_);
     ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
-    ini.Save(iniPath_);
+    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
+    errno = 0;
+    if (!ini.Save(iniPath_))
+        NoteIniWriteFailure(iniPath_, errno);
 }
 
 const char* Settings::ParseNumber(const char* text, uint32_t& result)

@@ -3,7 +3,8 @@
 // in one INI file. "Editor Settings" holds options the user edits by hand and
 // is only read; "Editor Session" holds what the editor remembers between runs
 // (open files with their positions, the current buffer, the search and
-// replacement strings, case sensitivity of searching) and is rewritten by
+// replacement strings, case sensitivity of searching, regular expressions
+// on or off) and is rewritten by
 // SaveSession and Save. The Editor owns one Settings and reads its fields.
 
 #include <cstdint>
@@ -40,10 +41,11 @@ public:
     // Rewrites "Editor Session" with the names and positions of the editor's
     // buffers 1 and up, then "Default Buffer".
     virtual void SaveSession(SessionEditor& editor);
-    // Reads "Search String", "Translate String" and "Case Sensitive Search".
+    // Reads "Search String", "Translate String", "Case Sensitive Search" and
+    // "Regular Expression Search".
     virtual void LoadSessionStrings(const std::string& path);
-    // Writes "Search String", "Translate String" and "Case Sensitive Search"
-    // ("1" or "0") to the stored INI path.
+    // Writes "Search String", "Translate String", "Case Sensitive Search" and
+    // "Regular Expression Search" ("1" or "0") to the stored INI path.
     virtual void SaveSessionStrings();
     // Reads one number of 1 to 8 digits after optional white space; it must
     // be followed by white space or the end of the text. Returns the position
@@ -66,7 +68,9 @@ public:
     bool undoAvailable_ = true;
     bool showPointerChar_ = false;
     bool windowsStyleScrapCommands_ = false;
+    bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
+    bool regularExpressionSearch_ = false;  // search and translate take patterns
     std::string searchString_;     // at most SearchStringSize - 1 bytes
     std::string translateString_;  // at most SearchStringSize - 1 bytes
     std::string helpFile_;         // default: the program's directory and "k.hlp"
@@ -77,3 +81,8 @@ public:
 private:
     std::string iniPath_;  // given to Load; empty until then
 };
+
+// The line telling why the INI file could not be written in this run
+// ("Cannot write PATH: reason."), or empty when every write succeeded; the
+// record is emptied by the call.
+std::string TakeIniWriteFailure();

@@ -1,6 +1,7 @@
 #include "text/Buffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +9,11 @@
 #include <string>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/DumpFile.h"
 #include "platform/Exception.h"
-#include "platform/PrintableText.h"
 #include "text/ByteStream.h"
 
 #if defined(__SSE2__)
@@ -751,27 +755,66 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         shrink(used);
 }
 
-void Buffer::Dump()
+namespace {
+
+// Writes every line unconverted to `fd` and syncs it; the errno of a
+// failure, 0 when the whole text is on disk.
+int WriteDump(Paragraph* const* lines, uint32_t count, int fd)
 {
-    std::string name = name_ != nullptr ? name_ : "";
-    std::string dumpName = name + "!";
-    // The names go to the terminal: no byte of them may act as a control.
-    const std::string shown = PrintableText(name);
-    std::fprintf(stderr, "Dumping buffer '%s' to file '%s!'...", shown.c_str(), shown.c_str());
-    std::fflush(stderr);
-    bool ok = false;
+    OutputStream stream(fd);
+    errno = 0;
     try {
-        OutputStream stream(dumpName);
-        if (stream.IsOpen()) {
-            for (uint32_t i = 0; i < count_; ++i)
-                lines_[i]->Write(stream, false);
-            ok = stream.Close();
-        }
+        for (uint32_t i = 0; i < count; ++i)
+            lines[i]->Write(stream, false);
     } catch (const Exception&) {
-        ok = false;
     }
-    // Success is reported only once the text is really on disk.
-    std::fputs(ok ? " OK.\n" : " failed.\n", stderr);
+    if (!stream.Flush())
+        return errno != 0 ? errno : EIO;
+    // Only a text that is on disk counts as dumped: a full disk may show
+    // itself no earlier than the sync.
+    if (fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+}  // namespace
+
+Buffer::DumpResult Buffer::Dump()
+{
+    DumpResult result;
+    try {
+        std::string name = name_ != nullptr ? name_ : "";
+        struct stat original;
+        unsigned mode = !name.empty() && stat(name.c_str(), &original) == 0 ? (original.st_mode & 0777) : 0600;
+        // Beside the document first; a dump that fails there part way (a
+        // full disk) is removed and tried once more in the state directory.
+        for (bool beside : {true, false}) {
+            std::string file;
+            int error = 0;
+            int fd = CreateDumpFile(name, mode, file, error, beside);
+            if (fd < 0) {
+                if (beside)
+                    result.error = error;
+                break;
+            }
+            error = WriteDump(lines_, count_, fd);
+            if (close(fd) != 0 && error == 0)
+                error = errno;
+            if (error == 0) {
+                result.ok = true;
+                result.file = file;
+                return result;
+            }
+            unlink(file.c_str());
+            if (beside) {
+                result.error = error;
+                result.file = file;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = ENOMEM;
+    }
+    return result;
 }
 
 bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward,

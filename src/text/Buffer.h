@@ -33,6 +33,7 @@
 // never shrinks until Clear.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "text/Paragraph.h"
@@ -115,9 +116,18 @@ public:
     // were read. FileException "Buffer::Read" when the stream went bad (what was
     // read stays appended).
     virtual void Read(InputStream& stream);
-    // Writes the text unconverted to the emergency file, the name followed by
-    // "!", reporting on standard error. Never raises.
-    virtual void Dump();
+    // What an emergency dump did: whether the whole text reached the file,
+    // the file's name, and the errno of a failure.
+    struct DumpResult {
+        bool ok = false;
+        std::string file;
+        int error = 0;
+    };
+    // Writes the text unconverted to a new emergency file (see
+    // CreateDumpFile) with the permission bits of the named file, 0600 for a
+    // file not on disk. A write that fails removes the partial file. Prints
+    // nothing and never raises.
+    virtual DumpResult Dump();
     // Searches from (line, start) forward to the end or backward to the
     // start; no wrap-around, no match across lines.
     virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,

@@ -64,6 +64,7 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
         TakePastedText();
         return Outcome::Continue;
     }
+    if (key == KeyMouse) return HandleMouse(LastMouseEvent());
     error_.clear();
     switch (KeyCommand(key)) {
     case CommandCode::Escape:
@@ -114,6 +115,30 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
         break;
     }
     return Outcome::Continue;
+}
+
+FileChooser::Outcome FileChooser::HandleMouse(const MouseEvent& event) {
+    if (event.action == MouseAction::WheelUp || event.action == MouseAction::WheelDown) {
+        Move(event.action == MouseAction::WheelUp ? -3 : 3);
+        return Outcome::Continue;
+    }
+    if (event.action != MouseAction::Press || event.button != MouseButton::Left) return Outcome::Continue;
+    int column = event.x;
+    int row = event.y;
+    window_.ScreenToLocal(column, row);
+    const int clicks = clicks_.Press(event);
+    // Row 0 is the header; the entries follow (a one-row window shows no list).
+    if (window_.GetHeight() < 2 || row < 1 || row >= window_.GetHeight() || column < 0 ||
+        column >= window_.GetWidth())
+        return Outcome::Continue;
+    const size_t index = firstShown_ + static_cast<size_t>(row - 1);
+    if (index >= entries_.size()) return Outcome::Continue;
+    error_.clear();
+    selected_ = index;
+    if (clicks < 2) return Outcome::Continue;
+    // The next click, on whatever the list shows then, starts afresh.
+    clicks_.Reset();
+    return HandleKey(MakeKey(CommandCode::NewLine));
 }
 
 bool FileChooser::Enter(const std::string& directory, const std::string& preselect) {

@@ -4,11 +4,13 @@
 // line. It stands in for a desktop open-file dialog: arrows, PgUp, PgDn, Home
 // and End move; Enter on a directory enters it, on a file chooses it; Tab
 // switches between the "All" and "Text" filters; a typed character jumps to
-// the next entry that begins with it; Esc cancels.
+// the next entry that begins with it; Esc cancels. A click selects an entry,
+// a double click opens it as Enter does, the wheel moves three entries.
 //
 // The chooser draws into a Display it does not own (the editor's text window)
 // and reads keys from a Keyboard it does not own; both outlive it.
 
+#include "console/MouseReport.h"
 #include "platform/DirectoryListing.h"
 
 #include <optional>
@@ -37,6 +39,7 @@ private:
     enum class Outcome { Continue, Chosen, Cancelled };
 
     Outcome HandleKey(unsigned key);
+    Outcome HandleMouse(const MouseEvent& event);
     // Lists `directory`; on failure keeps the old listing and shows why.
     bool Enter(const std::string& directory, const std::string& preselect);
     void Select(const std::string& name);
@@ -56,4 +59,5 @@ private:
     ListingFilter filter_ = ListingFilter::All;
     std::string chosen_;
     std::string error_;      // why the last directory could not be read
+    ClickCounter clicks_;
 };

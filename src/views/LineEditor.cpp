@@ -82,7 +82,7 @@ LineEditor::LineEditor(const char* prompt, int totalWidth)
 {
     int promptLength = prompt ? static_cast<int>(std::strlen(prompt)) : 0;
     fitsMessageField_ = totalWidth <= 0;
-    totalWidth_ = fitsMessageField_ ? std::min(DefaultWidth, MessageFieldWidth()) : totalWidth;
+    totalWidth_ = fitsMessageField_ ? MessageFieldWidth() : totalWidth;
     int fieldWidth = FieldWidth(promptLength);
     buffer_.GetView().Set(static_cast<uint32_t>(fieldWidth), 1, 0, 0);
     display_.SetArea(promptLength, ConsoleHeight() - 1, fieldWidth, 1);
@@ -273,7 +273,7 @@ void LineEditor::Resize()
 void LineEditor::FitToConsole()
 {
     if (fitsMessageField_)
-        totalWidth_ = std::min(DefaultWidth, MessageFieldWidth());
+        totalWidth_ = MessageFieldWidth();
     int promptLength = GetPromptLength();
     int fieldWidth = FieldWidth(promptLength);
     View& view = buffer_.GetView();

@@ -64,11 +64,12 @@ private:
 // A text field: Enter, Tab and Esc end the input, Esc also empties it.
 class LineEditor {
 public:
-    // The width of the message field, which every prompt uses by default.
+    // The width of the message field on an 80-column console; every prompt
+    // takes the message field's width by default.
     static constexpr int DefaultWidth = 49;
 
     // `prompt` may be null. A total width of 0 or less means the message
-    // field's (DefaultWidth, or less in a narrow window). Nothing is drawn yet.
+    // field's (DefaultWidth on 80 columns, more or less with the console). Nothing is drawn yet.
     explicit LineEditor(const char* prompt = nullptr, int totalWidth = 0);
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;

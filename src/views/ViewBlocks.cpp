@@ -2,6 +2,7 @@
 // moving text between the text and the scrap, deleting blocks, and writing
 // the buffer or the marked block to a file.
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "console/Display.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
@@ -26,8 +28,9 @@ void ShowMessage(Display* display, const char* text)
 }
 
 // Writes `text` to the file `path` without ever destroying the file's old
-// contents on failure. True when the whole text reached the file.
-bool WriteBufferToFile(Buffer& text, const std::string& path)
+// contents on failure. True when the whole text reached the file; otherwise
+// `outcome` tells why and what is left.
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome)
 {
     return SaveFileSafely(path, [&text](int fd) {
         OutputStream stream(fd);
@@ -37,7 +40,17 @@ bool WriteBufferToFile(Buffer& text, const std::string& path)
             return false;
         }
         return stream.Flush();
-    });
+    }, outcome);
+}
+
+// "Write successful.", or "Write failed!" followed by the system's reason
+// (and the kept copy of the new text, if any).
+void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
+{
+    if (written)
+        ShowMessage(display, "Write successful.");
+    else
+        ShowMessage(display, SaveFailureMessage(outcome).c_str());
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
@@ -267,13 +280,11 @@ void View::DeleteBlock()
 bool View::Write()
 {
     const char* name = buffer_->GetName();
-    bool written = name && WriteBufferToFile(*buffer_, name);
-    if (written) {
+    SaveOutcome outcome;
+    bool written = name && WriteBufferToFile(*buffer_, name, &outcome);
+    if (written)
         buffer_->SetModified(0);
-        ShowMessage(display_, "Write successful.");
-    } else {
-        ShowMessage(display_, "Write failed!");
-    }
+    ShowWriteResult(display_, written, outcome);
     return written;
 }
 
@@ -296,7 +307,8 @@ bool View::WriteMark(const std::string& fileName)
         for (uint32_t line = 0; line < count; ++line)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? lineEnd : LineEndNone);
     }
-    bool written = WriteBufferToFile(*block, fileName);
-    ShowMessage(display_, written ? "Write successful." : "Write failed!");
+    SaveOutcome outcome;
+    bool written = WriteBufferToFile(*block, fileName, &outcome);
+    ShowWriteResult(display_, written, outcome);
     return written;
 }

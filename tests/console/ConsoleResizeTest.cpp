@@ -84,7 +84,8 @@ TEST_F(ConsoleResizeTest, ConsoleResizeMeasuresKeepsTheMessageAndCallsTheHook) {
         const char* message;
     };
     static const Case cases[] = {
-        {100, 40, 49, 30, 70, "A message of some length, kept over the resize!"},
+        // Wider than 80 columns: the message field reaches the status field.
+        {100, 40, 70, 30, 70, "A message of some length, kept over the resize!"},
         {60, 10, 30, 30, 30, "A message of some length, kept"},
         // Too narrow for both fields: the message takes the line.
         {20, 3, 20, 0, 20, "A message of some le"},

@@ -39,8 +39,8 @@ TEST(KeyTableShape, RowsKeysAndCommands) {
         // A key bound twice would make its second row unreachable.
         EXPECT_TRUE(keys.insert({entry.low, entry.virtualKey}).second);
     }
-    EXPECT_EQ(keyless, 20);
-    EXPECT_EQ(keys.size(), 59u);
+    EXPECT_EQ(keyless, 19);
+    EXPECT_EQ(keys.size(), 60u);
     EXPECT_EQ(commands.size(), CommandCount);
     EXPECT_EQ(*commands.rbegin(), 75);
 
@@ -103,6 +103,7 @@ const ByteCase byteCases[] = {
     {"Shift+F5", "\x1b[15;2~", 0x7410, 43},
     {"Shift+F6", "\x1b[17;2~", 0x7510, 44},
     {"Ctrl+F5", "\x1b[15;5~", 0x7411, 45},
+    {"Ctrl+F6", "\x1b[17;5~", 0x7511, 46},
     {"Home xterm", "\x1b[H", 0x2400, 49},
     {"Home xterm application", "\x1bOH", 0x2400, 49},
     {"Home tmux", "\x1b[1~", 0x2400, 49},

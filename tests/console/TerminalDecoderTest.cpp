@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ std::string Describe(const InputRecord& r) {
     case InputKind::Paste: return "paste \"" + r.text + "\"";
     case InputKind::Resize: return "resize";
     case InputKind::Stop: return "stop";
+    case InputKind::Mouse: {
+        std::ostringstream out;
+        out << r;
+        return out.str();
+    }
     }
     return "?";
 }
@@ -272,7 +278,7 @@ TEST(TerminalDecoder, UnknownSequencesAreSwallowedWhole) {
         {"long parameter string", "\x1b[" + std::string(300, '1') + "~e", {{'E', 'e', 0}}},
         {"between keys", "a\x1b[200;1xb", {{'A', 'a', 0}, {'B', 'b', 0}}},
         {"old mouse report with its raw bytes", "\x1b[M !!x", {{'X', 'x', 0}}},
-        {"SGR mouse report", "\x1b[<0;3;4Mx", {{'X', 'x', 0}}},
+        {"SGR mouse report without its row", "\x1b[<0;3Mx", {{'X', 'x', 0}}},
     };
     RunCases(cases, std::size(cases));
 }

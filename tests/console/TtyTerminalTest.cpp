@@ -165,6 +165,41 @@ TEST_F(TtyTerminalTest, InputThroughTheDecoder) {
     EXPECT_EQ(InputRecord::Paste("x\ry"), paste);
 }
 
+TEST_F(TtyTerminalTest, TakeEscapeFindsAnEscAmongTheKeysTypedAndLeavesTheRest) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal != nullptr);
+    Output();
+    Type("a\x1b[15;2~b");
+    // Give the bytes time to arrive; none of them is an Esc.
+    bool took = false;
+    for (int i = 0; i < 20 && !took; ++i) {
+        took = terminal->TakeEscape();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Type("\x1b");
+    bool tookLone = false;
+    // A lone ESC counts once the escape delay has passed with nothing after it.
+    for (int i = 0; i < 400 && !tookLone; ++i) {
+        tookLone = terminal->TakeEscape();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const InputRecord a = terminal->ReadInput();
+    const InputRecord shiftF5 = terminal->ReadInput();
+    const InputRecord b = terminal->ReadInput();
+    Type("c");
+    const InputRecord c = terminal->ReadInput();
+    terminal->Close();
+    GiveBack();
+
+    EXPECT_FALSE(took);
+    EXPECT_TRUE(tookLone);
+    EXPECT_EQ(InputRecord::Key('A', 'a'), a);
+    EXPECT_EQ(InputRecord::Key(VK_F5, 0, SHIFT_PRESSED), shiftF5);
+    EXPECT_EQ(InputRecord::Key('B', 'b'), b);
+    EXPECT_EQ(InputRecord::Key('C', 'c'), c) << "the Esc taken is not read again";
+}
+
 TEST_F(TtyTerminalTest, StopWakesABlockedRead) {
     TerminalOpenError error;
     std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);

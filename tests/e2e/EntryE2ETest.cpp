@@ -93,7 +93,7 @@ TEST_F(EntryE2ETest, WithoutAFileTheUsageIsPrintedAfterTheScreenIsRestored) {
         SCOPED_TRACE(c.arguments);
         Start(c.arguments);
         EXPECT_EQ(Finish(), 0);
-        EXPECT_EQ(Read("err"), std::string(c.before) + "No file specified.\nusage: " K_BINARY " filename...\n");
+        EXPECT_EQ(Read("err"), std::string(c.before) + "No file specified.\nusage: " K_BINARY " [-readonly] [-noreadonly] [-nosavesettings] [--help] [--version] FILE...\n");
         EXPECT_TRUE(TerminalIsSane());
         EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
     }

@@ -18,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDirectory.h"
-#include "Tmux.h"
+#include "KRunFixture.h"
 
 namespace {
 
@@ -53,34 +52,9 @@ constexpr const char* NoReleaseBinary =
     "needs a k built without sanitizers (they cannot run under ulimit -v): "
     "set K_RELEASE_BINARY to the path of a Release build of k";
 
-// Whether a process is still there and not merely waiting to be reaped.
-bool ProcessRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) {
-        return false;
-    }
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    size_t close = text.rfind(')');
-    return close == std::string::npos || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
-}
-
-bool WaitUntilGone(pid_t pid, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (ProcessRuns(pid)) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-class FaultsE2ETest : public ::testing::Test, protected ScratchDirectory {
+class FaultsE2ETest : public KRunFixture {
 protected:
-    FaultsE2ETest() : ScratchDirectory("k-e2e-faults") {}
-    void SetUp() override {
-        Write("k.ini", "");
-    }
+    FaultsE2ETest() : KRunFixture("k-e2e-faults") {}
     // A text file of `lines` lines of 64 bytes each.
     void WriteLines(const std::string& name, int lines) const {
         std::ofstream out(Path(name), std::ios::binary);
@@ -91,73 +65,6 @@ protected:
             line.replace(0, number.size(), number);
             out << line;
         }
-    }
-
-    // Starts `binary` with `arguments` (quoted for sh) in the test's
-    // directory, on its own INI file. `environment` are env(1) assignments
-    // and -u options; `limits` are sh commands run just before k replaces
-    // the shell. The process id goes to "pid", standard error to "err", the
-    // exit status to "status" and the terminal's settings afterwards to
-    // "stty"; then the pane lingers.
-    void Start(const std::string& arguments, const std::string& limits = "", const std::string& environment = "",
-               const std::string& binary = K_BINARY) {
-        // env runs last, right before k: a shell drops "TOVEK.INI" from the
-        // environment it passes on, as the name is not one of its own.
-        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh env " + environment + " " +
-                        Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
-        // The pause lets tmux settle the new pane before k takes it over.
-        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
-                              " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
-                              "echo K-ENDED; exec sleep 120";
-        tmux_ = std::make_unique<Tmux>(command);
-        ASSERT_TRUE(tmux_->Started());
-    }
-    void StartAndWait(const std::string& arguments, const std::string& limits = "",
-                      const std::string& environment = "", const std::string& binary = K_BINARY) {
-        Start(arguments, limits, environment, binary);
-        ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
-    }
-
-    pid_t Pid() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Read("pid").empty() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::string text = Read("pid");
-        return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
-    }
-
-    // Waits for k's end; its exit status, or -1.
-    int Finish() const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(Path("status")) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return fs::exists(Path("status")) ? std::stoi(Read("status")) : -1;
-    }
-
-    // Whether the terminal was left in its line mode with echo and signals.
-    ::testing::AssertionResult TerminalIsSane() const {
-        std::string settings = Read("stty");
-        settings.insert(0, 1, ' ');
-        for (char& c : settings) {
-            if (c == '\n' || c == ';') {
-                c = ' ';
-            }
-        }
-        for (const char* flag : {" icanon ", " echo ", " isig "}) {
-            if (settings.find(flag) == std::string::npos) {
-                return ::testing::AssertionFailure() << "no" << flag << "in: " << settings;
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    // The message field of the bottom row, without trailing blanks.
-    std::string Message() const {
-        std::string row = tmux_->Row(24).substr(0, 49);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
     }
 
     // Whether every clipboard helper that wrote its process id to "helpers"
@@ -192,17 +99,6 @@ protected:
         }
     }
 
-    // Leaves k, answering "y" when it asks about unsaved documents.
-    void Leave(bool unsaved) {
-        tmux_->SendKeys({"M-x"});
-        if (unsaved) {
-            ASSERT_TRUE(tmux_->WaitFor("Exit [ynw]?")) << tmux_->Capture();
-            tmux_->SendLiteral("y");
-        }
-        EXPECT_EQ(Finish(), 0) << tmux_->Capture();
-    }
-
-    std::unique_ptr<Tmux> tmux_;
 };
 
 // --- Memory ----------------------------------------------------------------

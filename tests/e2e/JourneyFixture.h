@@ -2,9 +2,9 @@
 // The fixture of the user journeys: every test gets a temporary directory of
 // its own with an INI file in it (named by TOVEK.INI, which k only takes
 // when the file exists), and starts the real k in a tmux server of its own
-// (80 by 25). Keys go in with send-keys, the screen comes back with
-// capture-pane; the test then checks the screen, the files, the INI file and
-// the exit status.
+// (80 by 25, or wider when a test asks). Keys go in with send-keys, the
+// screen comes back with capture-pane; the test then checks the screen, the
+// files, the INI file and the exit status.
 //
 // The shell that starts k stays behind it: it records the exit status and
 // the terminal's settings in files (a dying pane's last output is not kept
@@ -41,6 +41,7 @@ struct Launch {
     bool stderrToScreen = false; // standard error to the terminal, not to the file "err"
     bool waitForVersion = true;  // wait until k shows its version line
     std::string after = "exec sleep 120";  // run by the shell once k has ended
+    int width = 80;              // the terminal's columns
 };
 
 class JourneyTest : public ::testing::Test, protected ScratchDirectory {
@@ -75,11 +76,12 @@ protected:
                               " && " + launch.input + k +
                               (launch.stderrToScreen ? "" : " 2>err") +
                               "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; " + launch.after;
-        tmux_ = std::make_unique<Tmux>(command);
+        tmux_ = std::make_unique<Tmux>(command, launch.width);
         ASSERT_TRUE(tmux_->Started());
         // A loaded machine may take seconds to start a sanitized binary.
         if (launch.waitForVersion) {
-            ASSERT_TRUE(tmux_->WaitFor("Alt+H for help.", 20000)) << tmux_->Capture();
+            // A file that does not exist yet is announced instead.
+            ASSERT_TRUE(tmux_->WaitForEither("Alt+H for help.", "New file.", 20000)) << tmux_->Capture();
             version_ = Message();
         }
     }

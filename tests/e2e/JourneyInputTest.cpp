@@ -54,6 +54,7 @@ TEST_F(JourneyInputTest, ReadOnlyFilesRefuseEveryEdit) {
 
 TEST_F(JourneyInputTest, AFileThatDoesNotExistYet) {
     Start("new.txt");
+    EXPECT_EQ(Message(), "New file.");
     EXPECT_EQ(Row(0), "");
     EXPECT_TRUE(At(1, 1));
     EXPECT_EQ(Title(), Path("new.txt"));
@@ -86,7 +87,7 @@ TEST_F(JourneyInputTest, NoFileAtAllPrintsTheUsageBelowTheRestoredScreen) {
     launch.waitForVersion = false;
     Start(launch);
     EXPECT_EQ(ExitStatus(), 0);
-    EXPECT_TRUE(Shows("No file specified.\nusage: " K_BINARY " filename...")) << Screen();
+    EXPECT_TRUE(Shows("No file specified.\nusage: " K_BINARY " [-readonly]")) << Screen();
     EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
     EXPECT_TRUE(TerminalIsSane());
 }

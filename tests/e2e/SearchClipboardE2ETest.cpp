@@ -32,7 +32,7 @@ protected:
                               arguments + "; echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
-        ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
+        ASSERT_TRUE(tmux_->WaitForEither("Alt+H", "New file.")) << tmux_->Capture();
     }
 
     void Leave(bool unsaved) {

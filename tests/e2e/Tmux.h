@@ -37,7 +37,12 @@ public:
                              " \\; set -s escape-time 5 \\; set -g remain-on-exit on") == 0;
     }
 
-    ~Tmux() { RunStatus("kill-server"); }
+    // The server is ended and its socket removed: a server that is killed
+    // (or has ended with its command) may leave the socket file behind.
+    ~Tmux() {
+        RunStatus("kill-server");
+        unlink(SocketPath().c_str());
+    }
 
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
@@ -127,6 +132,17 @@ public:
         } while (std::chrono::steady_clock::now() < end);
         return false;
     }
+    // Polls until the screen shows one of the texts; false after the timeout.
+    bool WaitForEither(const std::string& one, const std::string& other, int timeoutMs = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            const std::string screen = Capture();
+            if (screen.find(one) != std::string::npos || screen.find(other) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
     // Polls until the screen has not changed for quietMs; false after the timeout.
     bool WaitForStable(int quietMs = 150, int timeoutMs = 5000) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -168,6 +184,13 @@ public:
     }
 
 private:
+    // Where tmux keeps the socket of a -L name.
+    std::string SocketPath() const {
+        const char* directory = std::getenv("TMUX_TMPDIR");
+        std::string base = directory != nullptr && *directory != '\0' ? directory : "/tmp";
+        return base + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+    }
+
     int RunStatus(const std::string& arguments) const {
         const int status = std::system(("tmux -L " + Quote(socket_) + " " + arguments + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

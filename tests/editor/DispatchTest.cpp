@@ -72,7 +72,6 @@ TEST_F(DispatchTest, DirectChangesEmptyTheHistory) {
         {CommandCode::WindowsCopy, "Ctrl+C, Windows style off"},
         {CommandCode::WindowsCut, "Ctrl+X, Windows style off"},
         {CommandCode::WindowsPaste, "Ctrl+V, Windows style off"},
-        {CommandCode::WriteBuffer, "Alt+W"},
         {CommandCode::Translate, "Alt+T"},
         {CommandCode::PasteFromClipboard, "Shift+Ins"},
         {CommandCode::CopyToClipboard, "Ctrl+Ins"},
@@ -194,7 +193,7 @@ TEST_F(DispatchTest, GoToLineTakesTheNumberWithinTheDocument) {
     static const Case cases[] = {
         {"3\r", "2:0", ""},
         {"0\r", "0:0", ""},
-        {"\r", "0:0", ""},
+        {"\r", "50:3", "Invalid line number."},
         {"999\r", "99:0", ""},
         {"99999999999999999999999\r", "99:0", ""},
         {"\x1b", "50:3", "Command cancelled."},

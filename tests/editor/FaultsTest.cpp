@@ -112,7 +112,8 @@ TEST_F(FaultsTest, AbsurdSessionValuesAreReadWithoutHarm) {
         {"binary positions", "File0001=" + doc + "\nFile0001 Pos=" + std::string("\x01\x00\xff 2 3 4", 9), 2},
         {"a huge default buffer", "File0001=" + doc + "\nDefault Buffer=4294967296", 2},
         {"a negative default buffer", "File0001=" + doc + "\nDefault Buffer=-2147483648", 2},
-        {"a file name of 100,000 characters", "File0001=" + PathOf(std::string(100'000, 'n')), 2},
+        // Too long to open: skipped, and the next file still comes.
+        {"a file name of 100,000 characters", "File0001=" + PathOf(std::string(100'000, 'n')) + "\nFile0002=" + doc, 2},
         {"a file name of binary bytes", "File0001=" + PathOf(std::string("\x1b]0;x\x07\x01\xff", 8)), 2},
         {"huge search strings",
          "File0001=" + doc + "\nSearch String=" + std::string(100'000, 's') + "\nTranslate String=" +

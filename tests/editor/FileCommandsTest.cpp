@@ -59,10 +59,42 @@ TEST_F(FileCommandsTest, EditFileOpensANewCurrentBufferOrRejectsTheName) {
         EXPECT_FALSE(editor_->GetCurrentBuffer().IsReadOnly());
         EXPECT_EQ(CurrentText(), c.text);
         EXPECT_EQ(Row(0), std::string(c.text).substr(0, std::string(c.text).find('\n')));
-        EXPECT_EQ(Message(), Cut(path)) << "the new buffer's name is shown";
+        if (std::string(c.opened) == "new.txt") {
+            EXPECT_EQ(Message(), "New file.") << "a name that does not exist yet is said so";
+        } else {
+            EXPECT_EQ(Message(), Cut(path)) << "the new buffer's name is shown";
+        }
         EXPECT_EQ(terminal_.GetTitle(), path);
         EXPECT_FALSE(fs::exists(PathOf("new.txt"))) << "opening creates nothing";
     }
+}
+
+TEST_F(FileCommandsTest, EditFileRefusesAFileThatIsThereButCannotBeRead) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* reason;
+    };
+    const std::string loop = PathOf("loop");
+    const std::string mem = "/proc/" + std::to_string(getpid()) + "/mem";  // opens, reading at 0 fails
+    const Case cases[] = {
+        {"a link to itself", loop, "Too many levels of symbolic links"},
+        {"a read error", mem, "Input/output error"},
+    };
+    fs::create_symlink("loop", loop);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({{"b.txt", "beta"}});
+        Answers({c.path, "\r"});
+        Key(CommandCode::EditFile);
+        std::string shown = Cut("Cannot open " + c.path + ": " + c.reason + ".");
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(Message(), shown);
+        EXPECT_EQ(editor_->BufferCount(), 2) << "no buffer under the name";
+        EXPECT_EQ(editor_->GetCurrent(), 1);
+        EXPECT_EQ(Row(0), "beta");
+    }
+    EXPECT_TRUE(fs::is_symlink(loop));
 }
 
 TEST_F(FileCommandsTest, EscapeInTheFilePromptChangesNothing) {
@@ -429,7 +461,7 @@ TEST_F(FileCommandsTest, AWriteThatFailsPartWayKeepsTheOldFileAndTheBufferModifi
     WithFileSizeLimit(Limit, [&] {
         Type("X");
         EXPECT_FALSE(editor_->WriteCurrentBuffer());
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_TRUE(editor_->GetCurrentBuffer().GetText().IsModified());
         EXPECT_TRUE(ReadFile(PathOf("a.txt")) == old) << "the old contents, byte for byte";
         std::vector<std::string> names;
@@ -450,7 +482,7 @@ TEST_F(FileCommandsTest, ExitWithWriteThatFailsPartWayDoesNotExit) {
         Type("Y");
         Answer("w");
         EXPECT_EQ(Key(CommandCode::Exit), 0);
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_TRUE(ReadFile(PathOf("a.txt")) == old);
         EXPECT_TRUE(editor_->GetEditorBuffer(1).GetText().IsModified());
         EXPECT_EQ(ReadFile(PathOf("b.txt")), "b") << "the writes stop at the first failure";
@@ -465,9 +497,9 @@ TEST_F(FileCommandsTest, WritingABlockOrANewNameThatFailsPartWayReportsIt) {
     WithFileSizeLimit(Limit, [&] {
         Key(CommandCode::MarkLines);
         Key(CommandCode::BufferEnd);
-        Answer(PathOf("target.txt") + "\r");
+        Answers({PathOf("target.txt") + "\r", "y"});
         EXPECT_FALSE(editor_->WriteCurrentBuffer());
-        EXPECT_EQ(Message(), "Write failed!");
+        EXPECT_EQ(Message(), "Write failed! File too large.");
         EXPECT_EQ(ReadFile(PathOf("target.txt")), "target");
     });
 }

@@ -202,11 +202,14 @@ TEST_F(HostileInputTest, TheDumpReportShowsNamesWithoutControls) {
             editor.SetSaveSettings(false);
             ConsoleShutdown();
             editor.DumpDocuments(true);
+            for (const std::string& line : editor.GetDumpReport()) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
         }
         return 0;
     });
     ASSERT_TRUE(WIFEXITED(run.status));
-    EXPECT_NE(run.output.find("Dumping"), std::string::npos);
+    EXPECT_NE(run.output.find("Dumped"), std::string::npos);
     EXPECT_EQ(soak::CheckTerminalBytes(run.output), "");
 }
 

@@ -45,7 +45,7 @@ std::string Full(const std::string& name)
     return length == 0 ? "<fail>" : result;
 }
 
-TEST_F(FileNamesTest, FullPathNameIsLexical)
+TEST_F(FileNamesTest, FullPathNameResolvesTheDirectoryAsTheFileSystemDoes)
 {
     Directory("real/inner");
     fs::create_directory_symlink(root_ + "/real/inner", root_ + "/link");
@@ -65,8 +65,13 @@ TEST_F(FileNamesTest, FullPathNameIsLexical)
         {"/..", "/"},
         {"//x///y/../z", "/x/z"},
         {"/a/./b/../c", "/a/c"},
-        // The link is not followed: ".." goes back to the directory holding it.
-        {"link/..", root_},
+        // ".." after a link is the parent of the link's target, as for
+        // open(2); a link in the last component stays as it is.
+        {"link/..", root_ + "/real"},
+        {"link/../f.txt", root_ + "/real/f.txt"},
+        {"link/f.txt", root_ + "/real/inner/f.txt"},
+        {"link", root_ + "/link"},
+        {"link/", root_ + "/real/inner/"},
         {"missing/dir/file", root_ + "/missing/dir/file"},
         {"", "<fail>"},
         {std::string(PATH_MAX, 'n'), "<fail>"},

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +49,8 @@ protected:
         char name[] = "/tmp/k-save-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         root_ = name;
+        // Other users' saves must reach the files.
+        chmod(root_.c_str(), 0755);
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -220,3 +230,284 @@ TEST_F(SafeSaveTest, WriteFailingPartWayLeavesOldFileIntact)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `body` in a child process and returns its exit status (-1 when it
+// did not exit). The child may change its user, its limits and its mounts
+// without touching the test process.
+int InChild(const std::function<int()>& body)
+{
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+constexpr const char* NeedsRoot = "needs root: another user, a mount of its own";
+constexpr uid_t Nobody = 65534;
+
+// Becomes nobody for good; false when that failed.
+bool BecomeNobody()
+{
+    return setgroups(0, nullptr) == 0 && setresgid(Nobody, Nobody, Nobody) == 0 &&
+           setresuid(Nobody, Nobody, Nobody) == 0;
+}
+
+// A private mount namespace with a 64 KB tmpfs at `directory`.
+bool MountSmallDisk(const std::string& directory)
+{
+    return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+}
+
+// Fills the file system holding `directory` to the last block.
+void FillDisk(const std::string& directory)
+{
+    int fd = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    // The last partial block too.
+    while (write(fd, "f", 1) > 0) {
+    }
+    close(fd);
+}
+
+// Where the cases' files lie: the directory and the file, given the test's
+// root. A long path leaves no room for a temporary name beside the file.
+struct Layout {
+    std::string directory;
+    std::string file;
+};
+
+Layout MakeLayout(const std::string& root, bool longPath)
+{
+    Layout layout{root + "/d", ""};
+    mkdir(layout.directory.c_str(), 0755);
+    if (longPath) {
+        const std::string part(200, 'p');
+        while (layout.directory.size() + part.size() + 1 < PATH_MAX - 8) {
+            layout.directory += "/" + part;
+            mkdir(layout.directory.c_str(), 0755);
+        }
+        while (layout.directory.size() < PATH_MAX - 8) {
+            layout.directory += "/q";
+            mkdir(layout.directory.c_str(), 0755);
+        }
+    }
+    layout.file = layout.directory + "/f";
+    return layout;
+}
+
+// The save cases that cannot rename and so write in place behind a copy:
+// a file with two names, a directory the saving user cannot write (here
+// nobody's file in root's directory), a path too long for a temporary name.
+enum class Shape { HardLink, ReadOnlyDirectory, LongPath };
+
+struct ShapeCase {
+    const char* name;
+    Shape shape;
+};
+
+const ShapeCase shapeCases[] = {
+    {"two hard links", Shape::HardLink},
+    {"a directory the user cannot write", Shape::ReadOnlyDirectory},
+    {"a path with no room for a temporary name", Shape::LongPath},
+};
+
+// Sets the case up under `root` with the old text in the file and returns
+// the layout; the caller is still root.
+Layout SetUpShape(const std::string& root, Shape shape, const std::string& old)
+{
+    Layout layout = MakeLayout(root, shape == Shape::LongPath);
+    std::ofstream(layout.file, std::ios::binary) << old;
+    if (shape == Shape::HardLink)
+        link(layout.file.c_str(), (layout.directory + "/other").c_str());
+    if (shape == Shape::ReadOnlyDirectory) {
+        chown(layout.file.c_str(), Nobody, Nobody);
+        // nobody's state directory, beside the test's files.
+        std::string state = root + "/state";
+        mkdir(state.c_str(), 0700);
+        chown(state.c_str(), Nobody, Nobody);
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    return layout;
+}
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Exit codes of the children, for the messages.
+enum ChildResult { Kept = 0, SetUpFailed = 2, Saved = 3, OldFileChanged = 4, CopyLeft = 5, WrongOutcome = 6 };
+
+std::string OldText()
+{
+    std::string old;
+    for (int i = 0; i < 300; ++i)
+        old += "old line " + std::to_string(i) + "\r\n";
+    return old;  // about 4 KB
+}
+
+}  // namespace
+
+TEST_F(SafeSaveTest, WithoutARenameTheNewTextIsWrittenInPlaceAndEveryNameSeesIt)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << NeedsRoot;
+    for (const ShapeCase& c : shapeCases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = Path(std::string("ok-") + std::to_string(static_cast<int>(c.shape)));
+        mkdir(root.c_str(), 0755);
+        const int status = InChild([&] {
+            Layout layout = SetUpShape(root, c.shape, OldText());
+            struct stat before;
+            stat(layout.file.c_str(), &before);
+            if (c.shape == Shape::ReadOnlyDirectory && !BecomeNobody())
+                return SetUpFailed;
+            const std::string text = std::string(20000, 'n') + "\n";
+            SaveOutcome outcome;
+            if (!SaveFileSafely(layout.file, Writes(text), &outcome))
+                return WrongOutcome;
+            struct stat after;
+            stat(layout.file.c_str(), &after);
+            if (Contents(layout.file) != text || after.st_ino != before.st_ino || after.st_uid != before.st_uid)
+                return OldFileChanged;
+            if (c.shape == Shape::HardLink && Contents(layout.directory + "/other") != text)
+                return OldFileChanged;
+            return Kept;
+        });
+        EXPECT_EQ(status, Kept);
+    }
+}
+
+TEST_F(SafeSaveTest, AFullDiskOrAFileSizeLimitLeavesTheOldFileWhole)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << NeedsRoot;
+    struct Limit {
+        const char* name;
+        bool fullDisk;
+    };
+    const Limit limits[] = {{"a full disk", true}, {"a file-size limit", false}};
+    int serial = 0;
+    for (const Limit& limit : limits) {
+        for (const ShapeCase& c : shapeCases) {
+            SCOPED_TRACE(std::string(limit.name) + ", " + c.name);
+            const std::string root = Path("full-" + std::to_string(serial++));
+            mkdir(root.c_str(), 0755);
+            const int status = InChild([&] {
+                if (limit.fullDisk && !MountSmallDisk(root))
+                    return SetUpFailed;
+                const std::string old = OldText();
+                Layout layout = SetUpShape(root, c.shape, old);
+                if (limit.fullDisk)
+                    FillDisk(root);
+                if (c.shape == Shape::ReadOnlyDirectory && !BecomeNobody())
+                    return SetUpFailed;
+                if (!limit.fullDisk) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit size = {16384, 16384};
+                    setrlimit(RLIMIT_FSIZE, &size);
+                }
+                // Larger than the old text, than the disk and than the limit.
+                SaveOutcome outcome;
+                if (SaveFileSafely(layout.file, Writes(std::string(100000, 'n')), &outcome))
+                    return Saved;
+                if (Contents(layout.file) != old)
+                    return OldFileChanged;
+                if (!outcome.keptCopy.empty() || outcome.error == 0 || errno != outcome.error)
+                    return WrongOutcome;
+                if (c.shape == Shape::HardLink && Contents(layout.directory + "/other") != old)
+                    return OldFileChanged;
+                // No temporary file is left anywhere.
+                for (const auto& entry : fs::recursive_directory_iterator(root))
+                    if (entry.path().filename().string().rfind(".f.", 0) == 0 ||
+                        entry.path().filename().string().rfind("f-", 0) == 0)
+                        return CopyLeft;
+                return Kept;
+            });
+            EXPECT_EQ(status, Kept);
+        }
+    }
+}
+
+TEST_F(SafeSaveTest, AnotherUsersSaveKeepsTheOwnerTheGroupAndTheBits)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << NeedsRoot;
+    struct Case {
+        const char* name;
+        mode_t directoryMode;
+    };
+    const Case cases[] = {{"a directory all may write", 0777}, {"a sticky directory", 01777}};
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string directory = Path("shared-" + std::to_string(serial++));
+        mkdir(directory.c_str(), 0755);
+        chmod(directory.c_str(), c.directoryMode);
+        const std::string file = directory + "/doc";
+        Put(file, "old\n");
+        chown(file.c_str(), 0, 4);  // root's, of another group
+        chmod(file.c_str(), 0666);
+        const ino_t before = Stat(file).st_ino;
+        const int status = InChild([&] {
+            if (!BecomeNobody())
+                return SetUpFailed;
+            return SaveFileSafely(file, Writes("nobody's words\n")) ? Kept : WrongOutcome;
+        });
+        EXPECT_EQ(status, Kept);
+        EXPECT_EQ(Get(file), "nobody's words\n");
+        struct stat st = Stat(file);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, 4u);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(st.st_ino, before) << "written in place";
+        EXPECT_EQ(Entries(directory), std::vector<std::string>{"doc"});
+    }
+}
+
+TEST_F(SafeSaveTest, TheRenameKeepsExtendedAttributes)
+{
+    std::string path = Path("tagged");
+    Put(path, "old");
+    if (setxattr(path.c_str(), "user.k-test", "value", 5, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    ASSERT_TRUE(SaveFileSafely(path, Writes("new")));
+    EXPECT_EQ(Get(path), "new");
+    char value[16] = {};
+    EXPECT_EQ(getxattr(path.c_str(), "user.k-test", value, sizeof value), 5);
+    EXPECT_STREQ(value, "value");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"tagged"});
+}
+
+TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWrittenThrough)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << NeedsRoot;
+    if (Get("/proc/sys/fs/protected_symlinks").rfind("1", 0) != 0)
+        GTEST_SKIP() << "fs.protected_symlinks is off here: the kernel itself follows such links";
+    const std::string shared = Path("shared");
+    mkdir(shared.c_str(), 01777);
+    chmod(shared.c_str(), 01777);
+    const std::string victim = Path("victim");
+    Put(victim, "precious");
+    const int planted = InChild([&] {
+        return BecomeNobody() && symlink(victim.c_str(), (shared + "/doc").c_str()) == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(planted, 0);
+    EXPECT_FALSE(SaveFileSafely(shared + "/doc", Writes("overwritten")));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(Get(victim), "precious");
+}

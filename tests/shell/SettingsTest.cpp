@@ -117,6 +117,7 @@ TEST_F(SettingsTest, DefaultsWithoutIniFile)
     EXPECT_TRUE(settings.undoAvailable_);
     EXPECT_FALSE(settings.showPointerChar_);
     EXPECT_FALSE(settings.windowsStyleScrapCommands_);
+    EXPECT_TRUE(settings.mouse_);
     EXPECT_TRUE(settings.caseSensitiveSearch_);
     EXPECT_EQ(settings.searchString_, "");
     EXPECT_EQ(settings.translateString_, "");
@@ -143,6 +144,7 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
         "Undo Available=5\r\n"
         "Show Pointer Char=2\r\n"
         "Windows Style Scrap Commands=1\r\n"
+        "Mouse=0\r\n"
         "Help File=/opt/help/k.hlp\r\n"
         "Console Code Page=850\r\n"
         "File Code Page=1250\r\n"
@@ -160,6 +162,7 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
     EXPECT_TRUE(settings.undoAvailable_);
     EXPECT_TRUE(settings.showPointerChar_);
     EXPECT_TRUE(settings.windowsStyleScrapCommands_);
+    EXPECT_FALSE(settings.mouse_);
     EXPECT_EQ(settings.helpFile_, "/opt/help/k.hlp");
     EXPECT_EQ(settings.consoleCodePage_, 850);
     EXPECT_EQ(settings.fileCodePage_, 1250);
@@ -366,6 +369,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     settings.searchString_ = "  find ";
     settings.translateString_ = "repl";
     settings.caseSensitiveSearch_ = false;
+    settings.regularExpressionSearch_ = true;
     settings.Save();
 
     EXPECT_EQ(Get(), options +
@@ -379,7 +383,8 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
                          "Default Buffer=3\n"
                          "Search String=\"  find \"\n"
                          "Translate String=repl\n"
-                         "Case Sensitive Search=0\n");
+                         "Case Sensitive Search=0\n"
+                         "Regular Expression Search=1\n");
 
     // What was saved comes back.
     Settings again;
@@ -388,6 +393,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     EXPECT_EQ(again.translateString_, "repl");
     EXPECT_FALSE(again.caseSensitiveSearch_);
     EXPECT_EQ(again.lineEnds_, LineEndCRLF);
+    EXPECT_TRUE(again.regularExpressionSearch_);
     FakeEditor restored;
     again.RestoreSession(restored);
     ASSERT_EQ(restored.BufferCount(), 2) << "the unnamed buffer ends the session";
@@ -413,7 +419,50 @@ TEST_F(SettingsTest, NoWriteWithoutSave)
     Settings settings;
     settings.Load(path_);
     settings.Save();
-    EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\n");
+    EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\nRegular Expression Search=0\r\n");
+}
+
+TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
+{
+    struct Case {
+        const char* name;
+        bool directory;      // the INI file became a directory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"became a directory", true, "Is a directory"},
+        {"its directory went away", false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(root_ + "/sub");
+        const std::string path = root_ + "/sub/k.ini";
+        std::ofstream(path) << "[Editor Settings]\n";
+        Settings settings;
+        settings.Load(path);
+        if (c.directory) {
+            fs::remove(path);
+            fs::create_directories(path);
+        } else {
+            fs::remove_all(root_ + "/sub");
+        }
+        FakeEditor editor;
+        editor.Add("/a/one", {});
+        EXPECT_EQ(TakeIniWriteFailure(), "");
+        settings.SaveSession(editor);
+        settings.Save();
+        EXPECT_EQ(TakeIniWriteFailure(), "Cannot write " + path + ": " + c.reason + ".")
+            << "the first failure, once";
+        EXPECT_EQ(TakeIniWriteFailure(), "");
+        fs::remove_all(root_ + "/sub");
+    }
+
+    // A write that succeeds records nothing.
+    Put("");
+    Settings settings;
+    settings.Load(path_);
+    settings.Save();
+    EXPECT_EQ(TakeIniWriteFailure(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "text/Buffer.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -557,7 +559,7 @@ protected:
     std::string dir_;
 };
 
-TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFile)
+TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
 {
     BuildCharTables();
     Buffer buffer = MakeBuffer("caf\x82\nend");
@@ -566,49 +568,26 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFile)
     std::string path = dir_ + "/doc.txt";
     buffer.SetName(path.c_str());
     testing::internal::CaptureStderr();
-    buffer.Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Dumping buffer '" + path + "' to file '" + path + "!'... OK.\n");
+    const Buffer::DumpResult result = buffer.Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.file, path + "!");
     EXPECT_EQ(Read(path + "!"), "caf\x82\r\nend");
-}
 
-TEST_F(DumpTest, EmptyNameAndFailures)
-{
+    // An unnamed text goes to "!" in the current directory.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     Buffer unnamed = MakeBuffer("x");
-    testing::internal::CaptureStderr();
-    unnamed.Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Dumping buffer '' to file '!'... OK.\n");
+    EXPECT_TRUE(unnamed.Dump().ok);
     EXPECT_EQ(Read(dir_ + "/!"), "x");
     ASSERT_EQ(chdir(cwd), 0);
-
-    struct Case {
-        const char* name;
-        std::string bufferName;
-    };
-    const Case cases[] = {
-        {"cannot be created", dir_ + "/missing/doc"},
-        {"cannot be written", dir_ + "/full"},  // "full!" leads to /dev/full
-    };
-    ASSERT_EQ(symlink("/dev/full", (dir_ + "/full!").c_str()), 0);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Buffer buffer = MakeBuffer("some text\n");
-        buffer.SetName(c.bufferName.c_str());
-        testing::internal::CaptureStderr();
-        EXPECT_NO_THROW(buffer.Dump());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "Dumping buffer '" + c.bufferName + "' to file '" + c.bufferName +
-                      "!'... failed.\n");
-    }
 }
 
-TEST_F(DumpTest, NeverWritesThroughAPlantedLinkAndShowsNoControlBytes)
+TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
 {
-    // Someone who can write the directory plants "doc!" pointing elsewhere.
+    // Someone who can write the directory plants "doc!" pointing elsewhere;
+    // "doc!1" is an earlier dump.
     const std::string victim = dir_ + "/victim";
     {
         FILE* f = fopen(victim.c_str(), "wb");
@@ -618,21 +597,98 @@ TEST_F(DumpTest, NeverWritesThroughAPlantedLinkAndShowsNoControlBytes)
     }
     const std::string path = dir_ + "/doc";
     ASSERT_EQ(symlink(victim.c_str(), (path + "!").c_str()), 0);
+    {
+        FILE* f = fopen((path + "!1").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputs("earlier dump", f);
+        fclose(f);
+    }
     Buffer buffer = MakeBuffer("text\n");
     buffer.SetName(path.c_str());
-    testing::internal::CaptureStderr();
-    buffer.Dump();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Dumping buffer '" + path + "' to file '" + path + "!'... failed.\n");
+    const Buffer::DumpResult first = buffer.Dump();
+    const Buffer::DumpResult second = buffer.Dump();
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.file, path + "!2");
+    EXPECT_EQ(second.file, path + "!3");
+    EXPECT_EQ(Read(path + "!2"), "text\r\n");
+    EXPECT_EQ(Read(path + "!3"), "text\r\n");
     EXPECT_EQ(Read(victim), "precious");
+    EXPECT_EQ(Read(path + "!1"), "earlier dump");
+}
 
-    const std::string hostile = dir_ + "/a\x1b[2Jb";
-    Buffer other = MakeBuffer("x");
-    other.SetName(hostile.c_str());
-    testing::internal::CaptureStderr();
-    other.Dump();
-    const std::string shown = dir_ + "/a?[2Jb";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Dumping buffer '" + shown + "' to file '" + shown + "!'... OK.\n");
-    EXPECT_EQ(Read(hostile + "!"), "x");
+TEST_F(DumpTest, TakesThePermissionBitsOfTheFile)
+{
+    struct Case {
+        const char* name;
+        mode_t original;  // 0: no file on disk
+        mode_t expected;
+    };
+    const Case cases[] = {{"private", 0600, 0600}, {"shared", 0644, 0644}, {"group", 0640, 0640}, {"new", 0, 0600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/" + c.name;
+        if (c.original != 0) {
+            FILE* f = fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fclose(f);
+            ASSERT_EQ(chmod(path.c_str(), c.original), 0);
+        }
+        Buffer buffer = MakeBuffer("secret");
+        buffer.SetName(path.c_str());
+        ASSERT_TRUE(buffer.Dump().ok);
+        struct stat st;
+        ASSERT_EQ(stat((path + "!").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.expected);
+    }
+}
+
+// Sets XDG_STATE_HOME for one test and puts the old value back.
+class StateHome {
+public:
+    explicit StateHome(const std::string& value)
+    {
+        const char* old = getenv("XDG_STATE_HOME");
+        had_ = old != nullptr;
+        old_ = had_ ? old : "";
+        setenv("XDG_STATE_HOME", value.c_str(), 1);
+    }
+    ~StateHome()
+    {
+        if (had_)
+            setenv("XDG_STATE_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_STATE_HOME");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
+{
+    StateHome state(dir_ + "/state");
+    // A document in a directory that does not exist stands for one the
+    // user cannot write: the dump still finds a place.
+    const std::string path = dir_ + "/gone/report.txt";
+    Buffer buffer = MakeBuffer("kept\n");
+    buffer.SetName(path.c_str());
+    const Buffer::DumpResult result = buffer.Dump();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.file.rfind(dir_ + "/state/k/report.txt-", 0), 0u) << result.file;
+    EXPECT_EQ(result.file.back(), '!');
+    EXPECT_EQ(Read(result.file), "kept\r\n");
+}
+
+TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
+{
+    // A file stands where the state directory would be made.
+    ASSERT_EQ(system(("touch '" + dir_ + "/file'").c_str()), 0);
+    StateHome state(dir_ + "/file/state");
+    Buffer buffer = MakeBuffer("some text\n");
+    buffer.SetName((dir_ + "/missing/doc").c_str());
+    Buffer::DumpResult result;
+    EXPECT_NO_THROW(result = buffer.Dump());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, ENOENT) << "the reason beside the document";
 }

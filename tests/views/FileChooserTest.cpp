@@ -110,3 +110,63 @@ TEST_F(FileChooserTest, ADeadTerminalEndsTheChooser) {
 }
 
 }  // namespace
+
+// Mouse reports for the chooser, `milliseconds` apart from the one before.
+class FileChooserMouseTest : public FileChooserTest {
+protected:
+    void Push(MouseAction action, int x, int y, uint64_t gap = 1000) {
+        clock_ += gap;
+        MouseEvent event;
+        event.action = action;
+        event.x = x;
+        event.y = y;
+        event.milliseconds = clock_;
+        terminal_.PushInput(InputRecord::Mouse(event));
+    }
+    void Click(int y, uint64_t gap = 1000) {
+        Push(MouseAction::Press, 4, y, gap);
+        Push(MouseAction::Release, 4, y, 50);
+    }
+    uint64_t clock_ = 1000;
+};
+
+TEST_F(FileChooserMouseTest, AClickSelectsAndTheHeaderTheBottomLineAndEmptyRowsDoNothing) {
+    // Rows: 0 the header, 1 "../", 2 "sub/", 3 alpha.txt, 4 beta.TXT, 5 code.cpp.
+    FileChooser chooser(window_, keyboard_);
+    Click(3);
+    Click(0);
+    Click(24);
+    Click(12);
+    terminal_.PushBytes("\x1b");
+    EXPECT_FALSE(chooser.Choose("File:", dir_).has_value()) << "a click never chooses";
+    EXPECT_EQ(chooser.GetEntries()[chooser.GetSelected()].name, "alpha.txt");
+}
+
+TEST_F(FileChooserMouseTest, ADoubleClickOpensADirectoryOrChoosesAFile) {
+    FileChooser chooser(window_, keyboard_);
+    Click(2);
+    Click(2, 200);       // into sub/: "../", "deeper/", "inner.txt"
+    Click(3, 200);       // a click on the new list starts afresh
+    Click(3, 200);
+    auto chosen = chooser.Choose("File:", dir_);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, dir_ + "sub/inner.txt");
+
+    // Too slow for a double click: only selected.
+    FileChooser slow(window_, keyboard_);
+    Click(5);
+    Click(5, 900);
+    terminal_.PushBytes("\x1b");
+    EXPECT_FALSE(slow.Choose("File:", dir_).has_value());
+    EXPECT_EQ(slow.GetEntries()[slow.GetSelected()].name, "code.cpp");
+}
+
+TEST_F(FileChooserMouseTest, TheWheelMovesTheSelectionThreeEntries) {
+    FileChooser chooser(window_, keyboard_);
+    Push(MouseAction::WheelDown, 4, 4);
+    Push(MouseAction::WheelDown, 4, 4);
+    Push(MouseAction::WheelUp, 4, 4);
+    terminal_.PushBytes("\x1b");
+    EXPECT_FALSE(chooser.Choose("File:", dir_).has_value());
+    EXPECT_EQ(chooser.GetEntries()[chooser.GetSelected()].name, "sub/");
+}

@@ -595,9 +595,10 @@ TEST_F(ViewWriteTest, AFailedWriteKeepsTheModifiedFlag)
     std::string path = Path("missing/out.txt");
     text_.SetName(path.c_str());
     EXPECT_FALSE(view_.Write());
-    EXPECT_EQ(Message(), "Write failed!");
+    EXPECT_EQ(Message(), "Write failed! No such file or directory.");
     EXPECT_EQ(text_.IsModified(), 1);
 
+    // Without a name there is no system reason to give.
     text_.SetName(nullptr);
     EXPECT_FALSE(view_.Write());
     EXPECT_EQ(Message(), "Write failed!");
@@ -626,7 +627,7 @@ TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile)
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(Message(), "Write failed!");
+    EXPECT_EQ(Message(), "Write failed! File too large.");
     EXPECT_EQ(text_.IsModified(), 1);
     EXPECT_EQ(ReadFile(path), "old contents");
     // Nothing half-written is left beside it.
@@ -655,7 +656,7 @@ TEST_F(ViewWriteTest, WriteMarkToABadNameFailsAndEndsTheBlock)
     Load("one\ntwo");
     MarkBlock(BlockKind::Lines, {0, 0}, {0, 0});
     EXPECT_FALSE(view_.WriteMark(Path("missing/block.txt")));
-    EXPECT_EQ(Message(), "Write failed!");
+    EXPECT_EQ(Message(), "Write failed! No such file or directory.");
     EXPECT_FALSE(view_.HasMark());
     EXPECT_EQ(Text(), "one\ntwo");
 }

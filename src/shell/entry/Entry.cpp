@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "console/Console.h"
 #include "console/Terminal.h"
@@ -20,7 +21,9 @@
 #include "platform/FileNames.h"
 #include "platform/PrintableText.h"
 #include "shell/Ini.h"
+#include "shell/Settings.h"
 #include "shell/entry/Signals.h"
+#include "shell/entry/Usage.h"
 #include "text/Paragraph.h"
 
 namespace {
@@ -92,6 +95,16 @@ void FinishEditor(std::unique_ptr<Editor>& editor, const std::string& iniPath) {
         MakeParentDirectories(iniPath);
     }
     editor.reset();
+}
+
+// The files an argument names: the argument itself when a file (or a
+// link) of that name exists, even if it looks like a pattern ("a[1].txt");
+// otherwise what it matches as a wildcard pattern; none when nothing matches.
+std::optional<std::vector<std::string>> NamesOfArgument(const std::string& argument) {
+    if (NameIsTaken(argument)) {
+        return std::vector<std::string>{argument};
+    }
+    return ExpandWildcards(argument);
 }
 
 }  // namespace
@@ -175,7 +188,7 @@ void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vect
             editor.SetSaveSettings(false);
         } else if (IsOptionArgument(argument)) {
             invalidOptions.push_back(argument);
-        } else if (auto names = ExpandWildcards(argument)) {
+        } else if (auto names = NamesOfArgument(argument)) {
             for (const std::string& name : *names) {
                 std::string path;
                 if (FullPathName(name, path) == 0) {
@@ -199,6 +212,10 @@ void LoadDocuments(Editor& editor, int argc, char** argv, int inputFd, std::vect
 
 int RunEntry(int argc, char** argv) {
     const char* programName = argc > 0 && argv[0] != nullptr ? argv[0] : "k";
+    // Answered before anything touches the terminal or the INI file.
+    if (int status = AnswerInformationOptions(argc, argv); status >= 0) {
+        return status;
+    }
 
     int inputFd = -1;
     if (!TakeRedirectedInput(inputFd)) {
@@ -232,12 +249,15 @@ int RunEntry(int argc, char** argv) {
     std::unique_ptr<Editor> editor;
     std::vector<std::string> invalidOptions;
     std::string errorLine;
+    std::vector<std::string> dumpReport;  // printed once the screen is back
+    std::vector<std::string> openRefusals;
     bool noFile = false;
     int status = 0;
     try {
         try {
             editor = std::make_unique<Editor>(iniPath, restoreSession);
             LoadDocuments(*editor, argc, argv, inputFd, invalidOptions);
+            openRefusals = editor->GetOpenRefusals();
             if (editor->BufferCount() < 2) {
                 noFile = true;
             } else {
@@ -248,10 +268,11 @@ int RunEntry(int argc, char** argv) {
             // The modified documents have been dumped; the session is kept.
             int signal = ReceivedStopSignal();
             status = signal != 0 ? 128 + signal : ExitError;
-            if (editor && editor->GetStopDumps() > 0) {
-                // The dump's own report went to the editor's screen.
-                errorLine = "Stopped: " + std::to_string(editor->GetStopDumps()) +
-                            " modified document(s) dumped, each to its name followed by \"!\".\n";
+            if (editor) {
+                dumpReport = editor->GetDumpReport();
+                if (!dumpReport.empty()) {
+                    dumpReport.back().insert(0, "Stopped: ");
+                }
             }
             FinishEditor(editor, iniPath);
         } catch (const Exception& error) {
@@ -263,10 +284,11 @@ int RunEntry(int argc, char** argv) {
         // Run has dumped every document already; the state is not to be trusted,
         // so the session is not written.
         if (editor) {
+            dumpReport = editor->GetDumpReport();
             editor->SetSaveSettings(false);
         }
         editor.reset();
-        errorLine = "Unexpected failure: " + Printable(emergency.what) + "; the documents were dumped.\n";
+        errorLine = "Unexpected failure: " + Printable(emergency.what) + ".\n";
         status = ExitEmergency;
     } catch (...) {
         std::string what = "unknown error";
@@ -278,6 +300,7 @@ int RunEntry(int argc, char** argv) {
         }
         if (editor) {
             editor->DumpDocuments(false);
+            dumpReport = editor->GetDumpReport();
             editor->SetSaveSettings(false);
         }
         editor.reset();
@@ -294,15 +317,28 @@ int RunEntry(int argc, char** argv) {
     }
     ConsoleShutdown();
 
+    std::string iniFailure = TakeIniWriteFailure();
+    if (!iniFailure.empty()) {
+        std::fprintf(stderr, "%s\n", Printable(iniFailure).c_str());
+    }
     for (const std::string& option : invalidOptions) {
         std::fprintf(stderr, "Invalid option: %s\n", Printable(option).c_str());
     }
     if (!errorLine.empty()) {
         std::fputs(errorLine.c_str(), stderr);
     }
+    if (!openRefusals.empty()) {
+        // The screen showed only the last of them, and it is gone now.
+        for (const std::string& line : openRefusals) {
+            std::fprintf(stderr, "%s\n", Printable(line).c_str());
+        }
+    }
+    for (const std::string& line : dumpReport) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
     if (noFile && status == 0) {
         std::fputs("No file specified.\n", stderr);
-        std::fprintf(stderr, "usage: %s filename...\n", Printable(programName).c_str());
+        std::fprintf(stderr, "%s\n", UsageLine(programName).c_str());
     }
     return status;
 }

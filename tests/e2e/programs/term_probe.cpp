@@ -43,6 +43,10 @@ std::string Describe(const InputRecord& r) {
     }
     case InputKind::Resize: return "resize";
     case InputKind::Stop: return "stop";
+    case InputKind::Mouse:
+        std::snprintf(text, sizeof text, "mouse %d button %d at %d,%d st=%03X", static_cast<int>(r.mouse.action),
+                      static_cast<int>(r.mouse.button), r.mouse.x, r.mouse.y, r.mouse.state);
+        return text;
     }
     return "?";
 }
@@ -67,6 +71,7 @@ int main(int argc, char** argv) {
     Put(*terminal, 16, 2, "colour", 0x1E);
     Put(*terminal, 0, 3, "pid " + std::to_string(getpid()), 0x07);
     terminal->SetResizeEvents(true);
+    terminal->SetMouseReports(true);
     terminal->SetCursorInfo(100, true);
     terminal->SetCursorPosition(0, 4);
 
