@@ -610,8 +610,8 @@ TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.file, path + "!2");
     EXPECT_EQ(second.file, path + "!3");
-    EXPECT_EQ(Read(path + "!2"), "text\r\n");
-    EXPECT_EQ(Read(path + "!3"), "text\r\n");
+    EXPECT_EQ(Read(path + "!2"), "text\n");
+    EXPECT_EQ(Read(path + "!3"), "text\n");
     EXPECT_EQ(Read(victim), "precious");
     EXPECT_EQ(Read(path + "!1"), "earlier dump");
 }
@@ -677,7 +677,7 @@ TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.file.rfind(dir_ + "/state/k/report.txt-", 0), 0u) << result.file;
     EXPECT_EQ(result.file.back(), '!');
-    EXPECT_EQ(Read(result.file), "kept\r\n");
+    EXPECT_EQ(Read(result.file), "kept\n");
 }
 
 TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
