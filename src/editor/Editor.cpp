@@ -109,6 +109,10 @@ const char* Editor::VersionText() {
 Editor::Editor(const std::string& iniPath, bool restoreSession) {
     display_.SetArea(0, 0, ConsoleWidth(), ConsoleHeight() - 1);
     settings_.Load(iniPath);
+    keyBindings_.Reset(settings_.familiarKeys_);
+    for (const std::string& problem : keyBindings_.Apply(settings_.keyBindings_)) {
+        keyBindingProblems_.push_back("Key Bindings: " + problem + ".");
+    }
 
     int list = CreateBuffer(true);
     Buffer& listText = ring_[list]->GetText();

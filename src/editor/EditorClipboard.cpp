@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/Glyphs.h"
+#include "editor/KeyHelp.h"
 #include "editor/Editor.h"
 
 #include "console/Terminal.h"
@@ -162,6 +163,15 @@ void Editor::ShowHelp() {
             return;
         }
         Buffer& text = GetEditorBuffer(help).GetText();
+        // The keys in force come first, then the help file's text.
+        const std::vector<std::string> lines = KeyHelpLines(keyBindings_);
+        for (uint32_t i = 0; i < lines.size(); ++i) {
+            Paragraph line;
+            line.SetText(lines[i].data(), static_cast<uint32_t>(lines[i].size()));
+            line.SetLineEnd(LineEndRead);
+            text.InsertParagraph(line, i);
+        }
+        text.SetModified(0);
         text.SetName("<help>");
         GetEditorBuffer(help).SetReadOnly(true);
     }

@@ -154,6 +154,8 @@ void Settings::Reset()
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
     lineEnds_ = LineEndLF;
+    familiarKeys_ = false;
+    keyBindings_.clear();
 }
 
 void Settings::Load(const std::string& path)
@@ -188,6 +190,8 @@ void Settings::Load(const std::string& path)
     ReadInt(ini, "File Code Page", fileCodePage_);
     if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
         lineEnds_ = ParseLineEnds(*lineEnds);
+    ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
+    keyBindings_ = ini.GetSection("Key Bindings");
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "text/Paragraph.h"
 
@@ -77,6 +79,10 @@ public:
     int consoleCodePage_ = 437;    // the 8-bit page text is held in
     int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
     int lineEnds_ = LineEndLF;     // "Line Ends", for texts that have no line end yet
+    bool familiarKeys_ = false;    // "Familiar Keys": the keys most terminal editors share
+    // The entries of the section "Key Bindings", in file order: key name and
+    // command name.
+    std::vector<std::pair<std::string, std::string>> keyBindings_;
 
 private:
     std::string iniPath_;  // given to Load; empty until then

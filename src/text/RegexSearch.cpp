@@ -46,6 +46,42 @@ const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b
     return static_cast<const char*>(second ? second : first);
 }
 
+// The plain characters a pattern begins with, when every match must begin
+// with them: none after an alternation anywhere (its other branch need not),
+// and a character that a quantifier follows is left out. Caseless, only
+// ASCII letters whose other case is ASCII and other ASCII characters count.
+std::string LiteralPrefix(const std::string& pattern, bool caseSensitive) {
+    if (pattern.find('|') != std::string::npos)
+        return std::string();
+    static const char special[] = "\\^$.|?*+()[]{}";
+    size_t end = 0;
+    while (end < pattern.size() && std::strchr(special, pattern[end]) == nullptr && pattern[end] != '\0') {
+        unsigned char c = static_cast<unsigned char>(pattern[end]);
+        if (!caseSensitive && (c >= 0x80 || (c | 0x20) == 'k' || (c | 0x20) == 's'))
+            break;
+        ++end;
+    }
+    if (end < pattern.size() && std::strchr("?*{", pattern[end]) != nullptr && end > 0) {
+        // The quantifier belongs to the last character, a whole UTF-8 one.
+        --end;
+        while (end > 0 && (static_cast<unsigned char>(pattern[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    return pattern.substr(0, end);
+}
+
+bool SameText(const char* text, const std::string& prefix, bool caseSensitive) {
+    if (caseSensitive)
+        return std::memcmp(text, prefix.data(), prefix.size()) == 0;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(prefix[i]);
+        if (a != b && !(IsAsciiLetter(a) && (a ^ 0x20) == b))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RegexSearch::RegexSearch() = default;
@@ -67,6 +103,7 @@ void RegexSearch::Free() {
     code_ = nullptr;
     jit_ = false;
     hasFilter_ = false;
+    prefix_.clear();
     pattern_.clear();
 }
 
@@ -133,13 +170,36 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
         else if (IsAsciiLetter(unit))
             filterOther_ = static_cast<unsigned char>(unit ^ 0x20);
     }
+    prefix_ = LiteralPrefix(pattern, caseSensitive);
+    if (prefix_.size() < 2) {
+        prefix_.clear();
+    } else {
+        filter_ = static_cast<unsigned char>(prefix_[0]);
+        filterOther_ = !caseSensitive && IsAsciiLetter(filter_) ? filter_ ^ 0x20 : filter_;
+    }
     return true;
 }
 
 RegexSearch::Result RegexSearch::Match(const char* subject, size_t length, size_t start) {
     if (!code_ || start > length)
         return Result::NotFound;
-    if (hasFilter_) {
+    if (!prefix_.empty()) {
+        if (length - start < prefix_.size())
+            return Result::NotFound;
+        const char* last = subject + (length - prefix_.size());  // the last place it could begin
+        const char* at = subject + start;
+        for (;;) {
+            at = FindEither(at, static_cast<size_t>(last - at) + 1, filter_, filterOther_);
+            if (!at)
+                return Result::NotFound;
+            if (SameText(at, prefix_, caseSensitive_))
+                break;
+            if (at == last)
+                return Result::NotFound;
+            ++at;
+        }
+        start = static_cast<size_t>(at - subject);
+    } else if (hasFilter_) {
         const char* at = FindEither(subject + start, length - start, filter_, filterOther_);
         if (!at)
             return Result::NotFound;

@@ -87,7 +87,7 @@ protected:
     // Text pasted into the terminal, read as the main loop reads it.
     void TerminalPaste(const std::string& text) {
         terminal_.PushInput(InputRecord::Paste(text));
-        unsigned key = editor_->GetKeyboard().GetKey();
+        unsigned key = editor_->ReadKey();
         ASSERT_EQ(key, KeyPaste);
         EXPECT_EQ(editor_->Dispatch(key), 0);
     }
@@ -118,7 +118,7 @@ TEST_F(ClipboardTest, CtrlInsPutsTheBlockOrTheLineOnTheClipboardAsUtf8) {
         Open("first\tline\nsecond \x82t\x82\nthird\n");
         Answer(c.keys);
         while (terminal_.PendingInput() > 0) {
-            editor_->Dispatch(editor_->GetKeyboard().GetKey());
+            editor_->Dispatch(editor_->ReadKey());
         }
         Key(CommandCode::CopyToClipboard);
         EXPECT_EQ(ReadFile(ClipboardFile()), c.clipboard);
@@ -333,7 +333,7 @@ TEST_F(ClipboardTest, ATerminalPasteIsRefusedInAReadOnlyBufferAndTypesOneLineInt
     Open("text");
     Key(CommandCode::Help);
     TerminalPaste("pasted");
-    EXPECT_EQ(CurrentText(), "Help");
+    EXPECT_EQ(HelpFileText(), "Help");
     EXPECT_TRUE(TakePastedText().empty()) << "the text was taken and dropped";
     Key(CommandCode::Escape);
 
@@ -350,7 +350,7 @@ TEST_F(ClipboardTest, ABracketedPasteFromTheTerminalArrivesAsText) {
     Open("");
     // As a terminal sends it: line breaks as CR, between the paste brackets.
     Answer("\x1b[200~one\rtwo\x1b[201~");
-    unsigned key = editor_->GetKeyboard().GetKey();
+    unsigned key = editor_->ReadKey();
     ASSERT_EQ(key, KeyPaste);
     EXPECT_EQ(editor_->Dispatch(key), 0);
     EXPECT_EQ(CurrentText(), "one\ntwo");

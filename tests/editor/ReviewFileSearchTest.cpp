@@ -64,7 +64,7 @@ TEST_F(ReviewFileSearchTest, ColumnBlockOnTheClipboardKeepsItsRowsApart) {
         Start({{"a.txt", "abcd\nefgh\nij"}});
         Answer(c.keys);
         while (terminal_.PendingInput() > 0) {
-            editor_->Dispatch(editor_->GetKeyboard().GetKey());
+            editor_->Dispatch(editor_->ReadKey());
         }
         Key(CommandCode::CopyToClipboard);
         EXPECT_EQ(ReadFile((dir_ / "state" / "k" / "clipboard").string()), c.clipboard);
