@@ -168,7 +168,7 @@ void Editor::ShowHelp() {
         for (uint32_t i = 0; i < lines.size(); ++i) {
             Paragraph line;
             line.SetText(lines[i].data(), static_cast<uint32_t>(lines[i].size()));
-            line.SetLineEnd(LineEndRead);
+            line.SetLineEnd(text.GetNewLineEnd());
             text.InsertParagraph(line, i);
         }
         text.SetModified(0);
