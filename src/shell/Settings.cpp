@@ -116,6 +116,15 @@ bool NumberInRange(const std::string& text, long long low, long long high)
     return number >= low && number <= high;
 }
 
+// "LF" or "CRLF" in any case; anything else reads as LF.
+int ParseLineEnds(const std::string& text)
+{
+    std::string upper;
+    for (char c : text)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return upper == "CRLF" ? LineEndCRLF : LineEndLF;
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -156,6 +165,7 @@ void Settings::Reset()
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
     fileEncoding_ = 0;
+    lineEnds_ = LineEndLF;
     familiarKeys_ = false;
     keyBindings_.clear();
 }
@@ -209,6 +219,8 @@ void Settings::Load(const std::string& path)
     } else {
         throw InvalidParamException("Settings::Load: Editor Settings/File Encoding");
     }
+    if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
+        lineEnds_ = ParseLineEnds(*lineEnds);
     ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
     keyBindings_ = ini.GetSection("Key Bindings");
 

@@ -20,7 +20,9 @@ protected:
 TEST_F(JourneyHelpTest, HelpAndBack) {
     Start("doc.txt");
     Keys({"M-h"});
-    EXPECT_TRUE(Shows("k - a full-screen text editor for terminals"));
+    // The keys in force come first, then the help text.
+    EXPECT_TRUE(Shows("KEYS IN FORCE"));
+    EXPECT_TRUE(Shows("Alt+G                  GoToLine"));
     EXPECT_TRUE(Says("<help>"));
     EXPECT_EQ(Title(), "<help>");
     // The help is read-only; it scrolls like any text.
