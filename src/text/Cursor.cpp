@@ -239,6 +239,7 @@ void Cursor::SetChar(char c)
 void Cursor::InsertChar(char c)
 {
     buffer_->InsertChar(c, line_, index_);
+    KeepOnCharacterStart();
 }
 
 void Cursor::InsertCharacter(std::string_view character)
@@ -247,6 +248,24 @@ void Cursor::InsertCharacter(std::string_view character)
         buffer_->InsertChar(character[0], line_, index_);
     else
         buffer_->InsertText(character.data(), static_cast<uint32_t>(character.size()), line_, index_);
+    KeepOnCharacterStart();
+}
+
+void Cursor::KeepOnCharacterStart()
+{
+    // An edit next to the cursor may join characters across it: a mark
+    // inserted or uncovered there belongs to the character before. The
+    // cursor then goes to the end of the joined character, its column
+    // unchanged.
+    const Paragraph& p = buffer_->GetParagraph(line_);
+    const uint32_t length = p.GetLength();
+    if (index_ == 0 || index_ >= length || static_cast<unsigned char>(p.GetChar(index_)) < 0x80)
+        return;
+    const uint32_t start = utf8::CharacterStart(p.Data(), length, index_);
+    if (start == index_)
+        return;
+    index_ = utf8::NextCharacter(p.Data(), length, start);
+    column_ = IndexToColumn(line_, index_);
 }
 
 void Cursor::DeleteChar()
@@ -256,6 +275,7 @@ void Cursor::DeleteChar()
     if (IsLineEnd() || index_ >= buffer_->GetParagraph(line_).GetLength()) {
         if (!IsLastLine())
             buffer_->JoinParagraph(line_);
+        KeepOnCharacterStart();
         return;
     }
     char ch = buffer_->GetChar(line_, index_);
@@ -274,6 +294,7 @@ void Cursor::DeleteChar()
         buffer_->DeleteText(line_, index_, next - index_);
     if (tab)
         column_ -= k;
+    KeepOnCharacterStart();
 }
 
 void Cursor::InsertBuffer(const Buffer& source)
@@ -401,6 +422,7 @@ void Cursor::ReplaceCharacter(std::string_view character)
     if (index_ >= buffer_->GetParagraph(line_).GetLength())
         return;
     const uint32_t end = CharacterEnd(line_, index_);
+    const bool overTab = expandTabs_ && GetChar() == '\t';
     if (end - index_ == 1 && character.size() == 1) {
         buffer_->SetChar(character[0], line_, index_);
     } else {
@@ -410,6 +432,10 @@ void Cursor::ReplaceCharacter(std::string_view character)
         buffer_->DeleteText(line_, index_, end - index_);
     }
     buffer_->SetModified(1);
+    // The tab's span is gone: the cursor stands on the new character.
+    if (overTab)
+        column_ = IndexToColumn(line_, index_);
+    KeepOnCharacterStart();
 }
 
 bool Cursor::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,

@@ -130,6 +130,8 @@ private:
     // ColumnToIndex, also giving the first column of the character found
     // (the column itself right of the line's end).
     uint32_t Locate(uint32_t line, uint32_t column, uint32_t& index) const;
+    // Moves the cursor off the inside of a character after an edit.
+    void KeepOnCharacterStart();
     // The line holds a tab and tabs are expanded.
     bool HasExpandedTab(const Paragraph& p) const;
 

@@ -155,3 +155,25 @@ TEST(CursorUtf8Test, DisplayTextIsExactlyTheWindowWideWithCutWideCharactersBlank
         EXPECT_EQ(shown, c.shown);
     }
 }
+
+TEST(CursorUtf8Test, AnEditThatJoinsCharactersLeavesTheCursorAfterTheJoinedOne)
+{
+    // A mark inserted at the cursor joins the letter before it; joining a
+    // line that starts with a mark does the same. Either way the cursor
+    // stays in its column and on a character's start.
+    Buffer typed = MakeBuffer("ab");
+    Cursor cursor(typed);
+    cursor.SetColumn(1);
+    cursor.InsertCharacter("\xCC\x81");
+    EXPECT_EQ(cursor.GetIndex(), 3u);
+    EXPECT_EQ(cursor.GetColumn(), 1u);
+
+    Buffer joined = MakeBuffer("a\n\xCC\x81z");
+    Cursor end(joined);
+    end.MoveToLineEnd();
+    end.DeleteChar();
+    EXPECT_EQ(Text(joined.GetParagraph(0)), "a\xCC\x81z");
+    EXPECT_EQ(end.GetIndex(), 3u);
+    EXPECT_EQ(end.GetColumn(), 1u);
+    EXPECT_EQ(end.GetIndex(), end.ColumnToIndex(0, end.GetColumn()));
+}
