@@ -226,21 +226,18 @@ int Editor::LoadInputStream(int fd) {
     int place = CreateBuffer(false);
     Buffer& text = ring_[place]->GetText();
     InputStream stream(fd);
-    std::string chunk;
-    const char* data = nullptr;
-    size_t size = 0;
-    // A read that fails simply ends the input, as the end of the data does.
-    while (stream.NextBlock(data, size)) {
-        chunk.clear();
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != '\r') {
-                chunk.push_back(data[i]);
-            }
-        }
-        if (!chunk.empty()) {
-            text.AppendText(chunk.data(), static_cast<uint32_t>(chunk.size()));
-        }
+    // Read as a file is, line ends kept, but never converted.
+    const bool convert = text.GetConvert();
+    text.SetConvert(false);
+    try {
+        text.Read(stream);
+    } catch (const FileException&) {
+        // A read that fails simply ends the input, as the end of the data does.
+    } catch (...) {
+        text.SetConvert(convert);
+        throw;
     }
+    text.SetConvert(convert);
     text.SetName("");
     text.SetModified(0);
     return place;
@@ -377,6 +374,7 @@ int Editor::CreateBuffer(bool readOnly) {
     }
     buffer->Configure(settings_.tabWidth_, settings_.useTabs_, settings_.expandTabs_, settings_.autoIndent_,
                       settings_.displayCharConversion_, settings_.showPointerChar_);
+    buffer->GetText().SetDefaultLineEnd(settings_.lineEnds_);
     buffer->Associate(display_);
     if (ring_.size() == ring_.capacity()) {
         Alloc(static_cast<int>(ring_.capacity()) + 1);

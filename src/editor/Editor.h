@@ -54,7 +54,7 @@ public:
     // Alt+R: inserts a file at the caret.
     virtual void InsertFile();
     // Reads everything from the descriptor into a new buffer with the empty
-    // name, dropping carriage returns; returns its place.
+    // name, line ends kept as a file's are, unconverted; returns its place.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
     // (empty when it does not exist yet), named `path`, not modified; returns

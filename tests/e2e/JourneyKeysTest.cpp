@@ -20,7 +20,7 @@ TEST_F(JourneyKeysTest, FamiliarKeysWriteSearchAndQuit) {
     // Ctrl+S reaches k (no flow control) and writes the file.
     Keys({"C-s"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("doc.txt"), "new the document\r\n");
+    EXPECT_EQ(Read("doc.txt"), "new the document\n");
     // Ctrl+F asks for a search, F3 searches again.
     Keys({"C-f"});
     EXPECT_TRUE(Shows("Search: "));
@@ -53,7 +53,7 @@ TEST_F(JourneyKeysTest, KeysBoundInTheIniFile) {
     EXPECT_EQ(Read("doc.txt"), "the document\n");
     Keys({"M-j"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("doc.txt"), "more the document\r\n");
+    EXPECT_EQ(Read("doc.txt"), "more the document\n");
     EXPECT_EQ(Exit(), 0);
 }
 

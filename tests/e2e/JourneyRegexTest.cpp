@@ -54,7 +54,7 @@ TEST_F(JourneyRegexTest, SearchAndTranslateByPattern) {
 
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("r.txt"), "17=ann\r\n250=bob\r\nno id here\r\n");
+    EXPECT_EQ(Read("r.txt"), "17=ann\n250=bob\nno id here\n");
     EXPECT_EQ(Exit(), 0);
     const std::string ini = Read("k.ini");
     EXPECT_NE(ini.find("Regular Expression Search=1"), std::string::npos) << ini;
