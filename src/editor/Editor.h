@@ -200,6 +200,12 @@ public:
     // when nothing was to be dumped. For standard error, once the screen is
     // back.
     const std::vector<std::string>& GetDumpReport() const { return dumpReport_; }
+    // For a crash signal's handler (async-signal-safe, no allocation): the
+    // editor given to ArmCrashDump (null: none) dumps its modified documents
+    // with Buffer::DumpInSignal, and the report says where they went.
+    static void ArmCrashDump(Editor* editor);
+    static void DumpForCrash() noexcept;
+    static void ReportCrashDump(int fd) noexcept;
     // The files refused before the main loop ran ("Cannot open <name>:
     // <reason>."), for standard error once the screen is back.
     const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }

@@ -61,7 +61,7 @@ protected:
         std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment + " " +
                         Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
         // The pause lets tmux settle the new pane before k takes it over.
-        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
+        std::string command = std::string(jobControl_ ? "set -m; " : "") + "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
                               " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
                               "echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
@@ -128,4 +128,7 @@ protected:
     std::unique_ptr<Tmux> tmux_;
     // A command that k runs under, such as setpriv for another user.
     std::string runAs_;
+    // k runs as a job of a shell with job control, in a process group of its
+    // own that a stop signal really stops.
+    bool jobControl_ = false;
 };
