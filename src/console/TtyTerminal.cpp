@@ -598,6 +598,14 @@ InputRecord TtyTerminal::ReadInput() {
 }
 
 bool TtyTerminal::TakeEscape() {
+    return TakeKey(false);
+}
+
+bool TtyTerminal::TakeInterrupt() {
+    return TakeKey(true);
+}
+
+bool TtyTerminal::TakeKey(bool ctrlC) {
     if (!open_)
         return false;
     const auto now = std::chrono::steady_clock::now();
@@ -624,7 +632,10 @@ bool TtyTerminal::TakeEscape() {
     }
     for (size_t i = inputNext_; i < input_.size(); ++i) {
         const InputRecord& record = input_[i];
-        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+        const bool ctrlCKey =
+            ctrlC && (record.character == 0x03 ||
+                      (record.virtualKey == 'C' && (record.controlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED))));
+        if (record.kind == InputKind::Key && record.keyDown && (record.virtualKey == VK_ESCAPE || ctrlCKey)) {
             input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
             if (inputNext_ == input_.size()) {
                 input_.clear();

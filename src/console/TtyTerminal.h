@@ -43,6 +43,7 @@ public:
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
     bool TakeEscape() override;
+    bool TakeInterrupt() override;
     void SetMouseReports(bool on) override;
     // Asks the device for the window's size; the whole screen is sent again
     // at the next flush even when the size is the same, since a terminal
@@ -76,4 +77,7 @@ private:
     size_t inputNext_ = 0;
     std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;
+
+    // TakeEscape's work; with `ctrlC` a Ctrl+C press is taken too.
+    bool TakeKey(bool ctrlC);
 };

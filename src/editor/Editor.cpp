@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,24 +223,83 @@ int Editor::RefuseFile(const char* path, int error) {
 int Editor::LoadInputStream(int fd) {
     int place = CreateBuffer(false);
     Buffer& text = ring_[place]->GetText();
-    InputStream stream(fd);
+    text.SetName("");
+    Terminal* terminal = GetTerminal();
+    // Room kept free while reading, as for the main loop's reserve: a stream
+    // without end stops before the memory is gone.
+    constexpr size_t Room = 8u << 20;
+    std::vector<char> block;
     std::string chunk;
-    const char* data = nullptr;
-    size_t size = 0;
-    // A read that fails simply ends the input, as the end of the data does.
-    while (stream.NextBlock(data, size)) {
-        chunk.clear();
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != '\r') {
-                chunk.push_back(data[i]);
-            }
+    try {
+        block.resize(1 << 16);
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Editor::LoadInputStream");
+    }
+    unsigned long long total = 0;
+    const char* stopped = nullptr;
+    // Not waiting in read: the keys and the stop signals are looked at while
+    // the stream is quiet.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (;;) {
+        if (Terminal::StopRequested()) {
+            throw EditorStop{};
         }
-        if (!chunk.empty()) {
-            text.AppendText(chunk.data(), static_cast<uint32_t>(chunk.size()));
+        if (terminal != nullptr && terminal->TakeInterrupt()) {
+            stopped = "Reading stopped";
+            break;
+        }
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, 100) == 0) {
+            continue;
+        }
+        ssize_t n = read(fd, block.data(), block.size());
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // the end, or a read that fails, ends the input
+        }
+        try {
+            void* probe = std::malloc(Room);
+            if (probe == nullptr) {
+                throw std::bad_alloc();
+            }
+            std::free(probe);
+            chunk.clear();
+            for (ssize_t i = 0; i < n; ++i) {
+                if (block[static_cast<size_t>(i)] != '\r') {
+                    chunk.push_back(block[static_cast<size_t>(i)]);
+                }
+            }
+            if (!chunk.empty()) {
+                text.AppendText(chunk.data(), static_cast<uint32_t>(chunk.size()));
+            }
+        } catch (const std::bad_alloc&) {
+            stopped = "Out of memory.";
+            break;
+        } catch (const MemoryException&) {
+            stopped = "Out of memory.";
+            break;
+        }
+        total += static_cast<unsigned long long>(n);
+        ShowMessage("Reading standard input... %llu bytes", total);
+        if (terminal != nullptr) {
+            terminal->Flush();
         }
     }
-    text.SetName("");
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     text.SetModified(0);
+    if (stopped != nullptr) {
+        // The buffer holds only part of the stream: the start says so.
+        char note[128];
+        if (std::strcmp(stopped, "Out of memory.") == 0) {
+            std::snprintf(note, sizeof note, "%s", stopped);
+        } else {
+            std::snprintf(note, sizeof note, "%s: %llu bytes of standard input read.", stopped, total);
+        }
+        startNote_ = note;
+        ShowMessage("%s", note);
+    }
     return place;
 }
 

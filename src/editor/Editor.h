@@ -53,7 +53,10 @@ public:
     // Alt+R: inserts a file at the caret.
     virtual void InsertFile();
     // Reads everything from the descriptor into a new buffer with the empty
-    // name, dropping carriage returns; returns its place.
+    // name, dropping carriage returns; returns its place. The message line
+    // counts the bytes; Esc or Ctrl+C ends the reading early, and so does a
+    // stream that would leave too little memory ("Out of memory."), keeping
+    // what was read and saying so. A stop signal throws EditorStop.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
     // (empty when it does not exist yet), named `path`, not modified; returns
@@ -281,6 +284,7 @@ private:
     int stopDumps_ = 0;
     std::vector<std::string> dumpReport_;
     std::vector<std::string> openRefusals_;
+    std::string startNote_;  // shown when the main loop starts (a stream read in part)
     bool running_ = false;  // the main loop has started
 };
 

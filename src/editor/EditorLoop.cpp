@@ -48,6 +48,8 @@ unsigned Editor::Run() {
     if (!openRefusals_.empty()) {
         // A file the user named was left out: that matters more than the version.
         ShowMessage("%s", openRefusals_.back().c_str());
+    } else if (!startNote_.empty()) {
+        ShowMessage("%s", startNote_.c_str());
     } else if (current_ != 0 && IsNewFile(GetCurrentBuffer())) {
         ShowMessage("New file.");
     } else if (current_ != 0) {

@@ -3,6 +3,7 @@
 // another user, on a full disk and under a file-size limit, and the signals
 // that would end k.
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +288,49 @@ TEST_F(SafetyE2ETest, AStopSentByKillGivesTheTerminalBackToTheShellUntilFg) {
     tmux_->SendLiteral("y");
     ASSERT_TRUE(tmux_->WaitFor("K-ENDED")) << tmux_->Capture();
     EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
+}
+
+// --- Reading standard input ------------------------------------------------
+
+TEST_F(SafetyE2ETest, ReadingStandardInputCountsAndEndsOnAKeyOrASignal) {
+    struct Case {
+        const char* name;
+        const char* key;  // null: SIGTERM instead
+        int signal;
+    };
+    static const Case cases[] = {{"Esc", "Escape", 0}, {"Ctrl+C", "C-c", 0}, {"SIGTERM", nullptr, SIGTERM},
+                                 {"SIGHUP", nullptr, SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"feed", "status", "err"}) {
+            fs::remove(Path(name));
+        }
+        ASSERT_EQ(mkfifo(Path("feed").c_str(), 0600), 0);
+        // The stream stays open and never ends: only the key or the signal
+        // ends the reading.
+        Start("", "exec < feed; ");
+        const int writer = open(Path("feed").c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, "first\r\nsecond\n", 14), 14);
+        ASSERT_TRUE(tmux_->WaitFor("Reading standard input... 14 bytes")) << tmux_->Capture();
+        if (c.key != nullptr) {
+            tmux_->SendKeys({c.key});
+            ASSERT_TRUE(tmux_->WaitFor("Reading stopped: 14 bytes")) << tmux_->Capture();
+            EXPECT_EQ(tmux_->Row(0), "first");
+            EXPECT_EQ(tmux_->Row(1), "second");
+            tmux_->SendLiteral("more ");
+            ASSERT_TRUE(tmux_->WaitFor("more first")) << tmux_->Capture();
+            Leave(true);
+        } else {
+            Signal(c.signal);
+            EXPECT_EQ(Finish(), 128 + c.signal);
+            EXPECT_TRUE(TerminalIsSane());
+            EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
+            EXPECT_EQ(Read("err"), "") << "nothing was edited, nothing dumped";
+            EXPECT_FALSE(fs::exists(Path("!")));
+        }
+        close(writer);
+    }
 }
 
 }  // namespace

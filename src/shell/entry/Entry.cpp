@@ -119,9 +119,13 @@ std::string ChooseIniPath(const EnvironmentLookup& environment, const std::strin
     if (IsUsableIniName(named)) {
         return named;
     }
+    // The INI file beside the program only when it is there and the user's
+    // own (a portable personal copy): a shared copy's directory, even one
+    // root may write, never gets the user's session.
     if (!programDirectory.empty()) {
         std::string beside = programDirectory + "k.ini";
-        if (FileExists(beside) || access(programDirectory.c_str(), W_OK) == 0) {
+        struct stat info;
+        if (FileExists(beside) && stat(beside.c_str(), &info) == 0 && info.st_uid == geteuid()) {
             return beside;
         }
     }
