@@ -239,8 +239,11 @@ int Editor::LoadInputStream(int fd) {
     const char* stopped = nullptr;
     // Not waiting in read: the keys and the stop signals are looked at while
     // the stream is quiet.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    for (;;) {
+    // No descriptor (standard input was closed): an empty document.
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    while (fd >= 0) {
         if (Terminal::StopRequested()) {
             throw EditorStop{};
         }
@@ -251,6 +254,9 @@ int Editor::LoadInputStream(int fd) {
         struct pollfd ready = {fd, POLLIN, 0};
         if (poll(&ready, 1, 100) == 0) {
             continue;
+        }
+        if (ready.revents & POLLNVAL) {
+            break;
         }
         ssize_t n = read(fd, block.data(), block.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -287,7 +293,9 @@ int Editor::LoadInputStream(int fd) {
             terminal->Flush();
         }
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     text.SetModified(0);
     if (stopped != nullptr) {
         // The buffer holds only part of the stream: the start says so.

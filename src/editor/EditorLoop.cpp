@@ -78,7 +78,7 @@ unsigned Editor::Run() {
             if (dynamic_cast<const MemoryException*>(&error) != nullptr) {
                 ReleaseReserve();
             }
-            ShowMessage("%s", error.GetText().c_str());
+            ShowMessage("%s", UserMessage(error).c_str());
         } catch (const std::bad_alloc&) {
             // Memory ran out where no operation named it: the same as a
             // memory error, not a reason to end.
