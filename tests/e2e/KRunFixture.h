@@ -20,12 +20,25 @@
 #include "Tmux.h"
 
 // Whether a process is still there and not merely waiting to be reaped.
+// The text of /proc/<pid>/stat; empty when the process is gone (a read
+// fails with ESRCH when it ends meanwhile).
+inline std::string ProcessStat(pid_t pid) {
+    try {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        if (!stat) {
+            return {};
+        }
+        return std::string((std::istreambuf_iterator<char>(stat)), {});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 inline bool ProcessRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) {
+    const std::string text = ProcessStat(pid);
+    if (text.empty()) {
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
     size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }

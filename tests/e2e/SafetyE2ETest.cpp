@@ -132,8 +132,7 @@ TEST_F(SafetyE2ETest, ADumpThatCannotBeWrittenBesideItsFileGoesToTheStateDirecto
 
 // The state letter of a process ('T' when stopped).
 char StateOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text = ProcessStat(pid);
     size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? '?' : text[close + 2];
 }
