@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 mouseClock += 100;
                 event.milliseconds = mouseClock;
                 terminal->PushInput(InputRecord::Mouse(event));
-                going = DispatchKey(editor, editor.GetKeyboard().GetKey());
+                going = DispatchKey(editor, editor.ReadKey());
             } else if (op < 192) {
                 uint8_t c = input.Next();
                 going = DispatchKey(editor, MakeCharacterKey(c < 32 ? c + 32 : c));
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // Raw terminal bytes, read as the main loop reads them.
                 terminal->PushBytes(input.Take(op - 191));
                 while (going && terminal->PendingInput() > 0) {
-                    unsigned key = editor.GetKeyboard().GetKey();
+                    unsigned key = editor.ReadKey();
                     if (key == KeyPaste || key == KeyResize || key == KeyMouse || (key & 0xFF) < CommandCount)
                         going = DispatchKey(editor, key);
                 }

@@ -3,9 +3,9 @@
 // first byte (which must give the very same records, since a split between
 // two reads of the device must not change what a key means), and with the
 // escape delay expiring between chunks. The records of the whole feed then
-// go through the keyboard to key codes, each of which must be a command, a
-// printable character or one of the event codes; mouse reports must name a
-// cell on a screen a report can describe.
+// go through the keyboard to key presses, each of which must carry a Unicode
+// character and type only printable ones; mouse reports must name a cell on a
+// screen a report can describe.
 
 #include <cstdint>
 #include <cstdio>
@@ -95,24 +95,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetTerminal(&terminal);
     for (size_t guard = 0;; ++guard) {
         if (guard > records.size() + 1)
-            Fail("GetKey returned more keys than there were records");
-        const unsigned key = GetKey();
-        if (key == KeyStop)
+            Fail("the keyboard returned more keys than there were records");
+        const KeyPress press = ReadKeyPress();
+        if (press.kind == KeyPress::Kind::Stop)
             break;
-        if (key == KeyPaste) {
+        if (press.kind == KeyPress::Kind::Paste) {
             TakePastedText();
             continue;
         }
-        if (key == KeyResize || key == KeyMouse)
+        if (press.kind == KeyPress::Kind::Resize || press.kind == KeyPress::Kind::Mouse)
             continue;
-        if (key > 0xFFFF)
-            Fail("a key code wider than 16 bits");
-        if (static_cast<unsigned>(KeyCommand(key)) >= CommandCount)
-            Fail("a key code outside the command range");
-        if (KeyCommand(key) == CommandCode::InsertCharacter && KeyCharacter(key) <= 31)
+        if (press.character > 0x10FFFF || (press.character >= 0xD800 && press.character <= 0xDFFF))
+            Fail("a key carries no Unicode character");
+        const char32_t typed = press.TypedCharacter();
+        if (typed != 0 && typed <= 31)
             Fail("a control character typed as text");
-        if (KeyCommand(key) != CommandCode::InsertCharacter && KeyCharacter(key) != 0)
-            Fail("a command with a character byte");
+        if (typed != 0 && (press.Chord().modifier == Key::Alt || press.Chord().modifier == Key::Ctrl))
+            Fail("a character typed with Alt or Ctrl");
     }
     SetTerminal(previous);
     return 0;

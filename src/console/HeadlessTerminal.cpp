@@ -15,7 +15,7 @@ void HeadlessTerminal::PushInput(const InputRecord& record) {
     input_.push_back({record});
 }
 
-void HeadlessTerminal::PushKey(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState) {
+void HeadlessTerminal::PushKey(uint16_t virtualKey, char32_t character, uint32_t controlKeyState) {
     input_.push_back({InputRecord::Key(virtualKey, character, controlKeyState)});
 }
 

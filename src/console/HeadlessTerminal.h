@@ -21,7 +21,7 @@ public:
 
     // Input for ReadInput, in order.
     void PushInput(const InputRecord& record);
-    void PushKey(uint16_t virtualKey, unsigned char character = 0, uint32_t controlKeyState = 0);
+    void PushKey(uint16_t virtualKey, char32_t character = 0, uint32_t controlKeyState = 0);
     // Raw bytes as a terminal would send them; a trailing lone ESC counts as
     // the Esc key, as it would once the escape delay has passed.
     void PushBytes(const std::string& bytes);
@@ -41,6 +41,7 @@ public:
     bool InScreen() const { return inScreen_; }
     int FlushCount() const { return flushes_; }
     const Glyphs& GetGlyphs() const { return glyphs_; }
+    const Glyphs* CharacterSet() const override { return &glyphs_; }
 
     void EnterScreen() override { inScreen_ = true; }
     void LeaveScreen() override { inScreen_ = false; }

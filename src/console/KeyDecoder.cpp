@@ -258,7 +258,7 @@ void KeyDecoder::Timeout(std::vector<InputRecord>& out) {
     if (inPaste_) {
         paste_ += buffer_;
         buffer_.clear();
-        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        out.push_back(InputRecord::Paste(paste_));
         paste_.clear();
         inPaste_ = false;
         return;
@@ -379,15 +379,14 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
     } else if (code < 0x80) {
         record = KeyForAscii(static_cast<unsigned char>(code));
         if (code >= 'a' && code <= 'z' && (state & SHIFT_PRESSED))
-            record.character = static_cast<unsigned char>(code - 'a' + 'A');
+            record.character = static_cast<char32_t>(code - 'a' + 'A');
         if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && record.character >= 0x40 &&
             record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
             record.character &= 0x1F;
     } else {
-        const int byte = glyphs_.FromUnicode(static_cast<char32_t>(code));
-        if (byte < 0)
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
-        record = InputRecord::Key(0, static_cast<unsigned char>(byte));
+        record = InputRecord::Key(0, static_cast<char32_t>(code));
     }
     record.controlKeyState |= state;
     return true;
@@ -583,11 +582,8 @@ long KeyDecoder::DecodeCharacter(size_t start, uint32_t alt, bool final, std::ve
     static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < least[length])
         return static_cast<long>(length);
-    const int byte = glyphs_.FromUnicode(c);
-    if (byte >= 0) {
-        InputRecord record = InputRecord::Key(0, static_cast<unsigned char>(byte), alt);
-        out.push_back(record);
-    }
+    if (c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF))
+        out.push_back(InputRecord::Key(0, c, alt));
     return static_cast<long>(length);
 }
 
@@ -595,7 +591,7 @@ long KeyDecoder::DecodePaste(size_t start, std::vector<InputRecord>& out) {
     const size_t end = buffer_.find(pasteEnd, start, pasteEndLength);
     if (end != std::string::npos) {
         paste_.append(buffer_, start, end - start);
-        out.push_back(InputRecord::Paste(glyphs_.FromUtf8(paste_)));
+        out.push_back(InputRecord::Paste(paste_));
         paste_.clear();
         inPaste_ = false;
         return static_cast<long>(end + pasteEndLength - start);

@@ -1,10 +1,10 @@
 #pragma once
 // Turns the bytes a terminal sends into input records: characters (ASCII and
-// UTF-8 mapped into the console code page), control bytes, ESC-prefixed keys
+// UTF-8, as Unicode code points), control bytes, ESC-prefixed keys
 // (left Alt), the CSI and SS3 key sequences of xterm, rxvt, the Linux console
 // and tmux with their modifiers, modifyOtherKeys and CSI u forms, the
-// application keypad, bracketed paste as one Paste record, and SGR mouse
-// reports as Mouse records (MouseReport.h). It is a pure
+// application keypad, bracketed paste as one Paste record of UTF-8 text, and
+// SGR mouse reports as Mouse records (MouseReport.h). It is a pure
 // state machine: it never reads a device nor looks at a clock; the caller
 // calls Timeout when no byte followed a pending prefix within EscapeDelay.
 //
@@ -72,7 +72,7 @@ private:
     // The key of a character code (CSI u, modifyOtherKeys); false for none.
     bool KeyForCode(long code, uint32_t state, InputRecord& record) const;
 
-    const Glyphs& glyphs_;
+    [[maybe_unused]] const Glyphs& glyphs_;  // the console's characters; keys arrive as Unicode
     KeyVariant variant_;
     std::string buffer_;
     bool inPaste_ = false;

@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "console/KeyTable.h"
+#include "console/Glyphs.h"
 #include "console/Terminal.h"
-#include "console/VirtualKeys.h"
 
 namespace {
 
@@ -19,30 +18,46 @@ bool IsShiftKey(unsigned virtualKey) {
     return virtualKey == VK_SHIFT || virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT;
 }
 
-// Encodes one key press. The tests run in this order, so that left Alt wins
-// over right Alt (AltGr) and both win over Ctrl.
-unsigned EncodeKeyEvent(const InputRecord& record) {
-    const unsigned v = record.virtualKey & 0xFF;
-    const unsigned c = record.character;
-    const uint32_t state = record.controlKeyState;
-    if ((state & LEFT_ALT_PRESSED) != 0 && !IsAltKey(v)) {
-        return v << 8 | 0x12;
-    }
-    if ((state & RIGHT_ALT_PRESSED) != 0 && !IsAltKey(v)) {
-        return v << 8 | c;
-    }
-    if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0) {
-        return v << 8 | 0x11;
-    }
-    if ((c == 0 || c == 9) && !IsShiftKey(v)) {
-        return v << 8 | ((state & SHIFT_PRESSED) != 0 ? 0x10 : 0);
-    }
-    return v << 8 | c;
+// The console code page's characters, for the conversions into it.
+const Glyphs& ConsoleGlyphs() {
+    static const Glyphs fallback;
+    Terminal* terminal = GetTerminal();
+    const Glyphs* glyphs = terminal != nullptr ? terminal->CharacterSet() : nullptr;
+    return glyphs != nullptr ? *glyphs : fallback;
 }
 
 }  // namespace
 
-unsigned Keyboard::GetKey() { return ::GetKey(); }
+KeyChord KeyPress::Chord() const {
+    // The tests run in this order, so that left Alt wins over right Alt
+    // (AltGr) and both win over Ctrl.
+    if ((modifiers & LEFT_ALT_PRESSED) != 0 && !IsAltKey(key)) {
+        return {Key::Alt, key};
+    }
+    if ((modifiers & RIGHT_ALT_PRESSED) != 0 && !IsAltKey(key)) {
+        return {Key::None, key};
+    }
+    if ((modifiers & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0) {
+        return {Key::Ctrl, key};
+    }
+    if ((character == 0 || character == '\t') && !IsShiftKey(key) && (modifiers & SHIFT_PRESSED) != 0) {
+        return {Key::Shift, key};
+    }
+    return {Key::None, key};
+}
+
+char32_t KeyPress::TypedCharacter() const {
+    if (kind != Kind::Key) {
+        return 0;
+    }
+    const Key::Modifier modifier = Chord().modifier;
+    if (modifier == Key::Alt || modifier == Key::Ctrl || character < 32) {
+        return 0;
+    }
+    return character;
+}
+
+KeyPress Keyboard::ReadKey() { return ReadKeyPress(); }
 
 void KeyboardOpen() {
     if (Terminal* terminal = GetTerminal()) {
@@ -64,10 +79,12 @@ bool EscapePressed() {
     return terminal != nullptr && terminal->TakeEscape();
 }
 
-unsigned ReadKeyEvent() {
+KeyPress ReadKeyPress() {
+    KeyPress press;
     Terminal* terminal = GetTerminal();
     if (terminal == nullptr) {
-        return KeyEventStop;
+        press.kind = KeyPress::Kind::Stop;
+        return press;
     }
     for (;;) {
         InputRecord record = terminal->ReadInput();
@@ -75,60 +92,37 @@ unsigned ReadKeyEvent() {
         case InputKind::Key:
             // Releases are dropped; a repeated key still counts once.
             if (record.keyDown) {
-                return EncodeKeyEvent(record);
+                press.key = record.virtualKey & 0xFF;
+                press.modifiers = record.controlKeyState;
+                press.character = record.character;
+                return press;
             }
             break;
         case InputKind::Paste:
-            pastedText = std::move(record.text);
-            return KeyEventPaste;
+            pastedText = PastedText(record.text);
+            press.kind = KeyPress::Kind::Paste;
+            return press;
         case InputKind::Resize:
-            return KeyEventResize;
+            press.kind = KeyPress::Kind::Resize;
+            return press;
         case InputKind::Stop:
-            return KeyEventStop;
+            press.kind = KeyPress::Kind::Stop;
+            return press;
         case InputKind::Mouse:
             mouseEvent = record.mouse;
-            return KeyEventMouse;
+            press.kind = KeyPress::Kind::Mouse;
+            return press;
         }
-    }
-}
-
-unsigned LookupKey(unsigned char low, unsigned char virtualKey) {
-    for (const KeyTableRow& row : KeyTable) {
-        if (row.low == low && row.virtualKey == virtualKey) {
-            return static_cast<unsigned>(row.command);
-        }
-    }
-    return static_cast<unsigned>(CommandCode::NoCommand);
-}
-
-unsigned GetKey() {
-    for (;;) {
-        const unsigned event = ReadKeyEvent();
-        switch (event) {
-        case KeyEventPaste:
-            return KeyPaste;
-        case KeyEventResize:
-            return KeyResize;
-        case KeyEventStop:
-            return KeyStop;
-        case KeyEventMouse:
-            return KeyMouse;
-        default:
-            break;
-        }
-        const unsigned char low = static_cast<unsigned char>(event & 0xFF);
-        const unsigned command = LookupKey(low, static_cast<unsigned char>(event >> 8));
-        if (command != static_cast<unsigned>(CommandCode::NoCommand)) {
-            return command;
-        }
-        if (low > 31) {
-            return MakeCharacterKey(low);
-        }
-        // An unbound key with a modifier or without a character, or an
-        // unbound control character: swallowed.
     }
 }
 
 std::string TakePastedText() { return std::exchange(pastedText, std::string()); }
 
 const MouseEvent& LastMouseEvent() { return mouseEvent; }
+
+std::string TypedCharacterText(char32_t character) {
+    const int byte = ConsoleGlyphs().FromUnicode(character);
+    return byte < 0 ? std::string() : std::string(1, static_cast<char>(byte));
+}
+
+std::string PastedText(const std::string& utf8) { return ConsoleGlyphs().FromUtf8(utf8); }

@@ -1,72 +1,55 @@
 #pragma once
-// Keyboard input: key presses from the terminal become key event codes
-// (virtual-key code and a modifier or character byte), the key table turns
-// them into command numbers, and GetKey hands the editor either a command or
-// an ordinary character. Keys that are neither bound nor produce a printable
-// character are swallowed.
+// Keyboard input: the terminal's input records become key presses (the key,
+// the modifiers held, the Unicode character typed) and the events that are
+// not key presses (a paste, a resize, a stop). What a key does is the
+// business of its reader: the editor looks its chord up in its key bindings,
+// the prompt line and the file chooser know their own few keys.
 //
-// Key event code (ReadKeyEvent), 16 bits: the virtual-key code in the high
-// byte; in the low byte 0x12 for left Alt, the character for right Alt
-// (AltGr), 0x11 for Ctrl, 0x10 or 0 for Shift or nothing with a key that
-// types no character (and with Tab), otherwise the character typed.
-//
-// Key code (GetKey), 16 bits: a command number 0 to 75 in the low byte; for
-// command 0 (InsertCharacter) the typed character in the high byte. Three
+// The editor's key code (what the key bindings give and the editor's
+// dispatcher takes), 32 bits: a command number in the low byte; for command 0
+// (InsertCharacter) the typed character's Unicode code point above it. Three
 // more codes, outside the command range, report what is not a key press:
 //   KeyPaste   text was pasted; TakePastedText() returns it
 //   KeyResize  the terminal window changed size
 //   KeyStop    the program should end: a hangup or terminate signal, or the
-//              terminal input ended; every later GetKey returns it again
+//              terminal input ended; every later read returns it again
 //   KeyMouse   a mouse report; LastMouseEvent() returns it
 // Code that compares only the low byte with command numbers sees none of
 // these as a command.
 
+#include <cstdint>
 #include <string>
 
-// The command numbers of the key table, named after their actions. The
-// unnamed ones are bound to keys that do nothing (Unused1 Alt+A, Unused71
-// Alt+Z, Unused72 Ctrl+Z) or have no key at all.
+#include "console/VirtualKeys.h"
+
+// The editor's command numbers. The prompt line reports how it ended with
+// them (Enter, Esc, Tab, or a typed letter).
 enum class CommandCode : unsigned {
     InsertCharacter = 0,
-    Unused1 = 1,
     BufferList = 2,
-    Unused3 = 3,
     MarkColumns = 4,
-    Unused5 = 5,
     DeleteLine = 6,
-    Unused7 = 7,
     EditFile = 8,
     ShowFileName = 9,
     GoToLine = 10,
     Help = 11,
     ToggleInsertMode = 12,
-    Unused13 = 13,
     DeleteToEndOfLine = 14,
     MarkLines = 15,
     MarkCharacters = 16,
     NextBuffer = 17,
-    Unused18 = 18,
-    Unused19 = 19,
-    Unused20 = 20,
     InsertFile = 21,
-    Unused22 = 22,
     Search = 23,
     Translate = 24,
-    Unused25 = 25,
     Undo = 26,
-    Unused27 = 27,
     ShowVersion = 28,
     WriteBuffer = 29,
-    Unused30 = 30,
     Exit = 31,
-    Unused32 = 32,
     Redo = 33,
     PreviousBuffer = 34,
     CloseBuffer = 35,
     Backspace = 36,
-    Unused37 = 37,
     NewLine = 38,
-    Unused39 = 39,
     Escape = 40,
     Tab = 41,
     ShiftTab = 42,
@@ -74,11 +57,8 @@ enum class CommandCode : unsigned {
     TranslateAgain = 44,
     ToggleCaseSensitivity = 45,
     ToggleRegularExpressions = 46,
-    Unused47 = 47,
-    Unused48 = 48,
     LineStart = 49,
     LineEnd = 50,
-    Unused51 = 51,
     WindowTop = 52,
     WindowBottom = 53,
     PageDown = 54,
@@ -91,28 +71,24 @@ enum class CommandCode : unsigned {
     CursorUp = 61,
     WordRight = 62,
     WordLeft = 63,
-    Unused64 = 64,
     Delete = 65,
     CutToScrap = 66,
     CopyToScrap = 67,
     PasteScrap = 68,
     CopyToClipboard = 69,
     PasteFromClipboard = 70,
-    Unused71 = 71,
-    Unused72 = 72,
     WindowsCut = 73,
     WindowsCopy = 74,
     WindowsPaste = 75,
 
     // Not commands.
-    NoCommand = 76,  // LookupKey: no row matches; never leaves GetKey
-    Paste = 77,      // KeyPaste
-    Resize = 78,     // KeyResize
-    Stop = 79,       // KeyStop
-    Mouse = 80,      // KeyMouse
+    Paste = 77,   // KeyPaste
+    Resize = 78,  // KeyResize
+    Stop = 79,    // KeyStop
+    Mouse = 80,   // KeyMouse
 };
 
-// The number of commands, 0 to CommandCount - 1.
+// Every command number is below this.
 constexpr unsigned CommandCount = 76;
 
 // The key codes of the events that are not key presses.
@@ -123,50 +99,116 @@ constexpr unsigned KeyMouse = static_cast<unsigned>(CommandCode::Mouse);
 
 // Reading a key code.
 constexpr CommandCode KeyCommand(unsigned key) { return static_cast<CommandCode>(key & 0xFF); }
-constexpr unsigned char KeyCharacter(unsigned key) { return static_cast<unsigned char>(key >> 8); }
+constexpr char32_t KeyCharacter(unsigned key) { return static_cast<char32_t>(key >> 8); }
 // Building one: a command, or command 0 with a character.
 constexpr unsigned MakeKey(CommandCode command) { return static_cast<unsigned>(command); }
-constexpr unsigned MakeCharacterKey(unsigned char character) { return unsigned{character} << 8; }
+constexpr unsigned MakeCharacterKey(char32_t character) { return static_cast<unsigned>(character) << 8; }
 
-// ReadKeyEvent's results for the events that are not key presses; they lie
-// above every 16-bit key event code.
-constexpr unsigned KeyEventPaste = 0x10000;
-constexpr unsigned KeyEventResize = 0x10001;
-constexpr unsigned KeyEventStop = 0x10002;
-constexpr unsigned KeyEventMouse = 0x10003;
+// Names for keys and for the one modifier a key binding compares.
+namespace Key {
 
-// The keyboard as the editor and each line editor hold it; it has no state.
+// The modifier of a chord. A press counts as one of them only: left Alt wins
+// over Ctrl, and Shift counts only with keys that type no character (and
+// with Tab); AltGr counts as none, since it types characters.
+enum Modifier : uint8_t { None = 0, Shift = 1, Ctrl = 2, Alt = 3 };
+
+constexpr uint16_t Backspace = VK_BACK;
+constexpr uint16_t Tab = VK_TAB;
+constexpr uint16_t Enter = VK_RETURN;
+constexpr uint16_t Esc = VK_ESCAPE;
+constexpr uint16_t Space = VK_SPACE;
+constexpr uint16_t PgUp = VK_PRIOR;
+constexpr uint16_t PgDn = VK_NEXT;
+constexpr uint16_t End = VK_END;
+constexpr uint16_t Home = VK_HOME;
+constexpr uint16_t Left = VK_LEFT;
+constexpr uint16_t Up = VK_UP;
+constexpr uint16_t Right = VK_RIGHT;
+constexpr uint16_t Down = VK_DOWN;
+constexpr uint16_t Ins = VK_INSERT;
+constexpr uint16_t Del = VK_DELETE;
+constexpr uint16_t KeypadStar = VK_MULTIPLY;
+constexpr uint16_t KeypadPlus = VK_ADD;
+constexpr uint16_t KeypadMinus = VK_SUBTRACT;
+constexpr uint16_t Minus = VK_OEM_MINUS;  // of the main keyboard
+constexpr uint16_t F1 = VK_F1;
+constexpr uint16_t F2 = VK_F2;
+constexpr uint16_t F3 = VK_F3;
+constexpr uint16_t F4 = VK_F4;
+constexpr uint16_t F5 = VK_F5;
+constexpr uint16_t F6 = VK_F6;
+constexpr uint16_t F7 = VK_F7;
+constexpr uint16_t F8 = VK_F8;
+constexpr uint16_t F9 = VK_F9;
+constexpr uint16_t F10 = VK_F10;
+constexpr uint16_t F11 = VK_F11;
+constexpr uint16_t F12 = VK_F12;
+// Letters and digits are their upper-case ASCII codes: 'A', '0'.
+
+}  // namespace Key
+
+// A key with the one modifier that counts for it.
+struct KeyChord {
+    Key::Modifier modifier = Key::None;
+    uint16_t key = 0;  // virtual-key code
+
+    friend bool operator==(const KeyChord&, const KeyChord&) = default;
+};
+
+// One thing read from the keyboard.
+struct KeyPress {
+    enum class Kind { Key, Paste, Resize, Stop, Mouse };
+
+    Kind kind = Kind::Key;
+    uint16_t key = 0;        // virtual-key code
+    uint32_t modifiers = 0;  // the control-key state bits of the terminal layer
+    char32_t character = 0;  // the Unicode character the key types, 0 for none
+
+    // The chord key bindings compare.
+    KeyChord Chord() const;
+    // The character to type for a key no binding takes: the one the key
+    // types, when it is printable and neither left Alt nor Ctrl is held;
+    // otherwise 0 (such a key does nothing).
+    char32_t TypedCharacter() const;
+    // True when the press is `key` with `modifier` (its chord).
+    bool Is(Key::Modifier modifier, uint16_t key) const {
+        return kind == Kind::Key && Chord() == KeyChord{modifier, key};
+    }
+};
+
+// The keyboard as the editor, each line editor and the file chooser hold it;
+// it has no state.
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
 
-    // Blocks until a usable key is pressed (or a paste, resize or stop
-    // arrives) and returns its key code.
-    virtual unsigned GetKey();
+    // Blocks until a key is pressed (or a paste, resize or stop arrives).
+    virtual KeyPress ReadKey();
 };
 
 // Puts the terminal's input into raw mode (the terminal does that when it is
-// opened) and asks it to report resizes of its window (KeyResize).
+// opened) and asks it to report resizes of its window.
 void KeyboardOpen();
 // The shutdown hook: resizes are no longer reported; the terminal restores
 // its input mode itself.
 void KeyboardClose();
-// Waits for the next key press and returns its key event code, or one of the
-// KeyEvent values above for a paste, a resize, a stop or a mouse report.
-unsigned ReadKeyEvent();
-// Returns the command number of the first key table row whose key bytes are
-// `low` and `virtualKey`, or 76 when no row matches.
-unsigned LookupKey(unsigned char low, unsigned char virtualKey);
-// Keyboard::GetKey on a keyboard of its own.
-unsigned GetKey();
+// Keyboard::ReadKey on a keyboard of its own.
+KeyPress ReadKeyPress();
 // For a long operation, without waiting: true when Esc was pressed meanwhile
 // (the key is taken; other keys stay queued) or the program should stop.
 bool EscapePressed();
 
-// The text of the last paste reported by GetKey (KeyPaste), in the console
-// code page; the text is handed over once and the store emptied.
+// The text of the last paste read, as text is held in memory; handed over
+// once and the store emptied.
 std::string TakePastedText();
 
+// The conversions from what the keyboard delivers to text as it is held in
+// memory (bytes of the console code page): a typed character (empty when the
+// code page cannot hold it) and the UTF-8 text of a paste (characters the
+// code page cannot hold are dropped).
+std::string TypedCharacterText(char32_t character);
+std::string PastedText(const std::string& utf8);
+
 struct MouseEvent;
-// The last mouse report GetKey returned (KeyMouse); it stays until the next.
+// The last mouse report read (KeyPress::Kind::Mouse); it stays until the next.
 const MouseEvent& LastMouseEvent();

@@ -19,7 +19,7 @@ std::ostream& operator<<(std::ostream& out, const InputRecord& record) {
     switch (record.kind) {
     case InputKind::Key: {
         char text[64];
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", record.virtualKey, record.character,
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", record.virtualKey, static_cast<unsigned>(record.character),
                       static_cast<unsigned>(record.controlKeyState), record.keyDown ? "" : " up");
         return out << text;
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+class Glyphs;
+
 // Control-key state bits of an input record.
 constexpr uint32_t RIGHT_ALT_PRESSED = 0x0001;
 constexpr uint32_t LEFT_ALT_PRESSED = 0x0002;
@@ -64,19 +66,19 @@ struct MouseEvent {
 };
 
 // One input event. For a key: the virtual-key code (VirtualKeys.h), the
-// character byte it produces in the console code page (0 for none) and the
-// control-key state bits above.
+// Unicode character it types (0 for none) and the control-key state bits
+// above.
 struct InputRecord {
     InputKind kind = InputKind::Key;
     bool keyDown = true;
     uint16_t repeatCount = 1;
     uint16_t virtualKey = 0;
-    unsigned char character = 0;
+    char32_t character = 0;
     uint32_t controlKeyState = 0;
-    std::string text;  // Paste: the pasted bytes in the console code page, line breaks as sent
+    std::string text;  // Paste: the pasted text in UTF-8, line breaks as sent
     MouseEvent mouse;  // Mouse: the report
 
-    static InputRecord Key(uint16_t virtualKey, unsigned char character, uint32_t controlKeyState = 0) {
+    static InputRecord Key(uint16_t virtualKey, char32_t character, uint32_t controlKeyState = 0) {
         InputRecord record;
         record.virtualKey = virtualKey;
         record.character = character;
@@ -169,6 +171,10 @@ public:
     // was requested it returns Stop records without waiting, so a caller
     // that ignores them cannot block forever on a dead terminal.
     virtual InputRecord ReadInput() = 0;
+
+    // The console code page's characters as this terminal shows them, or
+    // none (then typed and pasted text is taken as code page 437).
+    virtual const Glyphs* CharacterSet() const { return nullptr; }
 
     // Resize records are reported only after this has been switched on.
     virtual void SetResizeEvents(bool on) = 0;

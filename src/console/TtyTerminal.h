@@ -42,6 +42,7 @@ public:
     void Flush() override;
     InputRecord ReadInput() override;
     void SetResizeEvents(bool on) override;
+    const Glyphs* CharacterSet() const override { return &glyphs_; }
     bool TakeEscape() override;
     bool TakeInterrupt() override;
     void SetMouseReports(bool on) override;

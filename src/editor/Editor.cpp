@@ -9,6 +9,7 @@
 #include <new>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,10 @@ const char* Editor::VersionText() {
 Editor::Editor(const std::string& iniPath, bool restoreSession) {
     display_.SetArea(0, 0, ConsoleWidth(), ConsoleHeight() - 1);
     settings_.Load(iniPath);
+    keyBindings_.Reset(settings_.familiarKeys_);
+    for (const std::string& problem : keyBindings_.Apply(settings_.keyBindings_)) {
+        keyBindingProblems_.push_back("Key Bindings: " + problem + ".");
+    }
 
     int list = CreateBuffer(true);
     Buffer& listText = ring_[list]->GetText();
@@ -223,79 +228,84 @@ int Editor::RefuseFile(const char* path, int error) {
 int Editor::LoadInputStream(int fd) {
     int place = CreateBuffer(false);
     Buffer& text = ring_[place]->GetText();
-    text.SetName("");
     Terminal* terminal = GetTerminal();
-    // Room kept free while reading, as for the main loop's reserve: a stream
-    // without end stops before the memory is gone.
+    // The stream is gathered in a memory file first, with a running count,
+    // the keys and the stop signals looked at while it is quiet; then read as
+    // a file is, line ends kept, but never converted.
+    // Room kept free, as for the main loop's reserve: a stream without end
+    // stops before the memory is gone.
     constexpr size_t Room = 8u << 20;
-    std::vector<char> block;
-    std::string chunk;
-    try {
-        block.resize(1 << 16);
-    } catch (const std::bad_alloc&) {
-        throw MemoryException("Editor::LoadInputStream");
-    }
     unsigned long long total = 0;
     const char* stopped = nullptr;
-    // Not waiting in read: the keys and the stop signals are looked at while
-    // the stream is quiet.
-    // No descriptor (standard input was closed): an empty document.
-    if (fd >= 0) {
+    int gathered = fd >= 0 ? memfd_create("k-standard-input", MFD_CLOEXEC) : -1;
+    if (gathered >= 0) {
+        char block[1 << 16];
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    }
-    while (fd >= 0) {
-        if (Terminal::StopRequested()) {
-            throw EditorStop{};
-        }
-        if (terminal != nullptr && terminal->TakeInterrupt()) {
-            stopped = "Reading stopped";
-            break;
-        }
-        struct pollfd ready = {fd, POLLIN, 0};
-        if (poll(&ready, 1, 100) == 0) {
-            continue;
-        }
-        if (ready.revents & POLLNVAL) {
-            break;
-        }
-        ssize_t n = read(fd, block.data(), block.size());
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (n <= 0) {
-            break;  // the end, or a read that fails, ends the input
-        }
-        try {
-            void* probe = std::malloc(Room);
+        for (;;) {
+            if (Terminal::StopRequested()) {
+                close(gathered);
+                throw EditorStop{};
+            }
+            if (terminal != nullptr && terminal->TakeInterrupt()) {
+                stopped = "Reading stopped";
+                break;
+            }
+            struct pollfd ready = {fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) == 0) {
+                continue;
+            }
+            if (ready.revents & POLLNVAL) {
+                break;
+            }
+            ssize_t n = read(fd, block, sizeof block);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (n <= 0) {
+                break;  // the end, or a read that fails, ends the input
+            }
+            // The text will need as much again in the buffer.
+            void* probe = std::malloc(static_cast<size_t>(total) + static_cast<size_t>(n) + Room);
             if (probe == nullptr) {
-                throw std::bad_alloc();
+                stopped = "Out of memory.";
+                break;
             }
             std::free(probe);
-            chunk.clear();
-            for (ssize_t i = 0; i < n; ++i) {
-                if (block[static_cast<size_t>(i)] != '\r') {
-                    chunk.push_back(block[static_cast<size_t>(i)]);
-                }
+            if (write(gathered, block, static_cast<size_t>(n)) != n) {
+                stopped = "Out of memory.";
+                break;
             }
-            if (!chunk.empty()) {
-                text.AppendText(chunk.data(), static_cast<uint32_t>(chunk.size()));
+            total += static_cast<unsigned long long>(n);
+            ShowMessage("Reading standard input... %llu bytes", total);
+            if (terminal != nullptr) {
+                terminal->Flush();
             }
-        } catch (const std::bad_alloc&) {
-            stopped = "Out of memory.";
-            break;
-        } catch (const MemoryException&) {
-            stopped = "Out of memory.";
-            break;
         }
-        total += static_cast<unsigned long long>(n);
-        ShowMessage("Reading standard input... %llu bytes", total);
-        if (terminal != nullptr) {
-            terminal->Flush();
-        }
-    }
-    if (fd >= 0) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        lseek(gathered, 0, SEEK_SET);
     }
+    InputStream stream(gathered >= 0 ? gathered : fd);
+    const bool convert = text.GetConvert();
+    text.SetConvert(false);
+    try {
+        text.Read(stream);
+    } catch (const FileException&) {
+        // A read that fails simply ends the input, as the end of the data does.
+    } catch (const MemoryException&) {
+        // What was read stays.
+        stopped = "Out of memory.";
+    } catch (...) {
+        text.SetConvert(convert);
+        if (gathered >= 0) {
+            close(gathered);
+        }
+        throw;
+    }
+    text.SetConvert(convert);
+    if (gathered >= 0) {
+        close(gathered);
+    }
+    text.SetName("");
     text.SetModified(0);
     if (stopped != nullptr) {
         // The buffer holds only part of the stream: the start says so.
@@ -442,6 +452,7 @@ int Editor::CreateBuffer(bool readOnly) {
     }
     buffer->Configure(settings_.tabWidth_, settings_.useTabs_, settings_.expandTabs_, settings_.autoIndent_,
                       settings_.displayCharConversion_, settings_.showPointerChar_);
+    buffer->GetText().SetDefaultLineEnd(settings_.lineEnds_);
     buffer->Associate(display_);
     if (ring_.size() == ring_.capacity()) {
         Alloc(static_cast<int>(ring_.capacity()) + 1);

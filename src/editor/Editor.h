@@ -26,6 +26,7 @@
 #include "console/Keyboard.h"
 #include "console/MouseReport.h"
 #include "editor/EditorBuffer.h"
+#include "editor/KeyBindings.h"
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
@@ -53,10 +54,11 @@ public:
     // Alt+R: inserts a file at the caret.
     virtual void InsertFile();
     // Reads everything from the descriptor into a new buffer with the empty
-    // name, dropping carriage returns; returns its place. The message line
-    // counts the bytes; Esc or Ctrl+C ends the reading early, and so does a
-    // stream that would leave too little memory ("Out of memory."), keeping
-    // what was read and saying so. A stop signal throws EditorStop.
+    // name, line ends kept as a file's are, unconverted; returns its place.
+    // The message line counts the bytes; Esc or Ctrl+C ends the reading
+    // early, and so does a stream that would leave too little memory ("Out
+    // of memory."), keeping what was read and saying so. A stop signal
+    // throws EditorStop.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
     // (empty when it does not exist yet), named `path`, not modified; returns
@@ -99,11 +101,14 @@ public:
     // Asks a line number with `prompt`; 0 when cancelled, otherwise 1 to the
     // current document's line count.
     virtual uint32_t AskLineNumber(const char* prompt);
-    // Alt+G without undo: asks and moves to the line's start; false when
-    // cancelled.
-    virtual bool GoToLine();
     // Carries out one key code; nonzero ends the running main loop.
     virtual int Dispatch(unsigned key);
+    // Reads keys until one does something and returns its key code through
+    // the key bindings (a paste, resize or stop as its own code).
+    virtual unsigned ReadKey();
+    // The keys in force: the defaults, the familiar keys when asked for, and
+    // the INI file's "Key Bindings".
+    const KeyBindings& GetKeyBindings() const { return keyBindings_; }
     // Shows the current buffer and the version line, then reads and
     // dispatches keys until Dispatch says stop; returns the key that ended
     // the loop. Errors of the editor's types are shown and the loop goes on;
@@ -233,11 +238,8 @@ protected:
     void NoticeDiskChange();
 
 private:
-    // The steps of Dispatch (Dispatch.cpp).
-    int DispatchUndoable(unsigned code, bool repeated, bool& handled);
-    int DispatchDirect(unsigned code, bool repeated, bool& handled, bool& clearsHistory);
-    bool DispatchEditCommand(unsigned code, unsigned char character);
-    void DispatchEdit(unsigned code, unsigned char character, bool& clearsHistory);
+    // The actions of the command table (CommandTable.cpp).
+    friend struct EditorCommands;
     int ExitCommand();
     // The steps of DispatchMouse (EditorMouse.cpp).
     void MousePress(const MouseEvent& event, int row, int column);
@@ -247,7 +249,6 @@ private:
     // undo is on.
     void MouseMoveTo(uint32_t line, uint32_t column);
     void MouseToggleMark(BlockKind kind);
-    void CopyToScrapDirect();
     bool HelpIsCurrent();
     // Highlights `width` columns at the caret and asks "Change
     // [Yes|No|Global|One]? "; the letter typed, or 0 for Escape.
@@ -270,6 +271,8 @@ private:
     std::string translateString_;    // at most 80 characters
     RegexSearch regex_;              // the search string compiled, when it is a pattern
     Settings settings_;
+    KeyBindings keyBindings_;
+    std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "console/Console.h"
@@ -58,12 +59,22 @@ unsigned Editor::Run() {
         ShowFileName();
     }
     SetTitle(GetFileName());
+    // Lines of "Key Bindings" that were skipped are named once (a file
+    // refused at the start is named first).
+    if (!keyBindingProblems_.empty() && openRefusals_.empty()) {
+        std::string problems = keyBindingProblems_.front();
+        if (keyBindingProblems_.size() > 1) {
+            problems += " (" + std::to_string(keyBindingProblems_.size() - 1) + " more)";
+        }
+        ShowMessage("%s", problems.c_str());
+        keyBindingProblems_.clear();
+    }
 
     for (;;) {
         try {
             TakeReserve();
             NoticeDiskChange();
-            unsigned key = keyboard_.GetKey();
+            unsigned key = ReadKey();
             if (key == KeyStop) {
                 // The terminal hung up, was told to terminate, or its input
                 // ended: keep the work and leave.
@@ -100,6 +111,28 @@ unsigned Editor::Run() {
             DumpDocuments(false);
             throw EditorEmergency{what};
         }
+    }
+}
+
+unsigned Editor::ReadKey() {
+    for (;;) {
+        const KeyPress press = keyboard_.ReadKey();
+        switch (press.kind) {
+        case KeyPress::Kind::Paste:
+            return KeyPaste;
+        case KeyPress::Kind::Resize:
+            return KeyResize;
+        case KeyPress::Kind::Stop:
+            return KeyStop;
+        case KeyPress::Kind::Mouse:
+            return KeyMouse;
+        case KeyPress::Kind::Key:
+            break;
+        }
+        if (const std::optional<unsigned> key = keyBindings_.Translate(press)) {
+            return *key;
+        }
+        // A key that is not bound and types no character: swallowed.
     }
 }
 
@@ -156,20 +189,6 @@ uint32_t Editor::AskLineNumber(const char* prompt) {
         number = lines > 0 ? lines : 1;
     }
     return static_cast<uint32_t>(number);
-}
-
-bool Editor::GoToLine() {
-    uint32_t line = AskLineNumber("Go to line: ");
-    if (line == 0) {
-        return false;
-    }
-    View& view = GetCurrentBuffer().GetView();
-    if (view.MoveTo(line - 1, 0)) {
-        view.DrawAll();
-    }
-    view.UpdateStatus();
-    display_.ClearMessage();
-    return true;
 }
 
 bool CommandGoToLine::Do() {

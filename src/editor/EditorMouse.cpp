@@ -179,9 +179,13 @@ void Editor::MouseDrag(int row, int column) {
         view.ScrollDown();
     }
     column = column < 0 ? 0 : column >= width ? width - 1 : column;
-    CommandPlace to{view.GetTopLine() + static_cast<uint32_t>(row), view.GetLeftColumn() + static_cast<uint32_t>(column),
-                    view.GetTopLine(), view.GetLeftColumn()};
-    to.Restore(view);
+    // Inside the window: only the block's attributes change, as for a key.
+    if (view.MoveTo(view.GetTopLine() + static_cast<uint32_t>(row), view.GetLeftColumn() + static_cast<uint32_t>(column))) {
+        view.DrawAll();
+    } else {
+        view.DrawAllAttributes();
+    }
+    view.UpdateStatus();
 }
 
 void Editor::EndMouseDrag() {

@@ -308,6 +308,24 @@ std::optional<std::string> IniFile::GetString(const std::string& section, const 
     return value;
 }
 
+std::vector<std::pair<std::string, std::string>> IniFile::GetSection(const std::string& section) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::optional<Range> range = FindSection(section);
+    if (!range)
+        return entries;
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+        const std::string line = Trim(lines_[i]);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        std::string key;
+        std::string value;
+        if (SplitEntry(lines_[i], key, value))
+            entries.emplace_back(std::move(key), std::move(value));
+    }
+    return entries;
+}
+
 bool IniFile::SetString(const std::string& section, const std::string& key, const std::string& value)
 {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // An INI file held in memory as its lines, for several reads or changes
@@ -28,6 +29,9 @@ public:
     // The value of the first matching key in the first matching section, or
     // none when either is missing.
     std::optional<std::string> GetString(const std::string& section, const std::string& key) const;
+    // Every entry of the first matching section as key and value, in file
+    // order, duplicates included; comment lines (";", "#") are left out.
+    std::vector<std::pair<std::string, std::string>> GetSection(const std::string& section) const;
     // Sets the first matching key, adding it (and the section) when missing.
     // False, with nothing changed, when a name or the value holds a line break
     // or a name cannot be written as one.

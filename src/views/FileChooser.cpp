@@ -44,47 +44,74 @@ std::optional<std::string> FileChooser::Choose(const std::string& title, const s
     }
     Draw();
     for (;;) {
-        unsigned key = keyboard_.GetKey();
-        Outcome outcome = HandleKey(key);
+        Outcome outcome = HandleKey(keyboard_.ReadKey());
         if (outcome == Outcome::Chosen) return chosen_;
         if (outcome == Outcome::Cancelled) return std::nullopt;
         Draw();
     }
 }
 
-FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
-    if (key == KeyStop) return Outcome::Cancelled;
-    if (key == KeyResize) {
+namespace {
+
+// The keys of the list, which are its own.
+enum class ListKey { Other, Character, Escape, Up, Down, PageUp, PageDown, First, Last, Filter, Enter };
+
+ListKey ListKeyOf(const KeyPress& press) {
+    if (press.TypedCharacter() != 0) return ListKey::Character;
+    const KeyChord chord = press.Chord();
+    if (chord.modifier == Key::Ctrl) {
+        switch (chord.key) {
+        case Key::Home: case Key::PgUp: return ListKey::First;
+        case Key::End: case Key::PgDn: return ListKey::Last;
+        default: return ListKey::Other;
+        }
+    }
+    if (chord.modifier == Key::Shift) return chord.key == Key::Tab ? ListKey::Filter : ListKey::Other;
+    if (chord.modifier != Key::None) return ListKey::Other;
+    switch (chord.key) {
+    case Key::Esc: return ListKey::Escape;
+    case Key::Up: return ListKey::Up;
+    case Key::Down: return ListKey::Down;
+    case Key::PgUp: return ListKey::PageUp;
+    case Key::PgDn: return ListKey::PageDown;
+    case Key::Home: return ListKey::First;
+    case Key::End: return ListKey::Last;
+    case Key::Tab: return ListKey::Filter;
+    case Key::Enter: return ListKey::Enter;
+    default: return ListKey::Other;
+    }
+}
+
+}  // namespace
+
+FileChooser::Outcome FileChooser::HandleKey(const KeyPress& press) {
+    if (press.kind == KeyPress::Kind::Stop) return Outcome::Cancelled;
+    if (press.kind == KeyPress::Kind::Resize) {
         // Everything behind the list is laid out again; the list is drawn
         // for the new size when this returns.
         ConsoleResize();
         return Outcome::Continue;
     }
-    if (key == KeyPaste) {
+    if (press.kind == KeyPress::Kind::Paste) {
         TakePastedText();
         return Outcome::Continue;
     }
-    if (key == KeyMouse) return HandleMouse(LastMouseEvent());
+    if (press.kind == KeyPress::Kind::Mouse) return HandleMouse(LastMouseEvent());
     error_.clear();
-    switch (KeyCommand(key)) {
-    case CommandCode::Escape:
+    switch (ListKeyOf(press)) {
+    case ListKey::Escape:
         return Outcome::Cancelled;
-    case CommandCode::CursorUp: Move(-1); break;
-    case CommandCode::CursorDown: Move(1); break;
-    case CommandCode::PageUp: Move(-ListRows()); break;
-    case CommandCode::PageDown: Move(ListRows()); break;
-    case CommandCode::LineStart:
-    case CommandCode::BufferStart:
-    case CommandCode::WindowTop:
+    case ListKey::Up: Move(-1); break;
+    case ListKey::Down: Move(1); break;
+    case ListKey::PageUp: Move(-ListRows()); break;
+    case ListKey::PageDown: Move(ListRows()); break;
+    case ListKey::First:
         Move(-static_cast<long>(entries_.size()));
         break;
-    case CommandCode::LineEnd:
-    case CommandCode::BufferEnd:
-    case CommandCode::WindowBottom:
+    case ListKey::Last:
         Move(static_cast<long>(entries_.size()));
         break;
-    case CommandCode::Tab:
-    case CommandCode::ShiftTab: {
+    case ListKey::Filter: {
         std::string current = entries_.empty() ? std::string() : entries_[selected_].name;
         ListingFilter old = filter_;
         filter_ = filter_ == ListingFilter::All ? ListingFilter::Text : ListingFilter::All;
@@ -92,7 +119,7 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
         if (!Enter(directory_, current)) filter_ = old;
         break;
     }
-    case CommandCode::NewLine: {
+    case ListKey::Enter: {
         if (entries_.empty()) break;
         const DirectoryEntry& entry = entries_[selected_];
         if (!entry.isDirectory) {
@@ -108,9 +135,11 @@ FileChooser::Outcome FileChooser::HandleKey(unsigned key) {
         }
         break;
     }
-    case CommandCode::InsertCharacter:
-        JumpTo(KeyCharacter(key));
+    case ListKey::Character: {
+        const std::string typed = TypedCharacterText(press.TypedCharacter());
+        if (typed.size() == 1) JumpTo(static_cast<unsigned char>(typed[0]));
         break;
+    }
     default:
         break;
     }
@@ -138,7 +167,10 @@ FileChooser::Outcome FileChooser::HandleMouse(const MouseEvent& event) {
     if (clicks < 2) return Outcome::Continue;
     // The next click, on whatever the list shows then, starts afresh.
     clicks_.Reset();
-    return HandleKey(MakeKey(CommandCode::NewLine));
+    KeyPress enter;
+    enter.key = Key::Enter;
+    enter.character = '\r';
+    return HandleKey(enter);
 }
 
 bool FileChooser::Enter(const std::string& directory, const std::string& preselect) {

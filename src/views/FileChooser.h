@@ -18,7 +18,7 @@
 #include <vector>
 
 class Display;
-class Keyboard;
+#include "console/Keyboard.h"
 
 class FileChooser {
 public:
@@ -38,7 +38,7 @@ public:
 private:
     enum class Outcome { Continue, Chosen, Cancelled };
 
-    Outcome HandleKey(unsigned key);
+    Outcome HandleKey(const KeyPress& press);
     Outcome HandleMouse(const MouseEvent& event);
     // Lists `directory`; on failure keeps the old listing and shows why.
     bool Enter(const std::string& directory, const std::string& preselect);

@@ -10,20 +10,47 @@
 
 namespace {
 
-// Command numbers the prompt line reacts to.
-constexpr unsigned CommandChar = 0;
-constexpr unsigned CommandBackspace = 36;
-constexpr unsigned CommandEnter = 38;
-constexpr unsigned CommandEscape = 40;
-constexpr unsigned CommandTab = 41;
-constexpr unsigned CommandHome = 49;
-constexpr unsigned CommandEnd = 50;
-constexpr unsigned CommandLeft = 59;
-constexpr unsigned CommandRight = 60;
-constexpr unsigned CommandDelete = 65;
+// The keys the prompt line knows. They are its own: key bindings of the
+// text window do not change them.
+enum class PromptKey {
+    Other, Character, Backspace, Enter, Escape, Tab, Home, End, Left, Right, Delete,
+    Clear,             // Ctrl+U: empty the field
+    DeleteToEnd,       // Ctrl+K
+    DeleteWordBefore,  // Ctrl+W
+};
 
-unsigned LowByte(unsigned key) { return key & 0xFF; }
-unsigned char HighByte(unsigned key) { return static_cast<unsigned char>((key >> 8) & 0xFF); }
+PromptKey PromptKeyOf(const KeyPress& press)
+{
+    if (press.TypedCharacter() != 0)
+        return PromptKey::Character;
+    const KeyChord chord = press.Chord();
+    if (chord.modifier == Key::Ctrl) {
+        switch (chord.key) {
+        case 'U': return PromptKey::Clear;
+        case 'K': return PromptKey::DeleteToEnd;
+        case 'W': return PromptKey::DeleteWordBefore;
+        case 'A': return PromptKey::Home;
+        case 'E': return PromptKey::End;
+        default: return PromptKey::Other;
+        }
+    }
+    if (chord.modifier != Key::None)
+        return PromptKey::Other;
+    switch (chord.key) {
+    case Key::Backspace: return PromptKey::Backspace;
+    case Key::Enter: return PromptKey::Enter;
+    case Key::Esc: return PromptKey::Escape;
+    case Key::Tab: return PromptKey::Tab;
+    case Key::Home: return PromptKey::Home;
+    case Key::End: return PromptKey::End;
+    case Key::Left: return PromptKey::Left;
+    case Key::Right: return PromptKey::Right;
+    case Key::Del: return PromptKey::Delete;
+    default: return PromptKey::Other;
+    }
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // What a paste may type into a field: what keys can type there. Control
 // characters (tabs included, which the field's caret cannot step over as
@@ -148,53 +175,97 @@ void LineEditor::InsertPaste(bool (*accept)(unsigned char))
     }
 }
 
-bool LineEditor::HandleKey(unsigned key)
+bool LineEditor::HandleKey(const KeyPress& press)
 {
     View& view = buffer_.GetView();
-    if (key == KeyPaste) {
+    switch (press.kind) {
+    case KeyPress::Kind::Paste:
         InsertPaste(AcceptText);
         return false;
-    }
-    if (key == KeyResize) {
+    case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
         return false;
-    }
-    if (key == KeyStop) {
+    case KeyPress::Kind::Stop:
         buffer_.GetText().Clear();
-        return true;
-    }
-    switch (LowByte(key)) {
-    case CommandChar:
-        view.InsertChar(static_cast<char>(HighByte(key)), true);
+        return End(MakeKey(CommandCode::Escape));
+    case KeyPress::Kind::Mouse:
         return false;
-    case CommandBackspace:
+    case KeyPress::Kind::Key:
+        break;
+    }
+    switch (PromptKeyOf(press)) {
+    case PromptKey::Character:
+        for (char c : TypedCharacterText(press.TypedCharacter()))
+            view.InsertChar(c, true);
+        return false;
+    case PromptKey::Backspace:
         view.Backspace(false);
         return false;
-    case CommandEnter:
-    case CommandTab:
-        return true;
-    case CommandEscape:
+    case PromptKey::Enter:
+        return End(MakeKey(CommandCode::NewLine));
+    case PromptKey::Tab:
+        return End(MakeKey(CommandCode::Tab));
+    case PromptKey::Escape:
         buffer_.GetText().Clear();
-        return true;
-    case CommandHome:
+        return End(MakeKey(CommandCode::Escape));
+    case PromptKey::Home:
         view.LineStart();
         return false;
-    case CommandEnd:
+    case PromptKey::End:
         view.LineEnd();
         return false;
-    case CommandLeft:
+    case PromptKey::Left:
         view.CursorLeft();
         return false;
-    case CommandRight:
+    case PromptKey::Right:
         view.CursorRight();
         return false;
-    case CommandDelete:
+    case PromptKey::Delete:
         view.Delete();
         return false;
-    default:
+    case PromptKey::Clear:
+        view.LineStart();
+        view.DeleteToEndOfLine(nullptr);
+        return false;
+    case PromptKey::DeleteToEnd:
+        view.DeleteToEndOfLine(nullptr);
+        return false;
+    case PromptKey::DeleteWordBefore:
+        DeleteWordBefore();
+        return false;
+    case PromptKey::Other:
         return false;
     }
+    return false;
+}
+
+void LineEditor::DeleteWordBefore()
+{
+    Buffer& text = buffer_.GetText();
+    if (text.IsEmpty())
+        return;
+    View& view = buffer_.GetView();
+    uint32_t line = 0;
+    uint32_t column = 0;
+    view.GetPosition(line, column);
+    const Paragraph& paragraph = text.GetParagraph(0);
+    const char* data = paragraph.Data();
+    uint32_t index = std::min(buffer_.GetCursor().ColumnToIndex(0, column), paragraph.GetLength());
+    // The blanks before the caret, then the word before them, as shells do.
+    uint32_t start = index;
+    while (start > 0 && IsBlank(data[start - 1]))
+        --start;
+    while (start > 0 && !IsBlank(data[start - 1]))
+        --start;
+    for (uint32_t n = index - start; n > 0; --n)
+        view.Backspace(false);
+}
+
+bool LineEditor::End(unsigned key)
+{
+    endKey_ = key;
+    return true;
 }
 
 unsigned LineEditor::Run()
@@ -206,15 +277,11 @@ unsigned LineEditor::Run()
     buffer_.Activate(true);
     View& view = buffer_.GetView();
     view.LineEnd();
-    unsigned key;
-    do {
-        key = keyboard_.GetKey();
-    } while (!HandleKey(key));
+    endKey_ = MakeKey(CommandCode::Escape);
+    while (!HandleKey(keyboard_.ReadKey())) {
+    }
     buffer_.Activate(false);
-    // A stop of the terminal ends the question as Esc does.
-    if (key == KeyStop)
-        key = CommandEscape;
-    return key;
+    return endKey_;
 }
 
 void LineEditor::SetPrompt(const char* text)
@@ -288,27 +355,33 @@ LineEditorNumber::LineEditorNumber(const char* prompt)
 {
 }
 
-bool LineEditorNumber::HandleKey(unsigned key)
+bool LineEditorNumber::HandleKey(const KeyPress& press)
 {
-    if (key == KeyPaste) {
+    switch (press.kind) {
+    case KeyPress::Kind::Paste:
         InsertPaste(AcceptDigit);
         return false;
+    case KeyPress::Kind::Stop:
+        return End(MakeKey(CommandCode::Escape));
+    case KeyPress::Kind::Mouse:
+        return false;
+    case KeyPress::Kind::Resize:
+    case KeyPress::Kind::Key:
+        break;
     }
-    if (key == KeyStop)
-        return true;
-    switch (LowByte(key)) {
-    case CommandChar:
-        if (!AcceptDigit(HighByte(key)))
+    switch (PromptKeyOf(press)) {
+    case PromptKey::Character:
+        if (!AcceptDigit(static_cast<unsigned char>(press.TypedCharacter() < 0x80 ? press.TypedCharacter() : 0)))
             return false;
         break;
-    case CommandEscape:
-        return true;
-    case CommandTab:
+    case PromptKey::Escape:
+        return End(MakeKey(CommandCode::Escape));
+    case PromptKey::Tab:
         return false;
     default:
         break;
     }
-    return LineEditor::HandleKey(key);
+    return LineEditor::HandleKey(press);
 }
 
 // ---------------------------------------------------------------- LineEditorChoice
@@ -322,20 +395,31 @@ LineEditorChoice::LineEditorChoice(const char* prompt, const char* letters)
     display_.SetArea(promptLength, ConsoleHeight() - 1, 1, 1);
 }
 
-bool LineEditorChoice::HandleKey(unsigned key)
+bool LineEditorChoice::HandleKey(const KeyPress& press)
 {
-    if (key == KeyPaste) {
+    switch (press.kind) {
+    case KeyPress::Kind::Paste:
         TakePastedText();
         return false;
-    }
-    if (key == KeyStop)
-        return true;
-    if (key == KeyResize) {
+    case KeyPress::Kind::Stop:
+        return End(MakeKey(CommandCode::Escape));
+    case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
         return false;
+    case KeyPress::Kind::Mouse:
+        return false;
+    case KeyPress::Kind::Key:
+        break;
     }
-    if (LowByte(key) != CommandChar)
-        return LowByte(key) == CommandEscape;
-    return letters_.find(static_cast<char>(HighByte(key))) != std::string::npos;
+    const PromptKey key = PromptKeyOf(press);
+    if (key == PromptKey::Escape)
+        return End(MakeKey(CommandCode::Escape));
+    if (key != PromptKey::Character)
+        return false;
+    const char32_t c = press.TypedCharacter();
+    // The answers are ASCII letters.
+    if (c < 0x80 && letters_.find(static_cast<char>(c)) != std::string::npos)
+        return End(MakeCharacterKey(c));
+    return false;
 }

@@ -49,6 +49,7 @@ public:
 
     View& GetView() { return view_; }
     Buffer& GetText() { return text_; }
+    Cursor& GetCursor() { return cursor_; }
     const Buffer& GetText() const { return text_; }
 
 private:
@@ -80,8 +81,12 @@ public:
     virtual void GetText(char* destination, unsigned size) const;
     // Makes `text` the field's contents unless it is empty. Draws nothing.
     virtual void SetText(const char* text);
-    // Handles one key code from GetKey; true ends the input.
-    virtual bool HandleKey(unsigned key);
+    // Handles one key press; true ends the input. The prompt's keys are
+    // its own: Enter, Tab and Esc end it; Backspace, Del, Home, End, Left
+    // and Right edit as in the text window; Ctrl+U empties the field,
+    // Ctrl+K deletes to its end, Ctrl+W deletes the word before the caret,
+    // Ctrl+A and Ctrl+E go to its start and end.
+    virtual bool HandleKey(const KeyPress& press);
     // Draws the prompt and the field, edits until HandleKey says stop and
     // returns the key code that ended the input.
     virtual unsigned Run();
@@ -109,6 +114,10 @@ protected:
     int FieldWidth(int promptLength) const;
     // Types the first line of a paste into the field; `accept` filters bytes.
     void InsertPaste(bool (*accept)(unsigned char));
+    // Ends the input with `key` as Run's result; returns true.
+    bool End(unsigned key);
+    // Ctrl+W: the blanks before the caret and the word before them go.
+    void DeleteWordBefore();
 
     LineEditorBuffer buffer_;
     Display display_;  // the input field
@@ -122,6 +131,7 @@ private:
     bool fitsMessageField_ = true;   // totalWidth_ follows the message field's width
     std::string prompt_;
     bool hasPrompt_ = false;
+    unsigned endKey_ = 0;  // Run's result
 };
 
 // A field that accepts only the digits 0 to 9; Enter and Esc end the input,
@@ -130,7 +140,7 @@ class LineEditorNumber : public LineEditor {
 public:
     explicit LineEditorNumber(const char* prompt);
 
-    bool HandleKey(unsigned key) override;
+    bool HandleKey(const KeyPress& press) override;
 };
 
 // A single-key question: it ends on Esc or on one of the answer letters
@@ -140,7 +150,7 @@ class LineEditorChoice : public LineEditor {
 public:
     LineEditorChoice(const char* prompt, const char* letters);
 
-    bool HandleKey(unsigned key) override;
+    bool HandleKey(const KeyPress& press) override;
 
 private:
     std::string letters_;  // a copy, so the caller's text need not outlive us

@@ -267,4 +267,48 @@ TEST(CommandHistoryTest, CommandEditOwnUndo)
     EXPECT_EQ(target.text_.IsModified(), 0);
 }
 
+TEST(CommandHistoryTest, ASavePointMakesTheFlagFollowTheTextAsWritten)
+{
+    // A movement (no edit) and a copy-like edit that changes no text sit
+    // among the changes; the amounts are distinct powers of two, so each
+    // value names one state of the text.
+    struct Move : Command {
+        using Command::Command;
+        bool Do() override { return true; }
+        bool Undo() override { return true; }
+    };
+    struct Unchanging : CommandEdit {
+        using CommandEdit::CommandEdit;
+        bool Do() override { return true; }
+        bool ChangesText() const override { return false; }
+    };
+    FakeTarget target;
+    CommandHistory history;
+    ASSERT_TRUE(history.Execute(new AddCommand(target, 1, 1)));
+    ASSERT_TRUE(history.Execute(new Move(target)));
+    ASSERT_TRUE(history.Execute(new AddCommand(target, 2, 2)));
+    ASSERT_TRUE(history.Execute(new AddCommand(target, 3, 4)));
+    ASSERT_TRUE(history.Execute(new Unchanging(target)));
+    ASSERT_TRUE(history.Execute(new AddCommand(target, 4, 8)));
+    ASSERT_TRUE(history.Undo());  // 8 waits in the redo tail
+    target.text_.SetModified(0);  // written now, as 7
+    history.MarkSaved();
+    const int saved = target.value_;
+    ASSERT_EQ(saved, 7);
+
+    auto check = [&](const char* step) {
+        EXPECT_EQ(target.text_.IsModified() != 0, target.value_ != saved) << step << " at " << target.value_;
+    };
+    while (history.Undo())
+        check("undo");
+    EXPECT_EQ(target.value_, 0);
+    while (history.Redo())
+        check("redo");
+    EXPECT_EQ(target.value_, 15);
+    ASSERT_TRUE(history.Undo());
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(target.value_, 7);
+    EXPECT_EQ(target.text_.IsModified(), 0) << "the unchanging edit leaves the text as written";
+}
+
 }  // namespace

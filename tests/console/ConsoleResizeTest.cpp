@@ -43,7 +43,7 @@ TEST_F(ConsoleResizeTest, TheGridKeepsWhatFitsAndTheCursorStaysOnIt) {
     terminal_.PushResize(40, 10);
     // The size is taken when the record is read, the grid follows on request.
     EXPECT_EQ(terminal_.Width(), 80);
-    ASSERT_EQ(GetKey(), KeyResize);
+    ASSERT_EQ(ReadKeyPress().kind, KeyPress::Kind::Resize);
     EXPECT_EQ(terminal_.Width(), 80);
     EXPECT_TRUE(terminal_.UpdateSize());
     EXPECT_FALSE(terminal_.UpdateSize());
@@ -54,7 +54,7 @@ TEST_F(ConsoleResizeTest, TheGridKeepsWhatFitsAndTheCursorStaysOnIt) {
     EXPECT_EQ(terminal_.CursorY(), 9);
 
     terminal_.PushResize(90, 30);
-    ASSERT_EQ(GetKey(), KeyResize);
+    ASSERT_EQ(ReadKeyPress().kind, KeyPress::Kind::Resize);
     EXPECT_TRUE(terminal_.UpdateSize());
     EXPECT_EQ(Trimmed(terminal_.Row(0)), "top-left");
     EXPECT_EQ(Trimmed(terminal_.Row(24)), "");  // gone with the smaller size
@@ -65,7 +65,7 @@ TEST_F(ConsoleResizeTest, AResizeNotAskedForStillChangesTheWindowButIsNotReporte
     KeyboardClose();
     terminal_.PushResize(50, 12);
     terminal_.PushBytes("a");
-    EXPECT_EQ(GetKey(), MakeCharacterKey('a'));
+    EXPECT_EQ(ReadKeyPress().character, U'a');
     EXPECT_TRUE(terminal_.UpdateSize());
     EXPECT_EQ(terminal_.Width(), 50);
 }
@@ -95,7 +95,7 @@ TEST_F(ConsoleResizeTest, ConsoleResizeMeasuresKeepsTheMessageAndCallsTheHook) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         terminal_.PushResize(c.width, c.height);
-        ASSERT_EQ(GetKey(), KeyResize);
+        ASSERT_EQ(ReadKeyPress().kind, KeyPress::Kind::Resize);
         ConsoleResize();
         EXPECT_EQ(ConsoleWidth(), c.width);
         EXPECT_EQ(ConsoleHeight(), c.height);
@@ -131,7 +131,7 @@ TEST_F(ConsoleResizeTest, TheSavedScreenComesBackInWhatFitsAfterAResize) {
         other.WriteCharacters(75, 2, "right", 5);
         BeginScreen();
         other.PushResize(c.width, c.height);
-        ASSERT_EQ(GetKey(), KeyResize);
+        ASSERT_EQ(ReadKeyPress().kind, KeyPress::Kind::Resize);
         ConsoleResize();
         EndScreen();
         EXPECT_EQ(Trimmed(other.Row(1)), "row 1");

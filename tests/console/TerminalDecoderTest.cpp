@@ -22,7 +22,7 @@ constexpr uint32_t ENH = ENHANCED_KEY;
 
 struct Key {
     uint16_t virtualKey;
-    unsigned char character;
+    char32_t character;  // Unicode
     uint32_t state;
 };
 
@@ -30,7 +30,7 @@ std::string Describe(const InputRecord& r) {
     char text[96];
     switch (r.kind) {
     case InputKind::Key:
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, r.character,
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, static_cast<unsigned>(r.character),
                       r.controlKeyState, r.keyDown ? "" : " up");
         return text;
     case InputKind::Paste: return "paste \"" + r.text + "\"";
@@ -127,7 +127,7 @@ TEST(TerminalDecoder, AltAgainstEsc) {
         {"Alt+Up, rxvt", "\x1b\x1b[A", {{VK_UP, 0, ALT | ENH}}},
         {"Alt+Up, xterm", "\x1b[1;3A", {{VK_UP, 0, ALT | ENH}}},
         {"Alt+F5", "\x1b[15;3~", {{VK_F5, 0, ALT}}},
-        {"Alt+e-acute", "\x1b\xc3\xa9", {{0, 0x82, ALT}}},
+        {"Alt+e-acute", "\x1b\xc3\xa9", {{0, 0xE9, ALT}}},
         {"Esc by the kitty protocol", "\x1b[27u", {{VK_ESCAPE, 0x1B, 0}}},
         {"Alt+a by the kitty protocol", "\x1b[97;3u", {{'A', 'a', ALT}}},
     };
@@ -242,20 +242,21 @@ TEST(TerminalDecoder, KeypadAndExtendedForms) {
         {"Shift+Tab, CSI u", "\x1b[9;2u", {{VK_TAB, 0x09, SHIFT}}},
         {"Ctrl+Enter, modifyOtherKeys", "\x1b[27;5;13~", {{VK_RETURN, 0x0D, CTRL}}},
         {"Backspace, CSI u", "\x1b[127u", {{VK_BACK, 0x08, 0}}},
-        {"e-acute, CSI u", "\x1b[233u", {{0, 0x82, 0}}},
+        {"e-acute, CSI u", "\x1b[233u", {{0, 0xE9, 0}}},
         {"key release, kitty", "\x1b[97;1:3u", {}},
     };
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, Utf8IntoTheCodePage) {
+TEST(TerminalDecoder, Utf8AsUnicodeCharacters) {
     static const Case cases[] = {
-        {"e-acute", "\xc3\xa9", {{0, 0x82, 0}}},
-        {"u-umlaut", "\xc3\xbc", {{0, 0x81, 0}}},
-        {"box drawing", "\xe2\x94\x82", {{0, 0xB3, 0}}},
-        {"smiley glyph is byte 1", "\xe2\x98\xba", {{0, 0x01, 0}}},
-        {"euro is not in 437: dropped", "\xe2\x82\xac", {}},
-        {"four-byte character dropped", "\xf0\x9f\x98\x80" "a", {{'A', 'a', 0}}},
+        {"e-acute", "\xc3\xa9", {{0, 0xE9, 0}}},
+        {"u-umlaut", "\xc3\xbc", {{0, 0xFC, 0}}},
+        {"box drawing", "\xe2\x94\x82", {{0, 0x2502, 0}}},
+        {"smiley glyph", "\xe2\x98\xba", {{0, 0x263A, 0}}},
+        {"euro", "\xe2\x82\xac", {{0, 0x20AC, 0}}},
+        {"four-byte character", "\xf0\x9f\x98\x80" "a", {{0, 0x1F600, 0}, {'A', 'a', 0}}},
+        {"surrogate dropped", "\xed\xa0\x80" "a", {{'A', 'a', 0}}},
         {"stray continuation byte dropped", "\xa9" "a", {{'A', 'a', 0}}},
         {"truncated sequence dropped", "\xc3" "a", {{'A', 'a', 0}}},
         {"overlong slash dropped", "\xc0\xaf", {}},
@@ -303,7 +304,7 @@ TEST(TerminalDecoder, SequencesSplitAcrossReads) {
         {"CSI split", {"\x1b[1;", "5C"}, {{VK_RIGHT, 0, CTRL | ENH}}},
         {"ESC then the rest", {"\x1b", "[A"}, {{VK_UP, 0, ENH}}},
         {"ESC then a letter", {"\x1b", "x"}, {{'X', 'x', ALT}}},
-        {"UTF-8 split", {"\xe2\x94", "\x82"}, {{0, 0xB3, 0}}},
+        {"UTF-8 split", {"\xe2\x94", "\x82"}, {{0, 0x2502, 0}}},
         {"byte by byte", {"\x1b", "[", "1", "5", ";", "2", "~"}, {{VK_F5, 0, SHIFT}}},
     };
     const Glyphs glyphs(437);
@@ -331,7 +332,7 @@ TEST(TerminalDecoder, BracketedPasteIsOneEvent) {
     static const PasteCase cases[] = {
         {"line breaks kept as sent", {"\x1b[200~one\r\ntwo\rthree\nfour\x1b[201~"},
          "paste \"one\r\ntwo\rthree\nfour\"; "},
-        {"UTF-8 converted, unknown dropped", {"\x1b[200~\xc3\xa9\xe2\x82\xac!\x1b[201~"}, "paste \"\x82!\"; "},
+        {"UTF-8 kept as it came", {"\x1b[200~\xc3\xa9\xe2\x82\xac!\x1b[201~"}, "paste \"\xc3\xa9\xe2\x82\xac!\"; "},
         {"sequences inside stay text", {"\x1b[200~\x1b[A\t\x1b[201~"}, "paste \"\x1b[A\t\"; "},
         {"split markers and text", {"\x1b[20", "0~ab", "c\x1b[2", "01", "~x"},
          "paste \"abc\"; key vk=58 ch=78 state=000; "},

@@ -248,7 +248,7 @@ TEST_F(EntryE2ETest, SignalsKeepModifiedDocumentsAndLeaveTheTerminalUsable) {
         EXPECT_EQ(Finish(), 128 + c.signal);
         EXPECT_EQ(fs::exists(Path("a.txt!")), c.dumps);
         if (c.dumps) {
-            EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+            EXPECT_EQ(Read("a.txt!"), "Xa\n");
             EXPECT_NE(Read("err").find("dumped"), std::string::npos) << Read("err");
         }
         EXPECT_FALSE(fs::exists(Path("b.txt!")));

@@ -164,7 +164,7 @@ TEST_F(FaultsE2ETest, TooLittleMemoryToOpenAFileIsAMessageAndEditingGoesOn) {
     ASSERT_TRUE(tmux_->WaitFor("more small")) << tmux_->Capture();
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("small.txt"), "more small\r\n");
+    EXPECT_EQ(Read("small.txt"), "more small\n");
     Leave(false);
 }
 
@@ -298,7 +298,7 @@ TEST_F(FaultsE2ETest, TheTerminalGoingAwayDumpsEveryModifiedDocumentAndEndsK) {
         EXPECT_TRUE(WaitUntilGone(pid, 2000)) << "k is still running";
         tmux_.reset();
 
-        EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+        EXPECT_EQ(Read("a.txt!"), "Xa\n");
         EXPECT_EQ(Read("new.txt!"), "N");
         EXPECT_FALSE(fs::exists(Path("b.txt!"))) << "b.txt was not modified";
         EXPECT_EQ(Read("a.txt"), "a\n");

@@ -84,6 +84,28 @@ TEST_F(JourneyMouseTest, AClickInTheBufferListChoosesTheBuffer) {
     EXPECT_EQ(Exit(), 0);
 }
 
+TEST_F(JourneyMouseTest, ADoubleClickInTheFileChooserOpensTheEntry) {
+    Write("a.txt", "alpha\n");
+    Write("notes.txt", "hello notes\n");
+    Start("a.txt");
+    Keys({"M-e"});
+    EXPECT_TRUE(Shows("File: "));
+    Keys({"Tab"});
+    ASSERT_TRUE(Shows("  notes.txt"));
+    int row = -1;
+    for (int y = 1; y < 24 && row < 0; ++y)
+        if (Row(y) == "  notes.txt")
+            row = y;
+    ASSERT_GT(row, 0) << Screen();
+    // One click selects; the bottom line and the header do nothing.
+    Send(Report(0, 4, 24) + Report(0, 4, 24, true) + Report(0, 4, 0) + Report(0, 4, 0, true));
+    Send(Report(0, 4, row) + Report(0, 4, row, true) + Report(0, 4, row) + Report(0, 4, row, true));
+    EXPECT_TRUE(Shows("File: " + Path("notes.txt")));
+    Keys({"Enter"});
+    EXPECT_TRUE(Shows("hello notes"));
+    EXPECT_EQ(Exit(), 0);
+}
+
 TEST_F(JourneyMouseTest, WithTheSettingOffNothingIsAskedAndAStopSwitchesTheModesOff) {
     Write("k.ini", "[Editor Settings]\nMouse=0\n");
     Write("a.txt", "alpha\n");

@@ -91,7 +91,7 @@ TEST_F(SafetyE2ETest, TheDumpReportCountsOnlyTheDumpsThatSucceeded) {
     EXPECT_TRUE(TerminalIsSane());
 
     EXPECT_EQ(Read("a.txt!"), "an earlier dump\n") << "an earlier dump is kept";
-    EXPECT_EQ(Read("a.txt!1"), "Xa\r\n");
+    EXPECT_EQ(Read("a.txt!1"), "Xa\n");
     EXPECT_EQ(ModeOf(Path("a.txt!1")), 0600u) << "the dump is as private as the file";
     const std::string err = Read("err");
     EXPECT_NE(err.find("Dumped '" + Path("a.txt") + "' to '" + Path("a.txt!1") + "'.\n"), std::string::npos) << err;
@@ -124,7 +124,7 @@ TEST_F(SafetyE2ETest, ADumpThatCannotBeWrittenBesideItsFileGoesToTheStateDirecto
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(fs::path(dump).filename().string().rfind("doc.txt-", 0), 0u) << dump;
     std::ifstream in(dump, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Xdoc\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Xdoc\n");
     EXPECT_NE(Read("err").find("to '" + dump + "'"), std::string::npos) << Read("err");
 }
 
@@ -173,7 +173,7 @@ TEST_F(SafetyE2ETest, EverySignalThatWouldEndKDumpsTheModifiedDocumentsAndRestor
         EXPECT_EQ(Finish(), 128 + c.signal);
         EXPECT_TRUE(TerminalIsSane());
         EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
-        EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+        EXPECT_EQ(Read("a.txt!"), "Xa\n");
         EXPECT_EQ(Read("a.txt"), "a\n");
         const std::string summary = c.crash ? "1 of 1 modified documents dumped.\n"
                                             : "Stopped: 1 of 1 modified documents dumped.\n";

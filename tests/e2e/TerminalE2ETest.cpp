@@ -94,7 +94,7 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
         {"Enter", "key vk=0D ch=0D st=000"},  {"KP-", "key vk=6D ch=2D st=000"},
         {"KP+", "key vk=6B ch=2B st=000"},    {"KP*", "key vk=6A ch=2A st=000"},
         {"KPEnter", "key vk=0D ch=0D st=100"}, {"-", "key vk=BD ch=2D st=000"},
-        {"A", "key vk=41 ch=41 st=010"},      {"é", "key vk=00 ch=82 st=000"},
+        {"A", "key vk=41 ch=41 st=010"},      {"é", "key vk=00 ch=E9 st=000"},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -103,10 +103,14 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
         const std::string line = std::to_string(++serial) + ": " + c.record;
         EXPECT_TRUE(tmux.WaitFor(line, 2000)) << tmux.Capture();
     }
-    // A paste is one record, in the code page, never keys.
+    // A paste is one record, in UTF-8 as it came, never keys.
     tmux.Paste("one\ntwo \xc3\xa9\xe2\x82\xac");
-    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": paste 9: 6F 6E 65 0D 74 77 6F 20 82", 2000))
+    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": paste 13: 6F 6E 65 0D 74 77 6F 20 C3 A9 E2 82 AC", 2000))
         << tmux.Capture();
+    // Mouse reports, once asked for, are records of their own.
+    tmux.SendLiteral("\x1b[<0;3;4M\x1b[<0;3;4m");
+    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": mouse 0 button 0 at 2,3 st=000", 2000)) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitFor(std::to_string(++serial) + ": mouse 1 button 0 at 2,3 st=000", 2000)) << tmux.Capture();
 
     tmux.SendKeys({"q"});
     ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Capture();
@@ -114,6 +118,7 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
     EXPECT_EQ("0", tmux.Display("#{alternate_on}"));
     EXPECT_EQ("0", tmux.Display("#{keypad_flag}"));
     EXPECT_EQ("1", tmux.Display("#{cursor_flag}"));
+    EXPECT_EQ("0 0 0", tmux.Display("#{mouse_button_flag} #{mouse_sgr_flag} #{mouse_any_flag}"));
     const std::string screen = tmux.Capture();
     EXPECT_EQ(0u, screen.find("BEFORE-MARK\nprobe done\nEXIT=0")) << screen;
     EXPECT_EQ(std::string::npos, tmux.Display("#{pane_title}").find("probe"));
@@ -142,6 +147,7 @@ TEST_F(TerminalE2E, TerminateSignalRestoresTheTerminal) {
     ASSERT_TRUE(tmux.WaitFor("EXIT=143")) << tmux.Capture();
     EXPECT_EQ("0", tmux.Display("#{alternate_on}"));
     EXPECT_EQ("0", tmux.Display("#{keypad_flag}"));
+    EXPECT_EQ("0 0 0", tmux.Display("#{mouse_button_flag} #{mouse_sgr_flag} #{mouse_any_flag}"));
     EXPECT_NE(std::string::npos, tmux.Capture().find("BEFORE-MARK"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ReadFile(directory_ + "/before"), ReadFile(directory_ + "/after"));
@@ -158,11 +164,13 @@ TEST_F(TerminalE2E, AbnormalEndsRestoreTheTerminal) {
         Tmux tmux(Command());
         ASSERT_TRUE(tmux.Started());
         ASSERT_TRUE(tmux.WaitFor("K-PROBE")) << tmux.Capture();
+        EXPECT_EQ("1 1", tmux.Display("#{mouse_button_flag} #{mouse_sgr_flag}"));
         tmux.SendKeys({c.key});
         ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
         EXPECT_EQ(std::string::npos, tmux.Capture().find("EXIT=0"));
         EXPECT_EQ("0", tmux.Display("#{alternate_on}"));
         EXPECT_EQ("0", tmux.Display("#{keypad_flag}"));
+        EXPECT_EQ("0 0 0", tmux.Display("#{mouse_button_flag} #{mouse_sgr_flag} #{mouse_any_flag}"));
         EXPECT_NE(std::string::npos, tmux.Capture().find("BEFORE-MARK"));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(ReadFile(directory_ + "/before"), ReadFile(directory_ + "/after"));

@@ -1,6 +1,8 @@
 // What each key code does, with undo on and off.
 #include <gtest/gtest.h>
 
+#include "editor/CommandTable.h"
+
 #include "EditorFixture.h"
 
 namespace editortest {
@@ -95,8 +97,9 @@ TEST_F(DispatchTest, DirectChangesEmptyTheHistory) {
 TEST_F(DispatchTest, KeysWithoutAnActionChangeNothingAndKeepTheHistory) {
     Start({{"a.txt", "text"}});
     Type("x");
-    for (CommandCode code : {CommandCode::Unused1, CommandCode::Unused71, CommandCode::Unused72,
-                             CommandCode::Escape, CommandCode::ShiftTab}) {
+    // Numbers no command has (the keys of Alt+A, Alt+Z and Ctrl+Z once had them).
+    for (CommandCode code : {static_cast<CommandCode>(1), static_cast<CommandCode>(71),
+                             static_cast<CommandCode>(72), CommandCode::Escape, CommandCode::ShiftTab}) {
         SCOPED_TRACE(static_cast<int>(code));
         EXPECT_EQ(Key(code), 0);
         EXPECT_EQ(CurrentText(), "xtext");
@@ -152,7 +155,7 @@ TEST_F(DispatchTest, HomeAndEndRepeatedReachTheWindowEdgeAndThenTheTextEdge) {
     }
 }
 
-TEST_F(DispatchTest, ReadOnlyBuffersRefuseEveryEditSilently) {
+TEST_F(DispatchTest, ReadOnlyBuffersRefuseEveryEditAndSaySo) {
     for (bool undo : {true, false}) {
         SCOPED_TRACE(undo ? "undo on" : "undo off");
         WriteIni(undo ? "" : "[Editor Settings]\nUndo Available=0\n");
@@ -161,16 +164,24 @@ TEST_F(DispatchTest, ReadOnlyBuffersRefuseEveryEditSilently) {
         editor_->GetCurrentBuffer().Activate(true);
         editor_->ShowMessage("before");
         Type("x");
+        EXPECT_EQ(Message(), "Buffer is read-only.");
         for (CommandCode code : {CommandCode::NewLine, CommandCode::Backspace, CommandCode::Delete,
-                                 CommandCode::Tab, CommandCode::DeleteLine, CommandCode::DeleteToEndOfLine,
-                                 CommandCode::CutToScrap, CommandCode::PasteScrap}) {
+                                 CommandCode::Tab, CommandCode::ShiftTab, CommandCode::DeleteLine,
+                                 CommandCode::DeleteToEndOfLine, CommandCode::CutToScrap, CommandCode::PasteScrap,
+                                 CommandCode::WindowsCut, CommandCode::WindowsPaste, CommandCode::PasteFromClipboard,
+                                 CommandCode::Translate, CommandCode::TranslateAgain, CommandCode::InsertFile,
+                                 CommandCode::WriteBuffer}) {
+            SCOPED_TRACE(FindCommand(code)->name);
+            editor_->ShowMessage("before");
             Key(code);
+            EXPECT_EQ(Message(), "Buffer is read-only.");
         }
         EXPECT_EQ(CurrentText(), "one\ntwo");
         EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
-        EXPECT_EQ(Message(), "before");
+        editor_->ShowMessage("before");
         Key(CommandCode::CursorRight);
         EXPECT_EQ(Position(), "0:1") << "moving is allowed";
+        EXPECT_EQ(Message(), "before");
         editor_->SetSaveSettings(false);
     }
 }
@@ -233,9 +244,10 @@ TEST_F(DispatchTest, TheHelpBufferIsReadOnlyOpenedOnceAndClosedWithEscape) {
     Key(CommandCode::Help);
     EXPECT_EQ(editor_->BufferCount(), 4);
     EXPECT_STREQ(editor_->GetCurrentBuffer().GetText().GetName(), "<help>");
-    EXPECT_EQ(Row(0), "Help text");
+    EXPECT_EQ(Row(0).rfind("KEYS IN FORCE", 0), 0u);
+    EXPECT_EQ(HelpFileText(), "Help text");
     Type("x");
-    EXPECT_EQ(CurrentText(), "Help text");
+    EXPECT_EQ(HelpFileText(), "Help text");
     Key(CommandCode::NextBuffer);
     Key(CommandCode::Help);
     EXPECT_EQ(editor_->BufferCount(), 4) << "no second help buffer";

@@ -23,7 +23,7 @@ protected:
         event.state = state;
         event.milliseconds = milliseconds;
         terminal_.PushInput(InputRecord::Mouse(event));
-        unsigned key = editor_->GetKeyboard().GetKey();
+        unsigned key = editor_->ReadKey();
         EXPECT_EQ(key, KeyMouse);
         return editor_->Dispatch(key);
     }
@@ -147,6 +147,25 @@ TEST_F(MouseTest, ADragMarksTheSameBlockAsAltMThereAndAMove) {
         Key(CommandCode::CopyToScrap);
         EXPECT_EQ(ScrapText(), scrap);
     }
+}
+
+TEST_F(MouseTest, TheBlockIsDrawnAsTheDragGoes) {
+    Start({{"a.txt", "first line\nsecond\n"}});
+    auto blockCells = [this](int y) {
+        std::string cells;
+        for (uint16_t attribute : terminal_.RowAttributes(y)) {
+            cells += attribute == BlockAttributeValue() ? '#' : '.';
+        }
+        return cells.substr(0, 12);
+    };
+    Mouse(MouseAction::Press, 2, 0);
+    Mouse(MouseAction::Drag, 7, 0);
+    EXPECT_EQ(blockCells(0), "..######....");
+    Mouse(MouseAction::Drag, 3, 0);
+    EXPECT_EQ(blockCells(0), "..##........") << "the block shrinks back with the pointer";
+    Mouse(MouseAction::Drag, 1, 1);
+    EXPECT_EQ(blockCells(0), "..##########");
+    EXPECT_EQ(blockCells(1), "##..........");
 }
 
 TEST_F(MouseTest, UndoTakesADragBackAsAMoveAndAMark) {
@@ -322,7 +341,7 @@ TEST_F(MouseTest, AResizeEndsTheDrag) {
     Mouse(MouseAction::Press, 0, 0);
     Mouse(MouseAction::Drag, 2, 1);
     terminal_.PushResize(60, 20);
-    editor_->Dispatch(editor_->GetKeyboard().GetKey());
+    editor_->Dispatch(editor_->ReadKey());
     Mouse(MouseAction::Drag, 4, 2);
     EXPECT_EQ(Position(), "1:2");
     Key(CommandCode::CopyToScrap);

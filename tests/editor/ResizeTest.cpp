@@ -104,8 +104,8 @@ protected:
     // A resize read by the main loop.
     void Resize(int width, int height) {
         probe_.PushResize(width, height);
-        unsigned key = GetKey();
-        ASSERT_EQ(key, KeyResize);
+        ASSERT_EQ(ReadKeyPress().kind, KeyPress::Kind::Resize);
+        const unsigned key = KeyResize;
         if (editor_ != nullptr) {
             editor_->Dispatch(key);
         } else {

@@ -31,7 +31,7 @@ std::string Describe(const InputRecord& r) {
     char text[160];
     switch (r.kind) {
     case InputKind::Key:
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X st=%03X", r.virtualKey, r.character, r.controlKeyState);
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X st=%03X", r.virtualKey, static_cast<unsigned>(r.character), r.controlKeyState);
         return text;
     case InputKind::Paste: {
         std::string line = "paste " + std::to_string(r.text.size()) + ":";

@@ -15,8 +15,11 @@
 #include "console/HeadlessTerminal.h"
 #include "console/KeyDecoder.h"
 #include "console/Keyboard.h"
+#include "editor/KeyReading.h"
 
 namespace {
+
+using keyreading::GetKey;
 
 class LinuxConsoleKeysTest : public ::testing::Test {
 protected:
@@ -63,8 +66,14 @@ struct Case {
 };
 
 constexpr unsigned Command(CommandCode code) { return static_cast<unsigned>(code); }
+// A key that does nothing.
+constexpr unsigned Nothing = KeyStop;
 
 void Check(const std::vector<unsigned>& seen, unsigned wanted) {
+    if (wanted == Nothing) {
+        EXPECT_TRUE(seen.empty());
+        return;
+    }
     ASSERT_EQ(seen.size(), 1u) << "one key code";
     EXPECT_EQ(seen[0], wanted);
 }
@@ -100,9 +109,9 @@ TEST_F(LinuxConsoleKeysTest, KeysOfTheKeyTable) {
         {"Ctrl+X", "\x18", Command(CommandCode::WindowsCut)},
         {"Ctrl+C", "\x03", Command(CommandCode::WindowsCopy)},
         {"Ctrl+V", "\x16", Command(CommandCode::WindowsPaste)},
-        {"Ctrl+Z", "\x1a", Command(CommandCode::Unused72)},
+        {"Ctrl+Z", "\x1a", Nothing},
         // Alt sends ESC before the key.
-        {"Alt+A", "\x1b" "a", Command(CommandCode::Unused1)},
+        {"Alt+A", "\x1b" "a", Nothing},
         {"Alt+B", "\x1b" "b", Command(CommandCode::BufferList)},
         {"Alt+C", "\x1b" "c", Command(CommandCode::MarkColumns)},
         {"Alt+D", "\x1b" "d", Command(CommandCode::DeleteLine)},
@@ -122,12 +131,12 @@ TEST_F(LinuxConsoleKeysTest, KeysOfTheKeyTable) {
         {"Alt+V", "\x1b" "v", Command(CommandCode::ShowVersion)},
         {"Alt+W", "\x1b" "w", Command(CommandCode::WriteBuffer)},
         {"Alt+X", "\x1b" "x", Command(CommandCode::Exit)},
-        {"Alt+Z", "\x1b" "z", Command(CommandCode::Unused71)},
+        {"Alt+Z", "\x1b" "z", Nothing},
         {"Alt+minus", "\x1b-", Command(CommandCode::PreviousBuffer)},
         // Characters; the keypad's digits in application mode type digits.
         {"minus of the main keyboard", "-", MakeCharacterKey('-')},
         {"keypad 7", "\x1bOw", MakeCharacterKey('7')},
-        {"e acute", "\xc3\xa9", MakeCharacterKey(0x82)},
+        {"e acute", "\xc3\xa9", MakeCharacterKey(U'\u00e9')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -1,5 +1,3 @@
-#include "console/KeyTable.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,8 +7,15 @@
 #include "console/HeadlessTerminal.h"
 #include "console/Keyboard.h"
 #include "console/VirtualKeys.h"
+#include "editor/CommandTable.h"
+#include "editor/KeyBindings.h"
+#include "editor/KeyReading.h"
 
 namespace {
+
+using keyreading::GetKey;
+using keyreading::ReadKeyEvent;
+constexpr unsigned KeyEventStop = keyreading::EventStop;
 
 // Installs a headless terminal for one test and removes it afterwards.
 class KeyboardTest : public ::testing::Test {
@@ -26,30 +31,23 @@ constexpr unsigned Command(unsigned command) { return command; }
 
 TEST(KeyTableShape, RowsKeysAndCommands) {
     std::set<std::pair<int, int>> keys;
-    std::set<int> commands;
-    int keyless = 0;
-    for (int row = 0; row < KeyTableRows; ++row) {
-        const KeyTableRow& entry = KeyTable[row];
-        SCOPED_TRACE(row);
-        commands.insert(entry.command);
-        if (entry.low == 0 && entry.virtualKey == 0) {
-            ++keyless;
-            continue;
-        }
+    std::set<CommandCode> commands;
+    for (const KeyBinding& row : DefaultKeyBindings) {
+        SCOPED_TRACE(KeyName({row.modifier, row.key}));
         // A key bound twice would make its second row unreachable.
-        EXPECT_TRUE(keys.insert({entry.low, entry.virtualKey}).second);
+        EXPECT_TRUE(keys.insert({row.modifier, row.key}).second);
+        EXPECT_NE(FindCommand(row.command), nullptr);
+        commands.insert(row.command);
     }
-    EXPECT_EQ(keyless, 19);
-    EXPECT_EQ(keys.size(), 60u);
-    EXPECT_EQ(commands.size(), CommandCount);
-    EXPECT_EQ(*commands.rbegin(), 75);
+    EXPECT_EQ(keys.size(), 57u);
+    // Every command but typing has a key; three have two.
+    EXPECT_EQ(commands.size(), CommandTable().size() - 1);
 
-    // The first row catches the null code, so no keyless command can be found.
-    EXPECT_EQ(LookupKey(0, 0), 0u);
-    EXPECT_EQ(LookupKey(0x12, 'J'), 76u);
-    EXPECT_EQ(LookupKey(0x10, VK_DOWN), 76u);
-    EXPECT_EQ(LookupKey(0x12, 'A'), 1u);
-    EXPECT_EQ(LookupKey(0x11, 'V'), 75u);
+    const KeyBindings bindings;
+    EXPECT_EQ(bindings.Find({Key::Alt, 'J'}), std::nullopt);
+    EXPECT_EQ(bindings.Find({Key::Shift, Key::Down}), std::nullopt);
+    EXPECT_EQ(bindings.Find({Key::Alt, 'A'}), std::nullopt);
+    EXPECT_EQ(bindings.Find({Key::Ctrl, 'V'}), CommandCode::WindowsPaste);
 }
 
 // How each key of the table arrives, as xterm and tmux send it while k runs
@@ -63,7 +61,7 @@ struct ByteCase {
 };
 
 const ByteCase byteCases[] = {
-    {"Alt+A", "\x1b" "a", 0x4112, 1},
+    {"Alt+A", "\x1b" "a", 0x4112, KeyStop},
     {"Alt+B", "\x1b" "b", 0x4212, 2},
     {"Alt+C", "\x1b" "c", 0x4312, 4},
     {"Alt+D", "\x1b" "d", 0x4412, 6},
@@ -83,7 +81,7 @@ const ByteCase byteCases[] = {
     {"Alt+V", "\x1b" "v", 0x5612, 28},
     {"Alt+W", "\x1b" "w", 0x5712, 29},
     {"Alt+X", "\x1b" "x", 0x5812, 31},
-    {"Alt+Z", "\x1b" "z", 0x5A12, 71},
+    {"Alt+Z", "\x1b" "z", 0x5A12, KeyStop},
     {"Alt+Shift+X", "\x1b" "X", 0x5812, 31},
     {"Ctrl+Alt+X", "\x1b\x18", 0x5812, 31},
     {"Ctrl+Y", "\x19", 0x5911, 33},
@@ -135,7 +133,7 @@ const ByteCase byteCases[] = {
     {"Ins", "\x1b[2~", 0x2D00, 68},
     {"Ctrl+Ins", "\x1b[2;5~", 0x2D11, 69},
     {"Shift+Ins", "\x1b[2;2~", 0x2D10, 70},
-    {"Ctrl+Z", "\x1a", 0x5A11, 72},
+    {"Ctrl+Z", "\x1a", 0x5A11, KeyStop},
     {"Ctrl+X", "\x18", 0x5811, 73},
     {"Ctrl+C", "\x03", 0x4311, 74},
     {"Ctrl+V", "\x16", 0x5611, 75},
@@ -233,9 +231,9 @@ TEST_F(KeyboardTest, EventEncodingFollowsTheOrderOfTests) {
         {"keypad Down, NumLock off", InputRecord::Key(VK_DOWN, 0), 0x2800, 58},
         {"keypad minus", InputRecord::Key(VK_SUBTRACT, '-', NUMLOCK_ON), 0x6D2D, 66},
         {"main minus", InputRecord::Key(VK_OEM_MINUS, '-'), 0xBD2D, Character('-')},
-        {"national character", InputRecord::Key(VK_OEM_7, 0x84), 0xDE84, MakeCharacterKey(0x84)},
-        {"byte 255", InputRecord::Key(0, 0xFF), 0x00FF, MakeCharacterKey(0xFF)},
-        {"null code", InputRecord::Key(0, 0), 0x0000, 0},
+        {"national character", InputRecord::Key(VK_OEM_7, U'\u00e4'), 0xDEE4, MakeCharacterKey(U'\u00e4')},
+        {"character beyond Latin-1", InputRecord::Key(0, U'\u2588'), 0x00FF, MakeCharacterKey(U'\u2588')},
+        {"no key and no character", InputRecord::Key(0, 0), 0x0000, KeyStop},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,16 +262,29 @@ TEST_F(KeyboardTest, CharactersFromUtf8) {
         unsigned key;
     };
     static const Case cases[] = {
-        {"\xc3\xa9", MakeCharacterKey(0x82)},      // é in code page 437
-        {"\xc3\x84", MakeCharacterKey(0x8E)},      // Ä
-        {"\xe2\x96\x88", MakeCharacterKey(0xDB)},  // full block
-        {"\xe2\x82\xac", KeyStop},                 // the euro sign has no byte in 437: dropped
+        {"\xc3\xa9", MakeCharacterKey(U'\u00e9')},  // é
+        {"\xc3\x84", MakeCharacterKey(U'\u00c4')},  // Ä
+        {"\xe2\x96\x88", MakeCharacterKey(U'\u2588')},  // full block
+        {"\xe2\x82\xac", MakeCharacterKey(U'\u20ac')},  // the euro sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         terminal_.PushBytes(c.bytes);
         EXPECT_EQ(GetKey(), c.key);
     }
+}
+
+TEST_F(KeyboardTest, TypedAndPastedTextInTheConsoleCodePage) {
+    EXPECT_EQ(TypedCharacterText(U'a'), "a");
+    EXPECT_EQ(TypedCharacterText(U'\u00e9'), "\x82");
+    EXPECT_EQ(TypedCharacterText(U'\u2588'), "\xdb");
+    EXPECT_EQ(TypedCharacterText(U'\u20ac'), "");  // code page 437 has no euro sign
+    EXPECT_EQ(PastedText("caf\xc3\xa9 \xe2\x82\xac" "5"), "caf\x82 5");
+
+    // A paste arrives in UTF-8 and is handed over in the code page.
+    terminal_.PushBytes("\x1b[200~\xc3\xa9t\xc3\xa9\x1b[201~");
+    EXPECT_EQ(GetKey(), KeyPaste);
+    EXPECT_EQ(TakePastedText(), "\x82t\x82");
 }
 
 TEST_F(KeyboardTest, PasteResizeAndStopAreReportedAsSpecialCodes) {
@@ -285,7 +296,7 @@ TEST_F(KeyboardTest, PasteResizeAndStopAreReportedAsSpecialCodes) {
 
     const unsigned paste = GetKey();
     EXPECT_EQ(paste, KeyPaste);
-    EXPECT_GE(KeyCommand(paste), CommandCode::NoCommand);
+    EXPECT_GE(static_cast<unsigned>(KeyCommand(paste)), CommandCount);
     const std::string text = TakePastedText();
     EXPECT_NE(text.find("first line"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
@@ -299,7 +310,7 @@ TEST_F(KeyboardTest, PasteResizeAndStopAreReportedAsSpecialCodes) {
     EXPECT_EQ(GetKey(), KeyStop);
     EXPECT_EQ(GetKey(), KeyStop);
     Keyboard keyboard;
-    EXPECT_EQ(keyboard.GetKey(), KeyStop);
+    EXPECT_EQ(keyboard.ReadKey().kind, KeyPress::Kind::Stop);
 }
 
 TEST(KeyboardWithoutTerminal, ReportsStop) {
