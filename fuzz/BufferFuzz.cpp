@@ -1,8 +1,9 @@
 // A text read with Buffer::Read (from a regular file or from a pipe, in one
-// or two reads), then changed by a run of random edits. A plain model of the
-// lines (their bytes and whether each is terminated) follows every step and
-// the buffer must agree with it after each one; copies, searches and a write
-// followed by a fresh read must agree as well.
+// or two reads), then changed by a run of random edits. Written straight
+// after the read, the text must be the bytes read. A plain model of the lines
+// (their bytes and their line ends) follows every step and the buffer must
+// agree with it after each one; copies, searches and a write followed by a
+// fresh read must agree as well.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ namespace {
 
 struct Line {
     std::string text;
-    bool terminated = false;
+    int lineEnd = LineEndNone;
 };
 using Model = std::vector<Line>;
 
@@ -43,29 +44,45 @@ void Check(const Buffer& buffer, const Model& model, const char* step) {
     }
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         const Paragraph& p = buffer.GetParagraph(i);
-        if (TextOf(p) != model[i].text || (p.GetLineEnd() != 0) != model[i].terminated) {
+        if (TextOf(p) != model[i].text || p.GetLineEnd() != model[i].lineEnd) {
             std::fprintf(stderr, "after %s: line %u differs\n", step, i);
             Fail("line differs");
         }
     }
 }
 
-// Appends bytes as AppendText and Read do: each LF ends the last line and
-// starts a new one. AppendText gives an empty text its first line even for
-// no bytes at all; Read only when something was read.
-void ModelAppend(Model& model, const std::string& bytes, bool ensureLine = false) {
+// Appends bytes as AppendText (`read` false) and Read do: each LF ends the
+// last line and starts a new one; Read takes a CR right before the LF into
+// the line end, AppendText keeps it as text. AppendText gives an empty text
+// its first line even for no bytes at all; Read only when something was read.
+void ModelAppend(Model& model, const std::string& bytes, bool read, bool ensureLine = false) {
     if (ensureLine && model.empty())
         model.push_back({});
     for (char c : bytes) {
         if (model.empty())
             model.push_back({});
         if (c == '\n') {
-            model.back().terminated = true;
+            Line& last = model.back();
+            last.lineEnd = LineEndLF;
+            if (read && !last.text.empty() && last.text.back() == '\r') {
+                last.text.pop_back();
+                last.lineEnd = LineEndCRLF;
+            }
             model.push_back({});
         } else {
             model.back().text += c;
         }
     }
+}
+
+// The line end a split gives the first half: the first terminated line's,
+// else the default.
+int ModelNewLineEnd(const Model& model, int defaultLineEnd) {
+    for (const Line& line : model) {
+        if (line.lineEnd != LineEndNone)
+            return line.lineEnd;
+    }
+    return defaultLineEnd;
 }
 
 // The text's size, which the edits keep small: inserting a text into itself
@@ -75,11 +92,6 @@ size_t SizeOf(const Model& model) {
     for (const Line& line : model)
         size += line.text.size() + 1;
     return size;
-}
-
-std::string WithoutCarriageReturns(std::string text) {
-    std::erase(text, '\r');
-    return text;
 }
 
 // A descriptor from which `bytes` can be read: a regular file in memory, or
@@ -117,8 +129,10 @@ std::string Serialized(const Model& model) {
     std::string out;
     for (const Line& line : model) {
         out += line.text;
-        if (line.terminated)
+        if (line.lineEnd == LineEndCRLF)
             out += "\r\n";
+        else if (line.lineEnd == LineEndLF)
+            out += "\n";
     }
     return out;
 }
@@ -168,17 +182,17 @@ bool ModelFind(const Model& model, const std::string& pattern, uint32_t line, ui
     return false;
 }
 
-// A byte for the text: never a line break, which only AppendText and Read
-// bring in.
+// A byte for the text: never a line feed, which only AppendText and Read
+// bring in; a CR is an ordinary character.
 char TextByte(FuzzedDataProvider& input) {
     char c = input.ConsumeIntegral<char>();
-    return c == '\n' || c == '\r' ? 'x' : c;
+    return c == '\n' ? 'x' : c;
 }
 
 std::string TextBytes(FuzzedDataProvider& input, size_t max) {
     std::string text = input.ConsumeRandomLengthString(max);
     for (char& c : text) {
-        if (c == '\n' || c == '\r')
+        if (c == '\n')
             c = 'y';
     }
     return text;
@@ -191,13 +205,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool pipeSource = input.ConsumeBool();
     const std::string file = input.ConsumeRandomLengthString(2048);
 
+    const int defaultLineEnd = input.ConsumeBool() ? LineEndCRLF : LineEndLF;
+
     Buffer buffer;
+    buffer.SetDefaultLineEnd(defaultLineEnd);
     Model model;
     ReadInto(buffer, file, pipeSource);
-    ModelAppend(model, WithoutCarriageReturns(file));
+    ModelAppend(model, file, true);
     Check(buffer, model, "Read");
-    if ((buffer.IsModified() != 0) != !WithoutCarriageReturns(file).empty())
+    if ((buffer.IsModified() != 0) != !file.empty())
         Fail("the modified flag after Read");
+    if (Written(buffer) != file)
+        Fail("Read then Write changed the bytes");
 
     for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) {
         const uint32_t count = static_cast<uint32_t>(model.size());
@@ -239,10 +258,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (count == 0)
                 break;
             uint32_t index = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            const int lineEnd = ModelNewLineEnd(model, defaultLineEnd);
             buffer.SplitParagraph(line, index);
-            Line tail{model[line].text.substr(index), model[line].terminated};
+            Line tail{model[line].text.substr(index), model[line].lineEnd};
             model[line].text.resize(index);
-            model[line].terminated = true;
+            model[line].lineEnd = lineEnd;
             model.insert(model.begin() + line + 1, tail);
             break;
         }
@@ -252,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             buffer.JoinParagraph(line);
             model[line].text += model[line + 1].text;
-            model[line].terminated = model[line + 1].terminated;
+            model[line].lineEnd = model[line + 1].lineEnd;
             model.erase(model.begin() + line + 1);
             break;
         }
@@ -271,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Paragraph fresh;
                 fresh.SetText("new", 3);
                 buffer.InsertParagraph(fresh, at);
-                model.insert(model.begin() + at, Line{"new", false});
+                model.insert(model.begin() + at, Line{"new", LineEndNone});
             } else {
                 buffer.InsertParagraph(buffer.GetParagraph(line), at);
                 model.insert(model.begin() + at, Line(model[line]));
@@ -290,9 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 8: {  // AppendText, line breaks included
             name = "AppendText";
             std::string text = input.ConsumeRandomLengthString(64);
-            std::erase(text, '\r');
             buffer.AppendText(text.data(), static_cast<uint32_t>(text.size()));
-            ModelAppend(model, text, true);
+            ModelAppend(model, text, false, true);
             break;
         }
         case 9: {  // InsertBuffer: a piece of the same text or of a new one
@@ -304,9 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Model sourceModel;
             if (input.ConsumeBool()) {
                 std::string text = input.ConsumeRandomLengthString(32);
-                std::erase(text, '\r');
                 source.AppendText(text.data(), static_cast<uint32_t>(text.size()));
-                ModelAppend(sourceModel, text, true);
+                ModelAppend(sourceModel, text, false, true);
             }
             const bool self = sourceModel.empty() && input.ConsumeBool() && SizeOf(model) < 8192;
             if (self)
@@ -318,11 +336,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Model result(model.begin(), model.begin() + line);
             Model inserted = sourceModel;
             inserted.front().text = old.text.substr(0, index) + inserted.front().text;
-            if (inserted.back().terminated) {
-                inserted.push_back(Line{old.text.substr(index), old.terminated});
+            if (inserted.back().lineEnd != LineEndNone) {
+                inserted.push_back(Line{old.text.substr(index), old.lineEnd});
             } else {
                 inserted.back().text += old.text.substr(index);
-                inserted.back().terminated = old.terminated;
+                inserted.back().lineEnd = old.lineEnd;
             }
             result.insert(result.end(), inserted.begin(), inserted.end());
             result.insert(result.end(), model.begin() + line + 1, model.end());
@@ -364,7 +382,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             name = "Read";
             std::string more = input.ConsumeRandomLengthString(256);
             ReadInto(buffer, more, input.ConsumeBool());
-            ModelAppend(model, WithoutCarriageReturns(more));
+            ModelAppend(model, more, true);
             break;
         }
         case 13: {  // Copies and assignments, self-assignment included
@@ -391,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Buffer again;
             ReadInto(again, written, input.ConsumeBool());
             Model reread;
-            ModelAppend(reread, WithoutCarriageReturns(written));
+            ModelAppend(reread, written, true);
             Check(again, reread, "reading back what was written");
             break;
         }

@@ -159,6 +159,7 @@ bool CommandDeleteChar::Do()
     // may be a NUL of the text.
     if (target_.GetCursor().IsBufferEnd())
         return false;
+    joinedLineEnd_ = target_.GetCursor().GetParagraph().GetLineEnd();
     filled_ = view.DeleteChar(deleted_, true);
     Cursor& cursor = target_.GetCursor();
     deletedLine_ = cursor.GetLine();
@@ -174,6 +175,9 @@ bool CommandDeleteChar::Undo()
         CommandPlace p;
         p.Take(view);
         AsInsertion(view, [&] { view.NewLine(true); });
+        // The break comes back as the very line end that went, not as the
+        // text's style.
+        target_.GetText().GetParagraph(deletedLine_).SetLineEnd(joinedLineEnd_);
         p.Restore(view);
         BackspaceJoining(view, filled_);
     } else {

@@ -76,6 +76,7 @@ public:
 private:
     CommandPlace place_;          // view position taken by Do
     char deleted_ = 0;            // LF for a join
+    int joinedLineEnd_ = 0;       // the line end a join took away
     uint32_t filled_ = 0;         // fill characters added to reach the view column
     uint32_t deletedLine_ = 0;    // where the character was (the caret may
     uint32_t deletedColumn_ = 0;  // stand inside a tab or below the text)

@@ -136,7 +136,7 @@ void Editor::ShowBufferList() {
         // places Enter chooses from.
         Paragraph entry;
         entry.SetText(line.data(), static_cast<uint32_t>(line.size()));
-        entry.SetLineEnd(LineEndRead);
+        entry.SetLineEnd(LineEndLF);
         text.AppendParagraph(entry);
     }
     text.AppendParagraph(Paragraph());

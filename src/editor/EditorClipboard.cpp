@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/Glyphs.h"
+#include "editor/KeyHelp.h"
 #include "editor/Editor.h"
 
 #include "console/Terminal.h"
@@ -99,16 +100,18 @@ bool Editor::PasteFromClipboard() {
     pasted.SetConvert(scrap_.GetConvert());
     try {
         std::string text = Glyphs(settings_.consoleCodePage_).FromUtf8(*utf8);
-        // The text ends at a zero byte, as clipboard text does; carriage
-        // returns are dropped and each line feed ends a line.
+        // The text ends at a zero byte, as clipboard text does; each line
+        // feed ends a line, with the CR before it if there is one. Any other
+        // CR is a character of its line. The lines take the line ends of the
+        // text they are pasted into.
         size_t end = text.find('\0');
         if (end != std::string::npos) {
             text.resize(end);
         }
         size_t kept = 0;
-        for (char c : text) {
-            if (c != '\r') {
-                text[kept++] = c;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') {
+                text[kept++] = text[i];
             }
         }
         text.resize(kept);
@@ -160,6 +163,15 @@ void Editor::ShowHelp() {
             return;
         }
         Buffer& text = GetEditorBuffer(help).GetText();
+        // The keys in force come first, then the help file's text.
+        const std::vector<std::string> lines = KeyHelpLines(keyBindings_);
+        for (uint32_t i = 0; i < lines.size(); ++i) {
+            Paragraph line;
+            line.SetText(lines[i].data(), static_cast<uint32_t>(lines[i].size()));
+            line.SetLineEnd(text.GetNewLineEnd());
+            text.InsertParagraph(line, i);
+        }
+        text.SetModified(0);
         text.SetName("<help>");
         GetEditorBuffer(help).SetReadOnly(true);
     }

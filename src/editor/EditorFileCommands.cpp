@@ -213,6 +213,8 @@ void Editor::InsertFile() {
         uint32_t width = last.GetLineWidth(count - 1);
         Cursor& cursor = buffer.GetCursor();
         uint32_t startIndex = cursor.GetIndex();
+        // The inserted lines end as the text's own lines do.
+        file->SetLineEnds(buffer.GetText().GetNewLineEnd());
         cursor.InsertBuffer(*file);
         if (count > 1) {
             view.MoveTo(line + count - 1, width);

@@ -114,6 +114,15 @@ bool NumberInRange(const std::string& text, long long low, long long high)
     return number >= low && number <= high;
 }
 
+// "LF" or "CRLF" in any case; anything else reads as LF.
+int ParseLineEnds(const std::string& text)
+{
+    std::string upper;
+    for (char c : text)
+        upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    return upper == "CRLF" ? LineEndCRLF : LineEndLF;
+}
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -144,6 +153,7 @@ void Settings::Reset()
     translateString_.clear();
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
+    lineEnds_ = LineEndLF;
     familiarKeys_ = false;
     keyBindings_.clear();
 }
@@ -178,6 +188,8 @@ void Settings::Load(const std::string& path)
     ReadBool(ini, EditorSettings, "Mouse", mouse_);
     ReadInt(ini, "Console Code Page", consoleCodePage_);
     ReadInt(ini, "File Code Page", fileCodePage_);
+    if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
+        lineEnds_ = ParseLineEnds(*lineEnds);
     ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
     keyBindings_ = ini.GetSection("Key Bindings");
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/Paragraph.h"
+
 class SessionEditor;
 
 class Settings {
@@ -76,6 +78,7 @@ public:
     std::string helpFile_;         // default: the program's directory and "k.hlp"
     int consoleCodePage_ = 437;    // the 8-bit page text is held in
     int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
+    int lineEnds_ = LineEndLF;     // "Line Ends", for texts that have no line end yet
     bool familiarKeys_ = false;    // "Familiar Keys": the keys most terminal editors share
     // The entries of the section "Key Bindings", in file order: key name and
     // command name.

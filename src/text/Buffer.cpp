@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,18 +48,14 @@ uint32_t SlabSize(size_t slab)
     return slab >= 11 ? LargestSlab : FirstSlab << slab;
 }
 
-// The number of line feeds in data[0..size); sets `carriageReturns` when
-// the bytes hold a CR as well, so that one pass serves both questions.
-size_t CountLineFeeds(const char* data, size_t size, bool& carriageReturns)
+// The number of line feeds in data[0..size).
+size_t CountLineFeeds(const char* data, size_t size)
 {
     size_t count = 0;
     size_t i = 0;
-    bool cr = false;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i crs = _mm_set1_epi8('\r');
     const __m128i zero = _mm_setzero_si128();
-    __m128i seen = zero;
     while (size - i >= 16) {
         // Byte counters may take 255 steps before they are added up.
         size_t steps = (size - i) / 16;
@@ -68,19 +65,14 @@ size_t CountLineFeeds(const char* data, size_t size, bool& carriageReturns)
         for (size_t s = 0; s < steps; ++s, i += 16) {
             __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
             sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
-            seen = _mm_or_si128(seen, _mm_cmpeq_epi8(bytes, crs));
         }
         __m128i total = _mm_sad_epu8(sums, zero);
         count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
                  static_cast<size_t>(_mm_extract_epi16(total, 4));
     }
-    cr = _mm_movemask_epi8(seen) != 0;
 #endif
-    for (; i < size; ++i) {
+    for (; i < size; ++i)
         count += data[i] == '\n';
-        cr = cr || data[i] == '\r';
-    }
-    carriageReturns = cr;
     return count;
 }
 
@@ -106,26 +98,6 @@ void ForEachLineFeed(const char* data, size_t size, Found found)
         if (data[i] == '\n')
             found(i);
     }
-}
-
-// Removes every CR from data[0..size) in place; returns the bytes left.
-size_t DropCarriageReturns(char* data, size_t size)
-{
-    char* cr = static_cast<char*>(std::memchr(data, '\r', size));
-    if (cr == nullptr)
-        return size;
-    char* out = cr;
-    const char* end = data + size;
-    for (const char* in = cr + 1; in < end;) {
-        const char* next = static_cast<const char*>(std::memchr(in, '\r', end - in));
-        const char* runEnd = next != nullptr ? next : end;
-        std::memmove(out, in, runEnd - in);
-        out += runEnd - in;
-        if (next == nullptr)
-            break;
-        in = next + 1;
-    }
-    return static_cast<size_t>(out - data);
 }
 
 }  // namespace
@@ -170,6 +142,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     name_ = std::exchange(other.name_, nullptr);
     modified_ = std::exchange(other.modified_, 0);
     convert_ = std::exchange(other.convert_, false);
+    defaultLineEnd_ = std::exchange(other.defaultLineEnd_, LineEndLF);
     slabs_ = std::move(other.slabs_);
     other.slabs_.clear();
     freeList_ = std::exchange(other.freeList_, nullptr);
@@ -206,6 +179,7 @@ void Buffer::CopyFrom(const Buffer& other)
     }
     modified_ = other.modified_;
     convert_ = other.convert_;
+    defaultLineEnd_ = other.defaultLineEnd_;
 }
 
 void Buffer::ReleaseAll()
@@ -381,7 +355,7 @@ void Buffer::AppendChar(char c)
         if (count_ == 0)
             AppendParagraph(Paragraph());
         if (c == '\n') {
-            lines_[count_ - 1]->SetLineEnd(LineEndRead);
+            lines_[count_ - 1]->SetLineEnd(LineEndLF);
             AppendParagraph(Paragraph());
         } else {
             lines_[count_ - 1]->AppendChar(c);
@@ -457,10 +431,11 @@ void Buffer::SplitParagraph(uint32_t line, uint32_t index)
             throw;
         throw MemoryException("Buffer::SplitParagraph");
     }
+    const int lineEnd = GetNewLineEnd();
     if (index < head.GetLength())
         head.DeleteText(index, head.GetLength() - index);
     tail->SetLineEnd(head.GetLineEnd());
-    head.SetLineEnd(LineEndSplit);
+    head.SetLineEnd(lineEnd);
     Place(tail, line + 1);
     modified_ = 1;
 }
@@ -534,6 +509,31 @@ void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
     if (source.lines_[n - 1]->GetLineEnd() == LineEndNone)
         JoinParagraph(line + n);
     JoinParagraph(line);
+}
+
+void Buffer::SetDefaultLineEnd(int lineEnd)
+{
+    defaultLineEnd_ = lineEnd == LineEndCRLF ? LineEndCRLF : LineEndLF;
+}
+
+int Buffer::GetNewLineEnd() const
+{
+    // Only the last line of a text is unterminated, as a rule: this stops
+    // at the first or the second line.
+    for (uint32_t i = 0; i < count_; ++i) {
+        int lineEnd = lines_[i]->GetLineEnd();
+        if (lineEnd != LineEndNone)
+            return lineEnd;
+    }
+    return defaultLineEnd_;
+}
+
+void Buffer::SetLineEnds(int lineEnd)
+{
+    for (uint32_t i = 0; i < count_; ++i) {
+        if (lines_[i]->GetLineEnd() != LineEndNone)
+            lines_[i]->SetLineEnd(lineEnd);
+    }
 }
 
 const char* Buffer::GetName() const
@@ -621,10 +621,22 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             readBlocks_.back().size = keep;
     };
     auto finishLine = [&](size_t end, bool terminated) {
+        // A CR right before the line feed is the line end's, not the line's.
+        int lineEnd = LineEndLF;
+        if (terminated && end > lineStart && block[end - 1] == '\r') {
+            --end;
+            lineEnd = LineEndCRLF;
+        }
         uint32_t length = static_cast<uint32_t>(end - lineStart);
         if (end - lineStart > UINT32_MAX)
             throw MemoryException("Paragraph::InsertText");
         if (appendToTarget) {
+            // The line feed may complete a CR that ended the text before.
+            uint32_t had = target->GetLength();
+            if (terminated && length == 0 && lineEnd == LineEndLF && target->GetChar(had - 1) == '\r') {
+                target->DeleteText(had - 1, 1);
+                lineEnd = LineEndCRLF;
+            }
             if (length > 0)
                 target->AppendText(block + lineStart, length);
             appendToTarget = false;
@@ -632,7 +644,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             target->Borrow(block + lineStart, length);
         }
         if (terminated) {
-            target->lineEnd_ = LineEndRead;
+            target->lineEnd_ = static_cast<uint32_t>(lineEnd);
             Grow("Buffer::InsertParagraph");
             target = NewParagraph("Buffer::InsertParagraph");
             lines_[count_++] = target;  // the new last line
@@ -684,18 +696,6 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         if (n == 0)
             break;
         char* data = block + used;
-        // Carriage returns go before conversion, line feeds are found after
-        // it, as when the bytes are taken one at a time. Without conversion
-        // one pass counts the line feeds and looks for CRs.
-        bool carriageReturns = true;
-        size_t lineFeeds = convert_ ? 0 : CountLineFeeds(data, n, carriageReturns);
-        if (carriageReturns) {
-            n = DropCarriageReturns(data, n);
-            if (!convert_)
-                lineFeeds = CountLineFeeds(data, n, carriageReturns);
-        }
-        if (n == 0)
-            continue;
         if (target == nullptr) {
             anything = true;
             if (count_ == 0) {
@@ -708,10 +708,11 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             }
             firstLine = count_ - 1;
         }
-        if (convert_) {
+        // Line feeds and the CRs before them are found after conversion, as
+        // when the bytes are taken one at a time.
+        if (convert_)
             AnsiToOem(data, static_cast<uint32_t>(n));
-            lineFeeds = CountLineFeeds(data, n, carriageReturns);
-        }
+        size_t lineFeeds = CountLineFeeds(data, n);
         // Room for every line this piece ends, taken at once.
         if (lineFeeds > 0) {
             if (lineFeeds >= UINT32_MAX - count_)
@@ -730,11 +731,16 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
                 // block, and the next line's record comes from the room
                 // reserved above.
                 uint32_t length = static_cast<uint32_t>(end - lineStart);
+                uint32_t lineEnd = LineEndLF;
+                if (length > 0 && block[end - 1] == '\r') {
+                    --length;
+                    lineEnd = LineEndCRLF;
+                }
                 if (length > 0) {
                     target->text_ = block + lineStart;
                     target->length_ = length;
                 }
-                target->lineEnd_ = LineEndRead;
+                target->lineEnd_ = lineEnd;
                 void* slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
                 K_UNPOISON(slot, sizeof(Paragraph));
                 target = new (slot) Paragraph();
@@ -810,6 +816,68 @@ Buffer::DumpResult Buffer::Dump()
         result.error = ENOMEM;
     }
     return result;
+}
+
+namespace {
+
+bool WriteWhole(int fd, const char* data, size_t size) noexcept
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
+{
+    const char* name = name_ != nullptr ? name_ : "";
+    size_t length = std::strlen(name);
+    if (length + 8 > size)
+        return false;
+    struct stat original;
+    mode_t mode = length > 0 && stat(name, &original) == 0 ? (original.st_mode & 0777) : 0600;
+    int fd = -1;
+    for (int number = 0; number < 1000 && fd < 0; ++number) {
+        std::memcpy(file, name, length);
+        size_t at = length;
+        file[at++] = '!';
+        if (number > 0) {
+            char digits[4];
+            int count = 0;
+            for (int n = number; n > 0; n /= 10)
+                digits[count++] = static_cast<char>('0' + n % 10);
+            while (count > 0)
+                file[at++] = digits[--count];
+        }
+        file[at] = '\0';
+        fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    fchmod(fd, mode);
+    bool ok = true;
+    for (uint32_t i = 0; i < count_ && ok; ++i) {
+        const Paragraph& line = *lines_[i];
+        // The line's own end, as Paragraph::Write puts it.
+        ok = WriteWhole(fd, line.text_, line.length_) &&
+             (line.lineEnd_ == LineEndNone || WriteWhole(fd, line.lineEnd_ == LineEndCRLF ? "\r\n" : "\n",
+                                                         line.lineEnd_ == LineEndCRLF ? 2 : 1));
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok)
+        unlink(file);
+    return ok;
 }
 
 bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward,

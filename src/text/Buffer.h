@@ -4,9 +4,14 @@
 // holds the text of every editor buffer, the scrap, the prompt line's one
 // line and the texts that undo records keep, and it reads and writes files.
 //
-// Each newline of a text ends a paragraph and marks it terminated; the text
-// after the last newline, possibly empty, is the last, unterminated
-// paragraph. A fresh buffer has no paragraphs at all.
+// Each newline of a text ends a paragraph and marks it terminated, with LF or
+// CR LF as it was read; the text after the last newline, possibly empty, is
+// the last, unterminated paragraph. A fresh buffer has no paragraphs at all.
+//
+// Line-end style. A line the editor makes (a split, a line filled in below
+// the text, a pasted or inserted line) takes the text's own style: the
+// terminator of its first terminated line, or the buffer's default line end
+// while it has none (see GetNewLineEnd).
 //
 // Lifetime of paragraph references. Every paragraph lives at a fixed address
 // from its insertion until it is deleted: the line array holds pointers, and
@@ -38,10 +43,11 @@ class OutputStream;
 
 class Buffer {
 public:
-    // Empty: no lines, no name, not modified, conversion off.
+    // Empty: no lines, no name, not modified, conversion off, default line
+    // end LF.
     Buffer();
     // A deep copy: every line owns a copy of its bytes; the name, count,
-    // modified and convert flags are taken over. MemoryException
+    // modified and convert flags and the default line end are taken over. MemoryException
     // "Buffer::Buffer" (nothing leaked).
     Buffer(const Buffer& other);
     // Takes over everything; paragraph references stay valid and now belong
@@ -63,8 +69,8 @@ public:
     // Does not touch the modified flag.
     virtual void SetChar(char c, uint32_t line, uint32_t index);
     virtual void InsertChar(char c, uint32_t line, uint32_t index);
-    // Appends to the text; LF ends the last line (line end 3) and starts a
-    // new one.
+    // Appends to the text; LF ends the last line (LineEndLF) and starts a
+    // new one. CR is an ordinary character here.
     virtual void AppendChar(char c);
     // Removes one character of the line; never joins lines.
     virtual void DeleteChar(uint32_t line, uint32_t index);
@@ -83,15 +89,17 @@ public:
     virtual void AppendParagraph(const Paragraph& paragraph);
     virtual void DeleteParagraph(uint32_t index);
     // Breaks the line before `index`: the tail (possibly empty) becomes the
-    // next line and takes the old line end; the line becomes terminated (1).
+    // next line and takes the old line end; the line becomes terminated with
+    // GetNewLineEnd.
     virtual void SplitParagraph(uint32_t line, uint32_t index);
     // Appends the next line to this one; this line takes its line end.
     virtual void JoinParagraph(uint32_t line);
-    // Appends bytes to the text, each LF ending a line.
+    // Appends bytes to the text, each LF ending a line (LineEndLF).
     virtual void AppendText(const char* text, uint32_t length);
     // Inserts a copy of the whole of `source` (at least one line) at
     // (line, index); the rest of the old line follows the inserted text on
     // the same line, or on a line of its own when the source ends terminated.
+    // The source's line ends are copied as they are.
     virtual void InsertBuffer(const Buffer& source, uint32_t line, uint32_t index);
     // The name, or null when there is none.
     virtual const char* GetName() const;
@@ -101,9 +109,11 @@ public:
     // Writes every line (through the conversion table when convert is on)
     // and flushes the stream. FileException "Paragraph::Write".
     virtual void Write(OutputStream& stream);
-    // Appends the stream's text: CR dropped everywhere, LF ends a line,
-    // bytes converted when convert is on; modified = 1 when anything was
-    // read. FileException "Buffer::Read" when the stream went bad (what was
+    // Appends the stream's text: LF ends a line, a CR directly before it
+    // belongs to the line end (LineEndCRLF), every other CR is a character of
+    // its line; bytes converted when convert is on; modified = 1 when
+    // anything was read. Written back unchanged, the bytes come out as they
+    // were read. FileException "Buffer::Read" when the stream went bad (what was
     // read stays appended).
     virtual void Read(InputStream& stream);
     // What an emergency dump did: whether the whole text reached the file,
@@ -118,6 +128,12 @@ public:
     // file not on disk. A write that fails removes the partial file. Prints
     // nothing and never raises.
     virtual DumpResult Dump();
+    // Dump for a crash signal's handler: only system calls, no allocation
+    // and no stream. Takes the first free of "<name>!", "<name>!1", ... beside
+    // the document (no state directory: its name would have to be made),
+    // with the same bits; `file` (of `size` bytes) gets the name. True when
+    // the whole text was written; a partial file is removed.
+    bool DumpInSignal(char* file, size_t size) const noexcept;
     // Searches from (line, start) forward to the end or backward to the
     // start; no wrap-around, no match across lines.
     virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,
@@ -129,6 +145,17 @@ public:
 
     // Entries allocated in the line array.
     uint32_t GetCapacity() const { return capacity_; }
+
+    // The line end for a text that has no terminated line yet (LineEndLF or
+    // LineEndCRLF; anything else is taken as LineEndLF).
+    void SetDefaultLineEnd(int lineEnd);
+    int GetDefaultLineEnd() const { return defaultLineEnd_; }
+    // The line end a line made by the editor takes: that of the first
+    // terminated line, else the default line end.
+    int GetNewLineEnd() const;
+    // Gives every terminated line the line end `lineEnd` (LineEndLF or
+    // LineEndCRLF); unterminated lines stay so.
+    void SetLineEnds(int lineEnd);
 
 private:
     // A fresh, empty paragraph from the slabs; MemoryException `operation`.
@@ -156,6 +183,7 @@ private:
     char* name_ = nullptr;
     int modified_ = 0;
     bool convert_ = false;
+    int defaultLineEnd_ = LineEndLF;
 
     // Paragraph slabs: raw storage for records, reused through a free list
     // threaded through the free records' text pointers.

@@ -327,7 +327,7 @@ uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t posi
     uint64_t needed = static_cast<uint64_t>(length_) + count;
     if (needed > capacity_) {
         if (needed > MaxCapacity)
-            throw MemoryException("Paragraph::InsertText");
+            throw LineTooLongException("Paragraph::InsertText");
         uint32_t size = static_cast<uint32_t>(needed);
         if (IsBorrowed()) {
             char* block = static_cast<char*>(std::malloc(size));
@@ -369,10 +369,10 @@ uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count)
 
 void Paragraph::SetLineEnd(int lineEnd)
 {
-    if (lineEnd == LineEndNone || lineEnd == LineEndSplit || lineEnd == LineEndRead)
+    if (lineEnd == LineEndNone || lineEnd == LineEndLF || lineEnd == LineEndCRLF)
         lineEnd_ = static_cast<uint32_t>(lineEnd);
     else
-        lineEnd_ = LineEndSplit;
+        lineEnd_ = LineEndLF;
 }
 
 void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last) const
@@ -468,10 +468,10 @@ void Paragraph::Write(OutputStream& stream, bool convert) const
     } else if (length_ > 0) {
         stream.Write(text_, length_);
     }
-    if (lineEnd_ != LineEndNone) {
+    if (lineEnd_ == LineEndCRLF)
         stream.Put('\r');
+    if (lineEnd_ != LineEndNone)
         stream.Put('\n');
-    }
     if (stream.IsBad())
         throw FileException("Paragraph::Write");
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A Paragraph is one line of text: a run of 8-bit characters in the console's
-// code page plus a line-end marker that says whether the line is terminated.
-// The terminator itself is never stored; CR LF is produced on output.
+// code page plus a line-end marker that says whether the line is terminated
+// and by which terminator (LF or CR LF). The terminator itself is never
+// stored; Write produces it from the marker. A CR that is not part of a CR LF
+// is an ordinary character of the line.
 //
 // This header also holds the two process-wide character tables that convert
 // between the console's code page and the file code page, and the byte
@@ -40,12 +42,13 @@ int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitiv
 // filling a large block. Only advice; smaller blocks are left alone.
 void PrepareLargeBlock(void* start, size_t bytes);
 
-// Line-end markers. Only "zero or not" carries meaning; the two non-zero
-// values record where the terminator came from and are carried along.
+// Line-end markers: zero for an unterminated line, otherwise the terminator
+// the line is written with. They are carried along unchanged when lines are
+// copied, split and joined, so that a file comes back as it was read.
 enum : int {
-    LineEndNone = 0,   // unterminated: the last line, or a fresh line
-    LineEndSplit = 1,  // terminated by a split or by block copying
-    LineEndRead = 3,   // terminated by a newline read or appended
+    LineEndNone = 0,  // unterminated: the last line, or a fresh line
+    LineEndLF = 1,    // terminated by LF
+    LineEndCRLF = 3,  // terminated by CR LF
 };
 
 // Storage: exact fit. Text storage grows only when an insertion or a
@@ -95,7 +98,8 @@ public:
     // Removes `count` bytes at `position`; returns the new length.
     uint32_t DeleteText(uint32_t position, uint32_t count);
     int GetLineEnd() const { return lineEnd_; }
-    // Any non-zero value other than 1 and 3 is kept as 1.
+    // Any non-zero value other than LineEndLF and LineEndCRLF is kept as
+    // LineEndLF.
     void SetLineEnd(int lineEnd);
     // Makes `destination` hold a copy of bytes first..last inclusive, line end
     // 0 (last = first - 1 gives an empty line).
@@ -108,8 +112,9 @@ public:
     // Replaces every further occurrence of `pattern` by `replacement`.
     void ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
                     uint32_t start, bool forward, bool caseSensitive);
-    // Writes the line (bytes through OemToAnsi when `convert`) and CR LF when
-    // terminated. FileException "Paragraph::Write" when the stream is bad.
+    // Writes the line (bytes through OemToAnsi when `convert`) and its
+    // terminator, LF or CR LF, unconverted. FileException
+    // "Paragraph::Write" when the stream is bad.
     void Write(OutputStream& stream, bool convert) const;
 
     // The bytes owned; 0 for a line kept in a read block.

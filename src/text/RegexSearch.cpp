@@ -46,6 +46,42 @@ const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b
     return static_cast<const char*>(second ? second : first);
 }
 
+// The plain characters a pattern begins with, when every match must begin
+// with them: none after an alternation anywhere (its other branch need not),
+// and a character that a quantifier follows is left out. Caseless, only
+// ASCII letters whose other case is ASCII and other ASCII characters count.
+std::string LiteralPrefix(const std::string& pattern, bool caseSensitive) {
+    if (pattern.find('|') != std::string::npos)
+        return std::string();
+    static const char special[] = "\\^$.|?*+()[]{}";
+    size_t end = 0;
+    while (end < pattern.size() && std::strchr(special, pattern[end]) == nullptr && pattern[end] != '\0') {
+        unsigned char c = static_cast<unsigned char>(pattern[end]);
+        if (!caseSensitive && (c >= 0x80 || (c | 0x20) == 'k' || (c | 0x20) == 's'))
+            break;
+        ++end;
+    }
+    if (end < pattern.size() && std::strchr("?*{", pattern[end]) != nullptr && end > 0) {
+        // The quantifier belongs to the last character, a whole UTF-8 one.
+        --end;
+        while (end > 0 && (static_cast<unsigned char>(pattern[end]) & 0xC0) == 0x80)
+            --end;
+    }
+    return pattern.substr(0, end);
+}
+
+bool SameText(const char* text, const std::string& prefix, bool caseSensitive) {
+    if (caseSensitive)
+        return std::memcmp(text, prefix.data(), prefix.size()) == 0;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        unsigned char a = static_cast<unsigned char>(text[i]);
+        unsigned char b = static_cast<unsigned char>(prefix[i]);
+        if (a != b && !(IsAsciiLetter(a) && (a ^ 0x20) == b))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RegexSearch::RegexSearch() = default;
@@ -67,6 +103,7 @@ void RegexSearch::Free() {
     code_ = nullptr;
     jit_ = false;
     hasFilter_ = false;
+    prefix_.clear();
     pattern_.clear();
 }
 
@@ -115,8 +152,12 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
     uint32_t type = 0;
     uint32_t unit = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_FIRSTCODETYPE, &type);
-    filterIsFirst_ = type == 1;
-    if (filterIsFirst_) {
+    // An anchored pattern (\G) must be tried at the start given: the filter
+    // may only tell whether the line can match at all.
+    uint32_t all = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_ALLOPTIONS, &all);
+    filterIsFirst_ = type == 1 && (all & PCRE2_ANCHORED) == 0;
+    if (type == 1) {
         pcre2_pattern_info(code_, PCRE2_INFO_FIRSTCODEUNIT, &unit);
     } else {
         pcre2_pattern_info(code_, PCRE2_INFO_LASTCODETYPE, &type);
@@ -126,12 +167,21 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
     hasFilter_ = type == 1;
     filter_ = static_cast<unsigned char>(unit);
     filterOther_ = filter_;
-    if (hasFilter_ && !caseSensitive) {
+    // An option set inside the pattern, (?i) say, may make any part of it
+    // caseless.
+    if (hasFilter_ && (!caseSensitive || pattern.find("(?") != std::string::npos)) {
         uint32_t lower = unit | 0x20;
         if (unit >= 0x80 || lower == 'k' || lower == 's')
             hasFilter_ = false;
         else if (IsAsciiLetter(unit))
             filterOther_ = static_cast<unsigned char>(unit ^ 0x20);
+    }
+    prefix_ = LiteralPrefix(pattern, caseSensitive);
+    if (prefix_.size() < 2) {
+        prefix_.clear();
+    } else {
+        filter_ = static_cast<unsigned char>(prefix_[0]);
+        filterOther_ = !caseSensitive && IsAsciiLetter(filter_) ? filter_ ^ 0x20 : filter_;
     }
     return true;
 }
@@ -139,7 +189,23 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
 RegexSearch::Result RegexSearch::Match(const char* subject, size_t length, size_t start) {
     if (!code_ || start > length)
         return Result::NotFound;
-    if (hasFilter_) {
+    if (!prefix_.empty()) {
+        if (length - start < prefix_.size())
+            return Result::NotFound;
+        const char* last = subject + (length - prefix_.size());  // the last place it could begin
+        const char* at = subject + start;
+        for (;;) {
+            at = FindEither(at, static_cast<size_t>(last - at) + 1, filter_, filterOther_);
+            if (!at)
+                return Result::NotFound;
+            if (SameText(at, prefix_, caseSensitive_))
+                break;
+            if (at == last)
+                return Result::NotFound;
+            ++at;
+        }
+        start = static_cast<size_t>(at - subject);
+    } else if (hasFilter_) {
         const char* at = FindEither(subject + start, length - start, filter_, filterOther_);
         if (!at)
             return Result::NotFound;
@@ -201,7 +267,10 @@ size_t RegexSearch::MatchStart() const {
 }
 
 size_t RegexSearch::MatchEnd() const {
-    return pcre2_get_ovector_pointer(matchData_)[1];
+    // \K could report an end before the start; the library refuses it where
+    // that can happen, and a match is never taken as running backwards.
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData_);
+    return vector[1] < vector[0] ? vector[0] : vector[1];
 }
 
 void RegexSearch::AppendGroup(uint32_t number, const char* subject, std::string& out) const {

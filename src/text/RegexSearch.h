@@ -91,6 +91,10 @@ private:
     // differs): lines without it are passed over without running the matcher.
     bool hasFilter_ = false;
     bool filterIsFirst_ = false;  // every match begins with that byte
+    // Plain text every match begins with (two bytes or more; ASCII letters
+    // other than k and s in either case when caseless): the matcher starts
+    // at its first occurrence, found as fast as plain search finds text.
+    std::string prefix_;
     unsigned char filter_ = 0;
     unsigned char filterOther_ = 0;
     std::string stopReason_;

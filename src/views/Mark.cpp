@@ -205,7 +205,7 @@ void Mark::CopyLinePart(Paragraph& paragraph, uint32_t line) const
         return;
     Buffer& text = *view_->GetBuffer();
     if (line >= text.GetCount()) {
-        paragraph.SetLineEnd(1);
+        paragraph.SetLineEnd(text.GetNewLineEnd());
         return;
     }
     Cursor cursor = MakeCursor(*view_, text, line);

@@ -68,26 +68,31 @@ void RemoveBlock(View& view, Mark& mark)
     view.UpdateStatus();
 }
 
-// Gives scrap lines a line end for the time of a paste and takes it away
-// again afterwards: pasting does not change the scrap.
+// Gives scrap lines the line ends of the text they are pasted into for the
+// time of a paste and gives them their own back afterwards: pasting does not
+// change the scrap.
 class TemporaryLineEnds {
 public:
-    explicit TemporaryLineEnds(Buffer& scrap) : scrap_(scrap) {}
+    // Every terminated line of the scrap takes `lineEnd`, the text's style.
+    TemporaryLineEnds(Buffer& scrap, int lineEnd) : scrap_(scrap), lineEnd_(lineEnd)
+    {
+        for (uint32_t line = 0; line < scrap_.GetCount(); ++line) {
+            if (scrap_.GetParagraph(line).GetLineEnd() != LineEndNone)
+                Set(line);
+        }
+    }
     TemporaryLineEnds(const TemporaryLineEnds&) = delete;
     TemporaryLineEnds& operator=(const TemporaryLineEnds&) = delete;
     ~TemporaryLineEnds()
     {
-        for (uint32_t line : lines_)
-            scrap_.GetParagraph(line).SetLineEnd(LineEndNone);
+        for (const Saved& saved : saved_)
+            scrap_.GetParagraph(saved.line).SetLineEnd(saved.lineEnd);
     }
 
     void Terminate(uint32_t line)
     {
-        Paragraph& paragraph = scrap_.GetParagraph(line);
-        if (paragraph.GetLineEnd() != LineEndNone)
-            return;
-        lines_.push_back(line);
-        paragraph.SetLineEnd(LineEndSplit);
+        if (scrap_.GetParagraph(line).GetLineEnd() == LineEndNone)
+            Set(line);
     }
 
     // A block copied from the text's unterminated last line down into the
@@ -101,8 +106,23 @@ public:
     }
 
 private:
+    struct Saved {
+        uint32_t line;
+        int lineEnd;
+    };
+
+    void Set(uint32_t line)
+    {
+        Paragraph& paragraph = scrap_.GetParagraph(line);
+        if (paragraph.GetLineEnd() == lineEnd_)
+            return;
+        saved_.push_back(Saved{line, paragraph.GetLineEnd()});
+        paragraph.SetLineEnd(lineEnd_);
+    }
+
     Buffer& scrap_;
-    std::vector<uint32_t> lines_;
+    int lineEnd_;
+    std::vector<Saved> saved_;
 };
 
 }  // namespace
@@ -178,7 +198,7 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         count = FillToCursor();
         uint32_t line = 0, column = 0;
         GetPosition(line, column);
-        TemporaryLineEnds lineEnds(scrap);
+        TemporaryLineEnds lineEnds(scrap, buffer_->GetNewLineEnd());
         lineEnds.TerminateInnerLines();
         uint32_t startIndex = cursor_->GetIndex();
         cursor_->InsertBuffer(scrap);
@@ -197,7 +217,7 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         count = AddLinesToCursor();
         uint32_t line = 0, column = 0;
         GetPosition(line, column);
-        TemporaryLineEnds lineEnds(scrap);
+        TemporaryLineEnds lineEnds(scrap, buffer_->GetNewLineEnd());
         lineEnds.TerminateInnerLines();
         // A line scrap taken from the text's last line carries no line end.
         // Inserted as it is, that line would be glued to the front of the
@@ -283,8 +303,9 @@ bool View::WriteMark(const std::string& fileName)
         // A column block's rows carry no line ends where they end inside
         // their lines; written as they are, the rows would run together.
         uint32_t count = block->GetCount();
+        const int lineEnd = buffer_->GetNewLineEnd();
         for (uint32_t line = 0; line < count; ++line)
-            block->GetParagraph(line).SetLineEnd(line + 1 < count ? LineEndSplit : LineEndNone);
+            block->GetParagraph(line).SetLineEnd(line + 1 < count ? lineEnd : LineEndNone);
     }
     SaveOutcome outcome;
     bool written = WriteBufferToFile(*block, fileName, &outcome);

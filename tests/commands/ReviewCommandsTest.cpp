@@ -187,7 +187,7 @@ TEST_F(ReviewCommandsTest, BlocksReachingBelowTheTextUndoExactly)
                 s.MoveTo(c.toLine, c.toColumn);
                 ASSERT_TRUE(cut ? Cut(s) : s.Run<CommandDeleteBlock>(s.GetMark()));
                 ASSERT_TRUE(s.Undo());
-                EXPECT_EQ(commandtest::WrittenBytes(s.GetText()), "ab\r\ncd");
+                EXPECT_EQ(commandtest::WrittenBytes(s.GetText()), "ab\ncd");
                 EXPECT_FALSE(s.Modified());
                 EXPECT_TRUE(s.GetView().HasMark());
             }

@@ -232,9 +232,9 @@ TEST_F(EntryE2ETest, AnInvalidTabWidthIsReportedOnStandardError) {
 TEST_F(EntryE2ETest, SignalsKeepModifiedDocumentsAndLeaveTheTerminalUsable) {
     struct Case {
         int signal;
-        bool dumps;  // a hangup or terminate keeps the work; a crash only restores
+        bool dumps;  // a hangup, a terminate and a crash all keep the work
     };
-    static const Case cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGSEGV, false}};
+    static const Case cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGSEGV, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         Write("a.txt", "a\n");
@@ -248,7 +248,7 @@ TEST_F(EntryE2ETest, SignalsKeepModifiedDocumentsAndLeaveTheTerminalUsable) {
         EXPECT_EQ(Finish(), 128 + c.signal);
         EXPECT_EQ(fs::exists(Path("a.txt!")), c.dumps);
         if (c.dumps) {
-            EXPECT_EQ(Read("a.txt!"), "Xa\r\n");
+            EXPECT_EQ(Read("a.txt!"), "Xa\n");
             EXPECT_NE(Read("err").find("dumped"), std::string::npos) << Read("err");
         }
         EXPECT_FALSE(fs::exists(Path("b.txt!")));

@@ -48,13 +48,13 @@ protected:
     std::unique_ptr<Tmux> tmux_;
 };
 
-TEST_F(FileCommandsE2ETest, WrittenFilesEndTheirLinesWithCrLf) {
+TEST_F(FileCommandsE2ETest, WrittenFilesKeepTheirLineEndsNewOnesTakeLf) {
     Write("a.txt", "first\nsecond");
     Start("a.txt new.txt");
     tmux_->SendLiteral("X");
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("a.txt"), "Xfirst\r\nsecond");
+    EXPECT_EQ(Read("a.txt"), "Xfirst\nsecond");
 
     // The second document names a file that does not exist yet.
     tmux_->SendKeys({"M-n"});
@@ -64,7 +64,7 @@ TEST_F(FileCommandsE2ETest, WrittenFilesEndTheirLinesWithCrLf) {
     tmux_->SendLiteral("two");
     tmux_->SendKeys({"Enter", "M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("new.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(Read("new.txt"), "one\ntwo\n");
     Leave(false);
 }
 

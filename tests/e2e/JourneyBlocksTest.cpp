@@ -87,14 +87,14 @@ TEST_P(JourneyBlocksTest, MarkCopyCutPasteDeleteShiftAndWrite) {
     Type("part.txt");
     Keys({"Enter"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("part.txt"), "two onethreetwo\r\ne sixfiv\r\n");
+    EXPECT_EQ(Read("part.txt"), "two onethreetwo\ne sixfiv\n");
     EXPECT_EQ(Read("doc.txt"), "one two three\nfour five six\nseven eight\nnine\n");
     // The document itself is still modified.
     Keys({"M-f"});
     EXPECT_TRUE(Says(Path("doc.txt") + "*"));
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("doc.txt"), "two onethreetwo\r\ne sixfiv\r\nseven eight\r\nnine\r\n");
+    EXPECT_EQ(Read("doc.txt"), "two onethreetwo\ne sixfiv\nseven eight\nnine\n");
     EXPECT_EQ(Exit('y'), 0);
     EXPECT_EQ(Read("other.txt"), "other\n");
 }
@@ -119,7 +119,7 @@ TEST_P(JourneyBlocksTest, WindowsStyleScrapKeys) {
     EXPECT_TRUE(At(3, 1));
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("doc.txt"), "gammaalpha\r\nalpha beta\r\n");
+    EXPECT_EQ(Read("doc.txt"), "gammaalpha\nalpha beta\n");
     EXPECT_EQ(Exit(), 0);
 
     // Without the setting the three keys change nothing.
@@ -130,7 +130,7 @@ TEST_P(JourneyBlocksTest, WindowsStyleScrapKeys) {
     EXPECT_EQ(Row(0), "gammaalpha");
     EXPECT_EQ(Row(1), "alpha beta");
     EXPECT_EQ(Exit(), 0);
-    EXPECT_EQ(Read("doc.txt"), "gammaalpha\r\nalpha beta\r\n");
+    EXPECT_EQ(Read("doc.txt"), "gammaalpha\nalpha beta\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Journey, JourneyBlocksTest, ::testing::ValuesIn(terms), TermName);

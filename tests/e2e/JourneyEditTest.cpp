@@ -90,7 +90,7 @@ TEST_P(JourneyEditTest, EditAndSave) {
 
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("a.txt"), "J[ello,\r\n    next   xast\r\n\r\nend");
+    EXPECT_EQ(Read("a.txt"), "J[ello,\n    next   xast\n\nend");
     EXPECT_EQ(Exit(), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_P(JourneyEditTest, EnterSplitsWithTheIndentOrMovesInOverwriteMode) {
     EXPECT_TRUE(Shows("\nnextZ"));
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("i.txt"), "    foo \r\n    bar\r\nnextZ\r\n");
+    EXPECT_EQ(Read("i.txt"), "    foo \n    bar\nnextZ\n");
     EXPECT_EQ(Exit(), 0);
 }
 

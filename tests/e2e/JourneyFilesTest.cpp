@@ -93,7 +93,7 @@ TEST_F(JourneyFilesTest, AroundTheRingTheListAndClosing) {
     EXPECT_TRUE(Shows("Buffer has not been saved.  Save [yn]? "));
     Type("y");
     EXPECT_TRUE(Says(Path("a.txt")));
-    EXPECT_EQ(Read("c.txt"), "Ycharlie\r\n");
+    EXPECT_EQ(Read("c.txt"), "Ycharlie\n");
     Keys({"M-n"});
     EXPECT_TRUE(Says("No other buffers."));
     Keys({"C-_"});
@@ -125,16 +125,16 @@ TEST_F(JourneyFilesTest, TheExitQuestionAndEachAnswer) {
     Type("+");
     EXPECT_TRUE(Shows("3+charlie"));
     EXPECT_EQ(Exit('w'), 0);
-    EXPECT_EQ(Read("a.txt"), "1alpha\r\n");
+    EXPECT_EQ(Read("a.txt"), "1alpha\n");
     EXPECT_EQ(Read("b.txt"), "bravo\n");
-    EXPECT_EQ(Read("c.txt"), "3+charlie\r\n");
+    EXPECT_EQ(Read("c.txt"), "3+charlie\n");
 
     // "y" leaves without writing.
     Start("a.txt b.txt");
     Type("2");
     EXPECT_TRUE(Shows("21alpha"));
     EXPECT_EQ(Exit('y'), 0);
-    EXPECT_EQ(Read("a.txt"), "1alpha\r\n");
+    EXPECT_EQ(Read("a.txt"), "1alpha\n");
 }
 
 TEST_F(JourneyFilesTest, CtrlMinusAsTheKeyItself) {

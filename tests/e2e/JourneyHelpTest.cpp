@@ -20,11 +20,14 @@ protected:
 TEST_F(JourneyHelpTest, HelpAndBack) {
     Start("doc.txt");
     Keys({"M-h"});
-    EXPECT_TRUE(Shows("k - a full-screen text editor for terminals"));
+    // The keys in force come first, then the help text.
+    EXPECT_TRUE(Shows("KEYS IN FORCE"));
+    EXPECT_TRUE(Shows("Alt+G                  GoToLine"));
     EXPECT_TRUE(Says("<help>"));
     EXPECT_EQ(Title(), "<help>");
-    // The help is read-only; it scrolls like any text.
+    // The help is read-only, and says so; it scrolls like any text.
     Type("x");
+    EXPECT_TRUE(Says("Buffer is read-only."));
     Keys({"NPage"});
     EXPECT_TRUE(At(25, 1));
     EXPECT_EQ(Screen().find("xk - a full"), std::string::npos);

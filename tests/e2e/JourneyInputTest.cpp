@@ -26,7 +26,7 @@ TEST_F(JourneyInputTest, TextPipedIn) {
     Type("out.txt");
     Keys({"Enter"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("out.txt"), "piped line!\r\nsecond\r\n");
+    EXPECT_EQ(Read("out.txt"), "piped line!\r\nsecond\n");
     EXPECT_EQ(Title(), Path("out.txt"));
     EXPECT_EQ(Exit(), 0);
     EXPECT_FALSE(Exists("ignored.txt"));
@@ -69,7 +69,7 @@ TEST_F(JourneyInputTest, AFileThatDoesNotExistYet) {
     EXPECT_TRUE(Running());
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("new.txt"), "first\r\nsecond");
+    EXPECT_EQ(Read("new.txt"), "first\nsecond");
     EXPECT_EQ(Exit(), 0);
 }
 

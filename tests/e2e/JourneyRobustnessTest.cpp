@@ -55,7 +55,7 @@ TEST_F(JourneyRobustnessTest, AHangupKeepsTheModifiedDocument) {
     EXPECT_TRUE(Shows("second changed"));
     ASSERT_EQ(kill(Pid(), SIGHUP), 0);
     EXPECT_EQ(ExitStatus(), 128 + SIGHUP);
-    EXPECT_EQ(Read("a.txt!"), "first\r\nsecond changed\r\n");
+    EXPECT_EQ(Read("a.txt!"), "first\nsecond changed\n");
     EXPECT_FALSE(Exists("b.txt!")) << "b.txt was not modified";
     EXPECT_EQ(Read("a.txt"), "first\nsecond\n");
     EXPECT_NE(Read("err").find(Path("a.txt!")), std::string::npos) << Read("err");

@@ -25,7 +25,7 @@ TEST_F(JourneySavingTest, ASaveAfterAnotherProgramRewroteTheFileAsks) {
         Type(answer);
         if (std::string(answer) == "y") {
             EXPECT_TRUE(Says("Write successful."));
-            EXPECT_EQ(Read("a.txt"), "xmine\r\n");
+            EXPECT_EQ(Read("a.txt"), "xmine\n");
             EXPECT_EQ(Exit(), 0) << "saved: no exit question";
         } else {
             EXPECT_TRUE(Says("Command cancelled."));
@@ -72,7 +72,7 @@ TEST_F(JourneySavingTest, TwoBuffersOfOneFileTheSecondSaveAsks) {
     ASSERT_TRUE(Shows("File changed on disk. Overwrite [yn]?"));
     Type("y");
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("a.txt"), "2text\r\n");
+    EXPECT_EQ(Read("a.txt"), "2text\n");
     EXPECT_EQ(Exit(), 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(JourneySavingTest, ABlockWrittenOntoAnExistingFileAsks) {
     ASSERT_TRUE(Shows("File exists. Overwrite [yn]?"));
     Type("y");
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("b.txt"), "one\r\n");
+    EXPECT_EQ(Read("b.txt"), "one\n");
     EXPECT_EQ(Read("a.txt"), "one\ntwo\n");
     EXPECT_EQ(Exit(), 0);
 }
@@ -122,7 +122,7 @@ TEST_F(JourneySavingTest, UndoBackToTheSavePointAndPastIt) {
     EXPECT_TRUE(Says(path));
     EXPECT_EQ(Row(0), "xabc");
     EXPECT_EQ(Exit(), 0) << "the file holds the text: no question";
-    EXPECT_EQ(Read("a.txt"), "xabc\r\n");
+    EXPECT_EQ(Read("a.txt"), "xabc\n");
 }
 
 TEST_F(JourneySavingTest, RefusalsSayWhy) {

@@ -107,7 +107,7 @@ TEST_F(JourneySearchTest, SearchAndTranslate) {
 
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("s.txt"), "Apple X X\r\npear X\r\nX end\r\n");
+    EXPECT_EQ(Read("s.txt"), "Apple X X\npear X\nX end\n");
     EXPECT_EQ(Exit(), 0);
     // The session keeps both strings and the case switch.
     const std::string ini = Read("k.ini");

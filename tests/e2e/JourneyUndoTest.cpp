@@ -144,7 +144,7 @@ TEST_F(JourneyUndoTest, UndoSwitchedOff) {
     EXPECT_EQ(Row(0), "xtext");
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("u.txt"), "xtext\r\n");
+    EXPECT_EQ(Read("u.txt"), "xtext\n");
     EXPECT_EQ(Exit(), 0);
 }
 

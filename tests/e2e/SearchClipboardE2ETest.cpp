@@ -95,7 +95,7 @@ TEST_F(SearchClipboardE2ETest, SearchAndTranslateOnScreen) {
 
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("doc.txt"), "alpha XY\r\ngamma XY\r\nXY end\r\n");
+    EXPECT_EQ(Read("doc.txt"), "alpha XY\ngamma XY\nXY end\n");
     Leave(false);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SearchClipboardE2ETest, CtrlInsAndShiftInsGoThroughTmuxsPasteBuffer) {
     EXPECT_EQ(tmux_->Row(1).substr(0, 14), "nextfirst line");
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("doc.txt"), "from tmux \x82\r\nnextfirst line\r\nsecond \x82t\x82\r\n");
+    EXPECT_EQ(Read("doc.txt"), "from tmux \x82\nnextfirst line\nsecond \x82t\x82\n");
     EXPECT_FALSE(fs::exists(Path("state/k/clipboard"))) << "tmux took the copy";
     Leave(false);
 }
@@ -134,7 +134,7 @@ TEST_F(SearchClipboardE2ETest, ABracketedPasteArrivesAsTextNotAsCommands) {
     EXPECT_EQ(tmux_->Capture().find("Exit [ynw]?"), std::string::npos);
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("doc.txt"), "one \x1bx two\r\n  \x1b[15~three");
+    EXPECT_EQ(Read("doc.txt"), "one \x1bx two\n  \x1b[15~three");
 
     // In a prompt, the paste types its first line.
     tmux_->SendKeys({"C-PPage", "F5"});

@@ -105,7 +105,7 @@ TEST_F(BufferRingTest, AnsweringYesWithABlockMarkedWritesTheWholeDocument) {
     Answer("y");
     Key(CommandCode::CloseBuffer);
     EXPECT_EQ(editor_->BufferCount(), 2);
-    EXPECT_EQ(ReadFile(PathOf("a.txt")), "Xone\r\ntwo");
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "Xone\ntwo");
 }
 
 TEST_F(BufferRingTest, AnsweringYesForADocumentThatCannotBeWrittenKeepsItOpen) {

@@ -126,7 +126,7 @@ TEST_F(ClipboardTest, CtrlInsPutsTheBlockOrTheLineOnTheClipboardAsUtf8) {
     }
 }
 
-TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharactersWithoutCarriageReturns) {
+TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharacters) {
     struct Case {
         const char* name;
         std::string clipboard;  // UTF-8
@@ -138,7 +138,7 @@ TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharactersWithoutCarriageRetur
         {"one line", "abc", "abc", "XabcY", "0:4"},
         {"Windows line ends", "ab\r\ncd\r\n", "ab\ncd\n", "Xab\ncd\nY", "2:0"},
         {"Unix line ends, no last one", "ab\ncd", "ab\ncd", "Xab\ncdY", "1:2"},
-        {"a lone carriage return is dropped", "a\rb", "ab", "XabY", "0:3"},
+        {"a lone carriage return is a character", "a\rb", "a\rb", "Xa\rbY", "0:4"},
         {"the code page's letters", "\xc3\xa9t\xc3\xa9", "\x82t\x82", "X\x82t\x82Y", "0:4"},
         {"what the code page cannot hold is left out", "a\xe2\x82\xac" "b", "ab", "XabY", "0:3"},
         {"the text ends at a zero byte", std::string("ab\0cd", 5), "ab", "XabY", "0:3"},
@@ -296,6 +296,21 @@ TEST_F(ClipboardTest, ATerminalPasteGoesInAtTheCaretAsCharacters) {
     }
 }
 
+TEST_F(ClipboardTest, TheClipboardGetsLfLinesAndPastedLinesTakeTheDocumentsLineEnds) {
+    Open("one\r\ntwo\r\n");
+    Key(CommandCode::MarkLines);
+    Key(CommandCode::CursorDown);
+    Key(CommandCode::CopyToClipboard);
+    EXPECT_EQ(ReadFile(ClipboardFile()), "one\ntwo\n");
+    // The scrap keeps the lines as they were copied.
+    EXPECT_EQ(editor_->GetScrap().GetParagraph(0).GetLineEnd(), LineEndCRLF);
+
+    SetClipboardFile("x\ny\r\nz");
+    Key(CommandCode::PasteFromClipboard);
+    EXPECT_TRUE(editor_->WriteCurrentBuffer());
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "one\r\nx\r\ny\r\nztwo\r\n");
+}
+
 TEST_F(ClipboardTest, ATerminalPasteKeepsTheScrapAndIsNotIndented) {
     Open("    indented\n");
     Key(CommandCode::CopyToScrap);
@@ -318,7 +333,7 @@ TEST_F(ClipboardTest, ATerminalPasteIsRefusedInAReadOnlyBufferAndTypesOneLineInt
     Open("text");
     Key(CommandCode::Help);
     TerminalPaste("pasted");
-    EXPECT_EQ(CurrentText(), "Help");
+    EXPECT_EQ(HelpFileText(), "Help");
     EXPECT_TRUE(TakePastedText().empty()) << "the text was taken and dropped";
     Key(CommandCode::Escape);
 

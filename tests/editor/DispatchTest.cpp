@@ -244,9 +244,10 @@ TEST_F(DispatchTest, TheHelpBufferIsReadOnlyOpenedOnceAndClosedWithEscape) {
     Key(CommandCode::Help);
     EXPECT_EQ(editor_->BufferCount(), 4);
     EXPECT_STREQ(editor_->GetCurrentBuffer().GetText().GetName(), "<help>");
-    EXPECT_EQ(Row(0), "Help text");
+    EXPECT_EQ(Row(0).rfind("KEYS IN FORCE", 0), 0u);
+    EXPECT_EQ(HelpFileText(), "Help text");
     Type("x");
-    EXPECT_EQ(CurrentText(), "Help text");
+    EXPECT_EQ(HelpFileText(), "Help text");
     Key(CommandCode::NextBuffer);
     Key(CommandCode::Help);
     EXPECT_EQ(editor_->BufferCount(), 4) << "no second help buffer";

@@ -65,7 +65,7 @@ TEST_F(EditorBufferTest, WriteStoresTheTextsBytesAndClearsTheModifiedFlag) {
     EditorBuffer& buffer = editor.GetCurrentBuffer();
     buffer.GetText().InsertChar('X', 1, 0);
     buffer.Write();
-    EXPECT_EQ(ReadFile(PathOf("a.txt")), "one\r\nXtwo");
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "one\nXtwo");
     EXPECT_FALSE(buffer.GetText().IsModified());
 }
 

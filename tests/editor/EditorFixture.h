@@ -138,6 +138,14 @@ protected:
 
     std::string CurrentText() { return TextOf(editor_->GetCurrentBuffer().GetText()); }
 
+    // The help buffer's text after the list of keys it begins with (up to
+    // the list's empty last line): the help file's text.
+    std::string HelpFileText() {
+        const std::string text = CurrentText();
+        const size_t end = text.find("\n\n");
+        return end == std::string::npos ? text : text.substr(end + 2);
+    }
+
     // The view position of the current buffer as "line:column", 0-based.
     std::string Position() {
         uint32_t line = 0;

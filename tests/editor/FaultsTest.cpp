@@ -163,7 +163,7 @@ TEST_F(FaultsTest, DevicesAndPipesInTheIniFileNeitherHangNorFillTheMemory) {
     EXPECT_EQ(editor_->GetCurrent(), 4);
     editor_->GetCurrentBuffer().Activate(true);
     Key(CommandCode::Help);
-    EXPECT_EQ(CurrentText(), "") << "the help buffer";
+    EXPECT_EQ(HelpFileText(), "") << "the help buffer";
     editor_->SetSaveSettings(false);
 }
 

@@ -276,12 +276,12 @@ TEST_F(FileCommandsTest, InsertFileConvertsCharactersWhenTheSettingSaysSo) {
 
 // ---------------------------------------------------------------- Alt+W
 
-TEST_F(FileCommandsTest, WriteNamedBufferWritesCrLfLineEndsWithoutAsking) {
-    Start({{"a.txt", "a\nb\n"}});
+TEST_F(FileCommandsTest, WriteNamedBufferKeepsItsLineEndsWithoutAsking) {
+    Start({{"a.txt", "a\r\nb\n"}});
     Type("x");
     EXPECT_TRUE(editor_->WriteCurrentBuffer());
     EXPECT_EQ(Message(), "Write successful.");
-    EXPECT_EQ(ReadFile(PathOf("a.txt")), "xa\r\nb\r\n");
+    EXPECT_EQ(ReadFile(PathOf("a.txt")), "xa\r\nb\n");
     EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
 }
 
@@ -356,7 +356,7 @@ TEST_F(FileCommandsTest, WriteBlockAsksEvenForANamedBufferAndLeavesItModified) {
     EXPECT_EQ(Probe().offers[0].title, "Write block as:");
     EXPECT_EQ(Probe().offers[0].bottomRow.substr(0, 16), "Write block as: ");
     EXPECT_EQ(Message(), "Write successful.");
-    EXPECT_EQ(ReadFile(PathOf("block.txt")), "Xabc\r\ndef\r\n");
+    EXPECT_EQ(ReadFile(PathOf("block.txt")), "Xabc\ndef\n");
     EXPECT_EQ(ReadFile(PathOf("a.txt")), "abc\ndef\nghi");
     const Buffer& text = editor_->GetCurrentBuffer().GetText();
     EXPECT_STREQ(text.GetName(), PathOf("a.txt").c_str());

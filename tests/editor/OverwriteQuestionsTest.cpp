@@ -237,13 +237,13 @@ TEST_F(OverwriteQuestionsTest, ABlockOrANewNameOntoAnExistingFileAsks) {
         const char* after;   // the target's contents afterwards
     };
     const Case cases[] = {
-        {"block, y", true, "exists.txt", "y", "one\r\n"},
+        {"block, y", true, "exists.txt", "y", "one\n"},
         {"block, n", true, "exists.txt", "n", "theirs"},
         {"block, Esc", true, "exists.txt", Esc, "theirs"},
-        {"block, new file", true, "fresh.txt", "", "one\r\n"},
-        {"unnamed, y", false, "exists.txt", "y", "one\r\ntwo"},
+        {"block, new file", true, "fresh.txt", "", "one\n"},
+        {"unnamed, y", false, "exists.txt", "y", "one\ntwo"},
         {"unnamed, n", false, "exists.txt", "n", "theirs"},
-        {"unnamed, new file", false, "fresh.txt", "", "one\r\ntwo"},
+        {"unnamed, new file", false, "fresh.txt", "", "one\ntwo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,12 +282,12 @@ TEST_F(OverwriteQuestionsTest, ABlockOverTheBuffersOwnFileMakesTheNextSaveAsk) {
     Key(CommandCode::MarkLines);
     Answers({PathOf("doc.txt") + "\r", "y"});
     ASSERT_TRUE(editor_->WriteCurrentBuffer());
-    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\n");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\n");
     EXPECT_FALSE(editor_->GetCurrentBuffer().TakeDiskNotice()) << "no notice over the write's own message";
     Answer("n");
     Key(CommandCode::WriteBuffer);
     EXPECT_EQ(Message(), "Command cancelled.");
-    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\n");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\n");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(ReviewFileSearchTest, ExitWithWriteWritesAnUnnamedDocumentWholeEvenWithAB
     EXPECT_EQ(Key(CommandCode::Exit), 1);
     ASSERT_EQ(Probe().offers.size(), 1u);
     EXPECT_EQ(Probe().offers[0].bottomRow.substr(0, 15), "Write to file: ");
-    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\r\ntwo");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\ntwo");
     EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
 }
 

@@ -321,7 +321,7 @@ TEST_F(SearchTest, TranslateEmptiesTheHistoryAndIsRefusedInTheHelpBuffer) {
     Answer("a\rb\rg");
     size_t pending = terminal_.PendingInput();
     Key(CommandCode::Translate);
-    EXPECT_EQ(CurrentText(), "help a a");
+    EXPECT_EQ(HelpFileText(), "help a a");
     EXPECT_EQ(terminal_.PendingInput(), pending) << "no prompt was shown";
 }
 

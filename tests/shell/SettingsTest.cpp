@@ -124,6 +124,7 @@ TEST_F(SettingsTest, DefaultsWithoutIniFile)
     EXPECT_EQ(settings.helpFile_, ProgramDirectory() + "k.hlp");
     EXPECT_EQ(settings.consoleCodePage_, 437);
     EXPECT_EQ(settings.fileCodePage_, 1252);
+    EXPECT_EQ(settings.lineEnds_, LineEndLF);
 
     FakeEditor editor;
     settings.RestoreSession(editor);
@@ -352,7 +353,8 @@ TEST_F(SettingsTest, RestoredPositionsAndDefaultBuffer)
 
 TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
 {
-    const std::string options = "; my options\n[Editor Settings]\nUndo Available=5\nTab Width = 2\n\n";
+    const std::string options =
+        "; my options\n[Editor Settings]\nUndo Available=5\nTab Width = 2\nLine Ends=CRLF\n\n";
     Put(options + "[Editor Session]\nFile0001=/old/one\nFile0009=/old/nine\nSearch String=old\n");
     Settings settings;
     settings.Load(path_);
@@ -390,6 +392,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     EXPECT_EQ(again.searchString_, "  find ");
     EXPECT_EQ(again.translateString_, "repl");
     EXPECT_FALSE(again.caseSensitiveSearch_);
+    EXPECT_EQ(again.lineEnds_, LineEndCRLF);
     EXPECT_TRUE(again.regularExpressionSearch_);
     FakeEditor restored;
     again.RestoreSession(restored);

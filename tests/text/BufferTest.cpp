@@ -23,18 +23,31 @@ using texttest::Written;
 
 namespace {
 
-// What reading `bytes` must give, built the slow way: CRs dropped, then the
-// text appended in one piece.
-std::string ExpectedLines(Buffer start, std::string bytes)
+// What reading `bytes` must give, built the plain way: each LF ends a line,
+// with the CR right before it as part of its line end.
+std::string ExpectedLines(const Buffer& start, const std::string& bytes)
 {
-    std::string text;
-    for (char c : bytes) {
-        if (c != '\r')
-            text += c;
+    std::string lines = Lines(start);
+    if (bytes.empty())
+        return lines;
+    // The last line of `start` goes on with the bytes.
+    std::string line;
+    if (!start.IsEmpty()) {
+        line = Text(start.GetParagraph(start.GetCount() - 1));
+        lines.erase(lines.rfind(line + "[0]"));
     }
-    if (!text.empty())
-        start.AppendText(text.data(), static_cast<uint32_t>(text.size()));
-    return Lines(start);
+    for (char c : bytes) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        const bool crlf = !line.empty() && line.back() == '\r';
+        if (crlf)
+            line.pop_back();
+        lines += line + (crlf ? "[3]" : "[1]");
+        line.clear();
+    }
+    return lines + line + "[0]";
 }
 
 // Reads `bytes` from a pipe fed in uneven pieces.
@@ -68,7 +81,7 @@ Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
 
 }  // namespace
 
-TEST(BufferTest, ReadSplitsLinesAndDropsCarriageReturns)
+TEST(BufferTest, ReadKeepsEveryLineEndAndEveryCarriageReturn)
 {
     struct Case {
         const char* name;
@@ -80,16 +93,18 @@ TEST(BufferTest, ReadSplitsLinesAndDropsCarriageReturns)
     };
     static const Case cases[] = {
         {"CR LF", true, "a\r\nb", "a[3]b[0]", "a\r\nb", 1},
-        {"final newline", true, "abc\n", "abc[3][0]", "abc\r\n", 1},
+        {"final newline", true, "abc\n", "abc[1][0]", "abc\n", 1},
         {"empty file", true, "", "[0]", "", 0},
         {"empty file, empty buffer", false, "", "", "", 0},
-        {"only carriage returns", false, "\r\r\r", "", "", 0},
-        {"lone CR vanishes", true, "a\rb", "ab[0]", "ab", 1},
-        {"CR as separator", true, "a\rb\rc\r", "abc[0]", "abc", 1},
-        {"newline only", false, "\n", "[3][0]", "\r\n", 1},
-        {"empty lines", true, "\n\r\n\n", "[3][3][3][0]", "\r\n\r\n\r\n", 1},
-        {"NUL and tab bytes", true, std::string("a\0\tb\n", 5), std::string("a\0\tb[3][0]", 10),
-         std::string("a\0\tb\r\n", 6), 1},
+        {"only carriage returns", false, "\r\r\r", "\r\r\r[0]", "\r\r\r", 1},
+        {"a lone CR is a character", true, "a\rb", "a\rb[0]", "a\rb", 1},
+        {"CR as separator", true, "a\rb\rc\r", "a\rb\rc\r[0]", "a\rb\rc\r", 1},
+        {"CR CR LF", true, "a\r\r\nb", "a\r[3]b[0]", "a\r\r\nb", 1},
+        {"LF CR", true, "a\n\rb", "a[1]\rb[0]", "a\n\rb", 1},
+        {"newline only", false, "\n", "[1][0]", "\n", 1},
+        {"empty lines, mixed", true, "\n\r\n\n", "[1][3][1][0]", "\n\r\n\n", 1},
+        {"NUL and tab bytes", true, std::string("a\0\tb\n", 5), std::string("a\0\tb[1][0]", 10),
+         std::string("a\0\tb\n", 5), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,16 +130,18 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
     };
     const Case cases[] = {
         {"continues an unterminated line",
-         [](Buffer& b) { b.AppendText("one\ntwo", 7); }, "three\nfour", "one[3]twothree[3]four[0]"},
+         [](Buffer& b) { b.AppendText("one\ntwo", 7); }, "three\nfour", "one[1]twothree[1]four[0]"},
         {"a terminated last line keeps its marker at the end",
-         [](Buffer& b) { b.AppendParagraph(Line("x", LineEndSplit)); }, "y", "xy[1]"},
+         [](Buffer& b) { b.AppendParagraph(Line("x", LineEndLF)); }, "y", "xy[1]"},
         {"an empty last line with spare room",
          [](Buffer& b) {
              b.AppendText("abcdef", 6);
              b.GetParagraph(0).DeleteText(0, 6);
          },
-         "new\nline", "new[3]line[0]"},
-        {"twice", [](Buffer& b) { ReadInto(b, "a\nb"); }, "c\nd\n", "a[3]bc[3]d[3][0]"},
+         "new\nline", "new[1]line[0]"},
+        {"twice", [](Buffer& b) { ReadInto(b, "a\nb"); }, "c\nd\n", "a[1]bc[1]d[1][0]"},
+        {"a CR that ended the text and the LF that starts the read",
+         [](Buffer& b) { ReadInto(b, "a\nb\r"); }, "\nc", "a[1]b[3]c[0]"},
         {"after deletions left records to reuse",
          [](Buffer& b) {
              for (int i = 0; i < 40; ++i)
@@ -132,7 +149,7 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
              while (b.GetCount() > 1)
                  b.DeleteParagraph(0);
          },
-         "p\nq\nr\ns", "p[3]q[3]r[3]s[0]"},
+         "p\nq\nr\ns", "p[1]q[1]r[1]s[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,12 +162,16 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
 
 TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
 {
-    // Lines of every length up to a few thousand bytes, CR LF and LF mixed,
+    // Lines of every length up to a few thousand bytes, CR LF, LF and lone
+    // CRs mixed,
     // a line of several blocks in the middle and one at the end: the block
     // boundaries fall inside lines, inside CR LF pairs and between them.
     std::string bytes;
     for (int i = 0; i < 3000; ++i) {
         bytes.append(static_cast<size_t>((i * 7919) % 1500), static_cast<char>('a' + i % 26));
+        // Lone CRs inside lines, and CRs before the line end's own.
+        if (i % 7 == 0)
+            bytes += i % 2 == 0 ? "\rx" : "\r";
         bytes += (i % 3 == 0) ? "\r\n" : "\n";
     }
     bytes.append(3 << 20, 'L');
@@ -186,14 +207,8 @@ TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
         EXPECT_EQ(buffer.GetCount(), 3000u + 1 + 1 + 500 + 1);
         EXPECT_EQ(buffer.GetParagraph(buffer.GetCount() - 1).GetLength(), 5u << 20);
 
-        // Written back, every line ends in CR LF.
-        std::string expected;
-        for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
-            expected += Text(buffer.GetParagraph(i));
-            if (buffer.GetParagraph(i).GetLineEnd() != 0)
-                expected += "\r\n";
-        }
-        EXPECT_TRUE(Written(buffer) == expected);
+        // Written back, the bytes are those read.
+        EXPECT_TRUE(Written(buffer) == (c.startWithLine ? "head" + bytes : bytes));
     }
 }
 
@@ -221,7 +236,7 @@ TEST(BufferTest, LinesReadAreEditedInPlaceAndGrowExactly)
     EXPECT_EQ(Text(copied), "world");
     EXPECT_EQ(Text(moved), "world");
     EXPECT_EQ(copied.GetCapacity(), 5u);
-    EXPECT_EQ(Lines(copy), "Jelly![3]world[3][0]");
+    EXPECT_EQ(Lines(copy), "Jelly![1]world[1][0]");
     EXPECT_EQ(copy.GetParagraph(1).GetCapacity(), 5u);
 }
 
@@ -231,10 +246,10 @@ TEST(BufferTest, ReadConvertsWhenAsked)
     Buffer buffer;
     buffer.SetConvert(true);
     ReadInto(buffer, "caf\xe9\r\n\x91q\x92\n\x81");
-    EXPECT_EQ(Lines(buffer), "caf\x82[3]'q'[3]\x81[0]");
-    EXPECT_EQ(Written(buffer), "caf\xe9\r\n'q'\r\n\xfc");  // 0x81 is u-diaeresis on the console
+    EXPECT_EQ(Lines(buffer), "caf\x82[3]'q'[1]\x81[0]");
+    EXPECT_EQ(Written(buffer), "caf\xe9\r\n'q'\n\xfc");  // 0x81 is u-diaeresis on the console
     buffer.SetConvert(false);
-    EXPECT_EQ(Written(buffer), "caf\x82\r\n'q'\r\n\x81");
+    EXPECT_EQ(Written(buffer), "caf\x82\r\n'q'\n\x81");
 }
 
 TEST(BufferTest, StreamErrors)
@@ -339,9 +354,9 @@ TEST(BufferTest, AppendCharAndAppendText)
     static const Case cases[] = {
         {"", "[0]"},
         {"abc", "abc[0]"},
-        {"abc\n", "abc[3][0]"},
-        {"a\nb\r\nc", "a[3]b\r[3]c[0]"},  // CR means nothing here
-        {"\n\n", "[3][3][0]"},
+        {"abc\n", "abc[1][0]"},
+        {"a\nb\r\nc", "a[1]b\r[1]c[0]"},  // CR means nothing here
+        {"\n\n", "[1][1][0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -365,17 +380,17 @@ TEST(BufferTest, SplitAndJoin)
         std::string lines;
     };
     const Case cases[] = {
-        {"split at 0", [](Buffer& b) { b.SplitParagraph(1, 0); }, "ab[3][1]cd[0]"},
-        {"split in the middle", [](Buffer& b) { b.SplitParagraph(1, 1); }, "ab[3]c[1]d[0]"},
-        {"split at the end", [](Buffer& b) { b.SplitParagraph(0, 2); }, "ab[1][3]cd[0]"},
-        {"split beyond the end", [](Buffer& b) { b.SplitParagraph(1, 9); }, "ab[3]cd[1][0]"},
+        {"split at 0", [](Buffer& b) { b.SplitParagraph(1, 0); }, "ab[1][1]cd[0]"},
+        {"split in the middle", [](Buffer& b) { b.SplitParagraph(1, 1); }, "ab[1]c[1]d[0]"},
+        {"split at the end", [](Buffer& b) { b.SplitParagraph(0, 2); }, "ab[1][1]cd[0]"},
+        {"split beyond the end", [](Buffer& b) { b.SplitParagraph(1, 9); }, "ab[1]cd[1][0]"},
         {"join", [](Buffer& b) { b.JoinParagraph(0); }, "abcd[0]"},
         {"join an empty unterminated last line",
          [](Buffer& b) {
              b.AppendChar('\n');
              b.JoinParagraph(1);
          },
-         "ab[3]cd[0]"},
+         "ab[1]cd[0]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,11 +415,11 @@ TEST(BufferTest, InsertBuffer)
         std::string lines;
     };
     static const Case cases[] = {
-        {"one unterminated line into the middle", "abcd\nxy", 0, 2, "12", "ab12cd[3]xy[0]"},
-        {"a terminated source", "abcd\nxy", 0, 2, "12\n", "ab12[3]cd[3]xy[0]"},
-        {"several lines", "abcd", 0, 1, "1\n2\n3", "a1[3]2[3]3bcd[0]"},
-        {"at the start", "abcd", 0, 0, "1\n", "1[3]abcd[0]"},
-        {"at the end of the text", "ab\ncd", 1, 2, "x\ny", "ab[3]cdx[3]y[0]"},
+        {"one unterminated line into the middle", "abcd\nxy", 0, 2, "12", "ab12cd[1]xy[0]"},
+        {"a terminated source", "abcd\nxy", 0, 2, "12\n", "ab12[1]cd[1]xy[0]"},
+        {"several lines", "abcd", 0, 1, "1\n2\n3", "a1[1]2[1]3bcd[0]"},
+        {"at the start", "abcd", 0, 0, "1\n", "1[1]abcd[0]"},
+        {"at the end of the text", "ab\ncd", 1, 2, "x\ny", "ab[1]cdx[1]y[0]"},
         {"an empty line source", "ab", 0, 1, "", "ab[0]"},
     };
     for (const Case& c : cases) {
@@ -418,14 +433,14 @@ TEST(BufferTest, InsertBuffer)
 
     // A source whose last line is terminated (a block of whole lines).
     Buffer lines;
-    lines.AppendParagraph(Line("12", LineEndSplit));
+    lines.AppendParagraph(Line("12", LineEndLF));
     Buffer target = MakeBuffer("abcd\nxy");
     target.InsertBuffer(lines, 0, 2);
-    EXPECT_EQ(Lines(target), "ab12[1]cd[3]xy[0]");
+    EXPECT_EQ(Lines(target), "ab12[1]cd[1]xy[0]");
 
     Buffer self = MakeBuffer("ab\ncd");
     self.InsertBuffer(self, 1, 1);
-    EXPECT_EQ(Lines(self), "ab[3]cab[3]cdd[0]");
+    EXPECT_EQ(Lines(self), "ab[1]cab[1]cdd[0]");
 
     Buffer none = MakeBuffer("ab");
     none.InsertBuffer(Buffer(), 0, 1);
@@ -548,6 +563,7 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
 {
     BuildCharTables();
     Buffer buffer = MakeBuffer("caf\x82\nend");
+    buffer.GetParagraph(0).SetLineEnd(LineEndCRLF);
     buffer.SetConvert(true);
     std::string path = dir_ + "/doc.txt";
     buffer.SetName(path.c_str());
@@ -594,8 +610,8 @@ TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.file, path + "!2");
     EXPECT_EQ(second.file, path + "!3");
-    EXPECT_EQ(Read(path + "!2"), "text\r\n");
-    EXPECT_EQ(Read(path + "!3"), "text\r\n");
+    EXPECT_EQ(Read(path + "!2"), "text\n");
+    EXPECT_EQ(Read(path + "!3"), "text\n");
     EXPECT_EQ(Read(victim), "precious");
     EXPECT_EQ(Read(path + "!1"), "earlier dump");
 }
@@ -661,7 +677,7 @@ TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.file.rfind(dir_ + "/state/k/report.txt-", 0), 0u) << result.file;
     EXPECT_EQ(result.file.back(), '!');
-    EXPECT_EQ(Read(result.file), "kept\r\n");
+    EXPECT_EQ(Read(result.file), "kept\n");
 }
 
 TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)

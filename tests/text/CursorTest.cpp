@@ -357,7 +357,7 @@ TEST(CursorTest, FindAndCopyByColumns)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
         Paragraph copy;
-        copy.SetLineEnd(LineEndRead);
+        copy.SetLineEnd(LineEndCRLF);
         f.cursor.CopyColumns(copy, c.first, c.last);
         EXPECT_EQ(Text(copy), c.expected);
         EXPECT_EQ(copy.GetLineEnd(), 0);

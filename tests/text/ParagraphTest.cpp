@@ -48,8 +48,10 @@ TEST(ParagraphTest, FreshParagraphOwnsNothingAndWritesNothing)
     EXPECT_EQ(p.GetLineEnd(), 0);
     EXPECT_EQ(WriteOut(p, false), "");
 
-    p.SetLineEnd(LineEndRead);
+    p.SetLineEnd(LineEndCRLF);
     EXPECT_EQ(WriteOut(p, false), "\r\n");
+    p.SetLineEnd(LineEndLF);
+    EXPECT_EQ(WriteOut(p, false), "\n");
 }
 
 TEST(ParagraphTest, StorageIsExactFitAndNeverShrinks)
@@ -118,17 +120,17 @@ TEST(ParagraphTest, InsertingItsOwnTextIsSafe)
 
 TEST(ParagraphTest, CopiesKeepTheLineEndRangesDoNot)
 {
-    Paragraph source = Make("hello", LineEndRead);
+    Paragraph source = Make("hello", LineEndCRLF);
     Paragraph copy(source);
     EXPECT_EQ(Text(copy), "hello");
-    EXPECT_EQ(copy.GetLineEnd(), LineEndRead);
+    EXPECT_EQ(copy.GetLineEnd(), LineEndCRLF);
     EXPECT_EQ(copy.GetCapacity(), 5u);
     EXPECT_NE(copy.Data(), source.Data());
 
-    Paragraph assigned = Make("x", LineEndSplit);
+    Paragraph assigned = Make("x", LineEndLF);
     assigned = source;
     EXPECT_EQ(Text(assigned), "hello");
-    EXPECT_EQ(assigned.GetLineEnd(), LineEndRead);
+    EXPECT_EQ(assigned.GetLineEnd(), LineEndCRLF);
     assigned = assigned;
     EXPECT_EQ(Text(assigned), "hello");
 
@@ -141,14 +143,14 @@ TEST(ParagraphTest, CopiesKeepTheLineEndRangesDoNot)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first) + ".." + std::to_string(c.last));
-        Paragraph range = Make("old text", LineEndRead);
+        Paragraph range = Make("old text", LineEndCRLF);
         source.CopyRange(range, c.first, c.last);
         EXPECT_EQ(Text(range), c.expected);
         EXPECT_EQ(range.GetLineEnd(), 0);
         EXPECT_EQ(range.GetCapacity(), strlen(c.expected));
     }
 
-    Paragraph self = Make("abcdef", LineEndRead);
+    Paragraph self = Make("abcdef", LineEndCRLF);
     self.CopyRange(self, 1, 3);
     EXPECT_EQ(Text(self), "bcd");
     EXPECT_EQ(self.GetLineEnd(), 0);
@@ -170,7 +172,7 @@ TEST(ParagraphTest, LineEndMarkers)
         p.SetLineEnd(c.set);
         EXPECT_EQ(p.GetLineEnd(), c.expected);
     }
-    Paragraph p = Make("ab", LineEndSplit);
+    Paragraph p = Make("ab", LineEndLF);
     p.Free();
     EXPECT_EQ(p.GetLineEnd(), 0);
     EXPECT_EQ(p.GetCapacity(), 0u);
@@ -271,12 +273,17 @@ TEST(ParagraphTest, ReplaceAll)
 TEST(ParagraphTest, WriteConvertsTheTextNotTheTerminator)
 {
     DefaultTables tables;
-    Paragraph p = Make("caf\x82\t\x84", LineEndSplit);  // OEM e-acute, tab, a-diaeresis
+    Paragraph p = Make("caf\x82\t\x84", LineEndCRLF);  // OEM e-acute, tab, a-diaeresis
     EXPECT_EQ(WriteOut(p, false), "caf\x82\t\x84\r\n");
     EXPECT_EQ(WriteOut(p, true), "caf\xe9\t\xe4\r\n");
+    p.SetLineEnd(LineEndLF);
+    EXPECT_EQ(WriteOut(p, true), "caf\xe9\t\xe4\n");
+    // A CR inside the line is text, converted as any byte is.
+    Paragraph cr = Make("a\rb", LineEndCRLF);
+    EXPECT_EQ(WriteOut(cr, true), "a\rb\r\n");
 
     // Longer than the pieces the conversion works in.
-    Paragraph longLine = Make(std::string(10001, '\x82'), LineEndRead);
+    Paragraph longLine = Make(std::string(10001, '\x82'), LineEndCRLF);
     EXPECT_TRUE(WriteOut(longLine, true) == std::string(10001, '\xe9') + "\r\n");
 }
 
@@ -284,7 +291,7 @@ TEST(ParagraphTest, WriteToAFailingStreamRaises)
 {
     // A line larger than the stream's block reaches the device inside Write.
     std::string big(OutputStream::BlockSize + 10, 'x');
-    Paragraph p = Make(big, LineEndRead);
+    Paragraph p = Make(big, LineEndLF);
     OutputStream stream(std::string("/dev/full"));
     ASSERT_TRUE(stream.IsOpen());
     try {

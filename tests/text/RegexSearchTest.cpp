@@ -62,6 +62,23 @@ TEST(RegexSearchMatch, AnchorsClassesCaseAndBytes) {
         {"\xd1\x88", false, "\xd0\xa8", 0, "[0,2)"},  // ш finds Ш: another lead byte
         {"ok", false, "O\xe2\x84\xaa", 0, "[0,4)"},   // k finds the Kelvin sign
         {"ab[0-9]Z", false, "xAB1z", 0, "[1,5)"},
+        // Plain text at the start of a pattern is looked for first; it
+        // must not be taken as required where it is not.
+        {"KPN[A-Z]+", true, "KPFIRST KPNEEDLE", 0, "[8,16)"},
+        {"KPN[A-Z]+", true, "KPNEEDLE", 1, "none"},
+        {"abc", true, "ab", 0, "none"},
+        {"ab|cd", true, "xcd", 0, "[1,3)"},
+        {"abc?", true, "xab", 0, "[1,3)"},
+        {"abc*", true, "xab", 0, "[1,3)"},
+        {"abc{0,1}d", true, "abd", 0, "[0,3)"},
+        {"x\xc3\xa9?", true, "x", 0, "[0,1)"},
+        {"\xc3\xa9t\xc3\xa9", true, "l'\xc3\xa9t\xc3\xa9", 0, "[2,7)"},
+        {"AbC d", false, "x aBc D", 0, "[2,7)"},
+        {"ask", false, "A\xc5\xbfK", 0, "[0,4)"},  // s finds the long s caseless
+        {"(?i)abc", true, "xABC", 0, "[1,4)"},        // case switched off inside the pattern
+        {"x(?i)needle", true, "xNEEDLE", 0, "[0,7)"},
+        {"\\Gab", true, "xab", 0, "none"},            // anchored at the start given
+        {"\\Gab", true, "xab", 1, "[1,3)"},
         // Empty matches.
         {"x*", true, "abc", 0, "[0,0)"},
         {"x*", true, "abc", 3, "[3,3)"},

@@ -94,17 +94,20 @@ TEST(ReviewTextTest, LineSearchAgreesWithTryingEveryCandidate)
     }
 }
 
-// Lines as the one-byte-at-a-time reading makes them: CRs dropped, each LF
-// ending a line (3), the rest the unterminated last line.
+// Lines as the one-byte-at-a-time reading makes them: each LF ending a line,
+// as CR LF (3) when a CR is right before it, else as LF (1), every other CR
+// kept; the rest the unterminated last line.
 std::string ReadStepByStep(const std::string& before, const std::string& bytes)
 {
     std::vector<std::string> lines{before};
     std::vector<int> ends{0};
     for (char c : bytes) {
-        if (c == '\r')
-            continue;
         if (c == '\n') {
-            ends.back() = 3;
+            ends.back() = 1;
+            if (!lines.back().empty() && lines.back().back() == '\r') {
+                lines.back().pop_back();
+                ends.back() = 3;
+            }
             lines.emplace_back();
             ends.push_back(0);
         } else {

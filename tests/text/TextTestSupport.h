@@ -19,7 +19,7 @@ inline std::string Text(const Paragraph& p)
     return std::string(p.Data() == nullptr ? "" : p.Data(), p.GetLength());
 }
 
-// A buffer holding `text`, LF ending lines (line end 3), not modified.
+// A buffer holding `text`, LF ending lines (LineEndLF), not modified.
 inline Buffer MakeBuffer(const std::string& text)
 {
     Buffer buffer;
@@ -29,7 +29,7 @@ inline Buffer MakeBuffer(const std::string& text)
 }
 
 // Every line as its text followed by its line end in brackets:
-// "abc[3]def[0]".
+// "abc[1]def[0]" (1 for LF, 3 for CR LF).
 inline std::string Lines(const Buffer& buffer)
 {
     std::string out;

@@ -101,6 +101,52 @@ TEST_F(LineEditorTest, EditingKeys)
     }
 }
 
+TEST_F(LineEditorTest, CorrectionKeys)
+{
+    const InputRecord ctrlU = InputRecord::Key('U', 0x15, LEFT_CTRL_PRESSED);
+    const InputRecord ctrlK = InputRecord::Key('K', 0x0B, LEFT_CTRL_PRESSED);
+    const InputRecord ctrlW = InputRecord::Key('W', 0x17, LEFT_CTRL_PRESSED);
+    const InputRecord ctrlA = InputRecord::Key('A', 0x01, LEFT_CTRL_PRESSED);
+    const InputRecord ctrlE = InputRecord::Key('E', 0x05, LEFT_CTRL_PRESSED);
+    struct Case {
+        const char* name;
+        const char* initial;
+        std::vector<InputRecord> keys;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"Ctrl+U empties the field", "hello world", std::vector{ctrlU} + Typed("x") + std::vector{Enter}, "x"},
+        {"Ctrl+U empties it from the middle too", "hello world", {Left, Left, Left, ctrlU, Enter}, ""},
+        {"Ctrl+K deletes to the end", "hello world", {Home, Right, Right, Right, Right, Right, ctrlK, Enter},
+         "hello"},
+        {"Ctrl+K at the end does nothing", "hello", {ctrlK, Enter}, "hello"},
+        {"Ctrl+W deletes the word before the caret", "hello world", {ctrlW, Enter}, "hello "},
+        {"Ctrl+W takes the blanks before the caret with the word", "hello world  ", {ctrlW, Enter}, "hello "},
+        {"Ctrl+W twice", "hello world", {ctrlW, ctrlW, Enter}, ""},
+        {"Ctrl+W inside a word keeps what follows", "hello world", {Left, Left, ctrlW, Enter}, "hello ld"},
+        {"Ctrl+W at the start does nothing", "hello", {Home, ctrlW, Enter}, "hello"},
+        {"Ctrl+A and Ctrl+E", "abc", std::vector{ctrlA} + Typed("X") + std::vector{ctrlE} + Typed("Y") +
+             std::vector{Enter}, "XabcY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineEditor editor("File: ");
+        editor.SetText(c.initial);
+        EXPECT_EQ(Command(RunWith(editor, c.keys)), 38u);
+        EXPECT_EQ(editor.GetText(), c.answer);
+    }
+
+    // A number field has them too; a choice takes none of them as an answer.
+    LineEditorNumber number("Go to line: ");
+    number.SetText("12");
+    EXPECT_EQ(Command(RunWith(number, std::vector{ctrlU} + Typed("3") + std::vector{Enter})), 38u);
+    EXPECT_EQ(number.GetText(), "3");
+    LineEditorChoice choice("Save [yn]? ", "yn");
+    unsigned key = RunWith(choice, std::vector{ctrlU, ctrlW, ctrlA} + Typed("y"));
+    EXPECT_EQ(Command(key), 0u);
+    EXPECT_EQ(KeyCharacter(key), U'y');
+}
+
 TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
 {
     struct Case {

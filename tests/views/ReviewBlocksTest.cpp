@@ -66,9 +66,9 @@ TEST_F(ReviewBlocksTest, AColumnBlockIsWrittenOneRowALine)
         const char* file;
     };
     static const Case cases[] = {
-        {"rows inside their lines", {0, 1}, {2, 2}, "bc\r\nfg\r\nj"},
-        {"rows past their line ends", {0, 3}, {1, 5}, "d\r\nh"},
-        {"rows below the text", {2, 1}, {4, 1}, "j\r\n\r\n"},
+        {"rows inside their lines", {0, 1}, {2, 2}, "bc\nfg\nj"},
+        {"rows past their line ends", {0, 3}, {1, 5}, "d\nh"},
+        {"rows below the text", {2, 1}, {4, 1}, "j\n\n"},
         {"one row", {1, 0}, {1, 1}, "ef"},
     };
     ASSERT_FALSE(directory_.empty());

@@ -63,7 +63,7 @@ void SetLines(Buffer& buffer, const std::vector<std::string>& lines)
         bool terminated = !line.empty() && line.back() == '\n';
         uint32_t length = static_cast<uint32_t>(line.size() - (terminated ? 1 : 0));
         paragraph.SetText(line.data(), length);
-        paragraph.SetLineEnd(terminated ? LineEndSplit : LineEndNone);
+        paragraph.SetLineEnd(terminated ? LineEndLF : LineEndNone);
         buffer.AppendParagraph(paragraph);
     }
 }
@@ -577,14 +577,14 @@ TEST_F(ViewWriteTest, WriteSavesTheTextAndClearsTheModifiedFlag)
     text_.SetName(path.c_str());
     text_.SetModified(1);
     EXPECT_TRUE(view_.Write());
-    EXPECT_EQ(ReadFile(path), "one\r\ntwo");
+    EXPECT_EQ(ReadFile(path), "one\ntwo");
     EXPECT_EQ(text_.IsModified(), 0);
     EXPECT_EQ(Message(), "Write successful.");
 
     // A text that is not modified is written all the same.
     FillBuffer(text_, "three\n");
     EXPECT_TRUE(view_.Write());
-    EXPECT_EQ(ReadFile(path), "three\r\n");
+    EXPECT_EQ(ReadFile(path), "three\n");
     EXPECT_EQ(Message(), "Write successful.");
 }
 
@@ -644,7 +644,7 @@ TEST_F(ViewWriteTest, WriteMarkWritesTheBlockAndEndsIt)
     MarkBlock(BlockKind::Characters, {0, 1}, {1, 1});
     std::string path = Path("block.txt");
     EXPECT_TRUE(view_.WriteMark(path));
-    EXPECT_EQ(ReadFile(path), "ne\r\ntw");
+    EXPECT_EQ(ReadFile(path), "ne\ntw");
     EXPECT_EQ(Message(), "Write successful.");
     EXPECT_FALSE(view_.HasMark());
     EXPECT_EQ(Text(), "one\ntwo\nthree");
