@@ -90,8 +90,6 @@ public:
     bool DiskChanged() const;
     // True once for each new state of a changed file: the user is told once.
     bool TakeDiskNotice();
-    // The errno of the last failed Write, 0 when none is known.
-    int GetWriteError() const { return writeError_; }
     // After a Write that failed because the file's code page cannot hold
     // the text: the message naming the line; empty otherwise.
     const std::string& PageFailure() const { return pageMessage_; }
@@ -139,8 +137,7 @@ private:
     DiskState disk_;              // the file as last read or written
     bool diskKnown_ = false;      // disk_ was taken
     DiskState noticed_;           // the changed state the user was last told of
-    int writeError_ = 0;
-    std::string pageMessage_;  // the line the file's code page cannot hold, after Write
+    std::string pageMessage_;     // the line the file's code page cannot hold, after Write
     bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };
