@@ -187,6 +187,9 @@ public:
     // the first Esc key press out of it: true when there was one. Everything
     // else stays for ReadInput. Lets a long operation be stopped with Esc.
     virtual bool TakeEscape() { return false; }
+    // As TakeEscape, for Esc or Ctrl+C: what stops the reading of standard
+    // input.
+    virtual bool TakeInterrupt() { return TakeEscape(); }
 
     // Async-signal-safe: for handlers of SIGHUP, SIGTERM and the like. Makes
     // every following (and the currently blocked) ReadInput return Stop.

@@ -24,13 +24,14 @@ namespace {
 // Sent at open: push the title, save and set metaSendsEscape, application
 // keypad, bracketed paste, modifyOtherKeys level 1, the kitty keyboard
 // protocol's first level (pushed), and the question whether it took.
-const char openSequence[] =
-    "\x1b[22;0t"
+const char pushTitle[] = "\x1b[22;0t";
+const char modesOn[] =
     "\x1b[?1036s\x1b[?1036h"
     "\x1b="
     "\x1b[?2004h"
     "\x1b[>4;1m"
-    "\x1b[>1u\x1b[?u";
+    "\x1b[>1u";
+const char askKeyboard[] = "\x1b[?u";
 
 // The reverse, in the opposite order, with the cursor's own style and
 // visibility and the default colours. The mouse modes (asked for later, when
@@ -46,6 +47,7 @@ const char restoreModes[] =
     "\x1b[0m\x1b[?25h";
 const char restoreShape[] = "\x1b[0 q";
 const char leaveScreen[] = "\x1b[?1049l";
+const char enterScreen[] = "\x1b[?1049h";
 const char popTitle[] = "\x1b[23;0t";
 
 // State for the async-signal-safe functions. Written by the main thread
@@ -56,11 +58,14 @@ volatile sig_atomic_t armed = 0;         // an open terminal waits to be put bac
 volatile sig_atomic_t restoreInScreen = 0;
 volatile sig_atomic_t restoreCursorShape = 0;
 volatile sig_atomic_t mouseReports = 0;  // the mouse modes are asked for
+volatile sig_atomic_t redrawFlag = 0;    // the screen was given away and is to be drawn whole
+volatile sig_atomic_t suspended = 0;     // a stop signal has put the terminal back
 int wakeRead = -1;
 int wakeWrite = -1;
 int restoreInFd = -1;
 int restoreOutFd = -1;
 struct termios savedTermios;
+struct termios rawTermios;
 
 const int fatalSignals[] = {SIGHUP, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
@@ -84,6 +89,98 @@ void WriteRaw(int fd, const char* data, size_t size) {
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+// Appends `text` to `out` at `used`; the new length.
+size_t Append(char* out, size_t used, const char* text, size_t size) {
+    std::memcpy(out + used, text, size);
+    return used + size;
+}
+
+// What puts the terminal back (the modes off, the cursor's shape, the main
+// screen, with `title` the saved title too) into `out`; its length.
+size_t PutBackSequence(char* out, bool title) {
+    size_t used = Append(out, 0, restoreModes, sizeof restoreModes - 1);
+    if (restoreCursorShape)
+        used = Append(out, used, restoreShape, sizeof restoreShape - 1);
+    if (restoreInScreen)
+        used = Append(out, used, leaveScreen, sizeof leaveScreen - 1);
+    if (title)
+        used = Append(out, used, popTitle, sizeof popTitle - 1);
+    return used;
+}
+
+void ContinueSignal(int);
+
+void InstallStopHandler(void (*handler)(int)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    // Whatever the stop interrupts goes on; the key read is woken.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    // Putting the terminal back is not to be undone half-way.
+    sigaddset(&action.sa_mask, SIGCONT);
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// SIGTSTP sent by kill (the terminal's own Ctrl+Z is a key in raw mode):
+// the terminal is given back as it was found before the process stops.
+void StopSignal(int) {
+    const int saved = errno;
+    if (armed && !suspended) {
+        suspended = 1;
+        char out[sizeof restoreModes + sizeof restoreShape + sizeof leaveScreen];
+        WriteRaw(restoreOutFd, out, PutBackSequence(out, false));
+        tcsetattr(restoreInFd, TCSADRAIN, &savedTermios);
+    }
+    // Stops here with the default action. SIGCONT was held back while the
+    // terminal was put back; one that came meanwhile has taken it again, and
+    // then there is no stop to make.
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, SIGCONT);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    if (suspended)
+        raise(SIGTSTP);
+    // In an orphaned process group the stop is discarded and no SIGCONT
+    // follows: the terminal is taken back at once.
+    if (suspended)
+        ContinueSignal(SIGCONT);
+    InstallStopHandler(StopSignal);
+    errno = saved;
+}
+
+// SIGCONT after any stop: raw mode and every mode come back, and the screen,
+// which others may have drawn on meanwhile, is drawn whole.
+void ContinueSignal(int) {
+    const int saved = errno;
+    if (armed) {
+        tcsetattr(restoreInFd, TCSADRAIN, &rawTermios);
+        char out[sizeof modesOn + sizeof enterScreen + 32];
+        size_t used = Append(out, 0, modesOn, sizeof modesOn - 1);
+        if (mouseReports)
+            used = Append(out, used, mouseModesOn, sizeof mouseModesOn - 1);
+        if (restoreInScreen)
+            used = Append(out, used, enterScreen, sizeof enterScreen - 1);
+        WriteRaw(restoreOutFd, out, used);
+        suspended = 0;
+        redrawFlag = 1;
+        Terminal::Wake();
+    }
+    errno = saved;
+}
+
+void InstallJobControlHandlers(bool on) {
+    InstallStopHandler(on ? StopSignal : SIG_DFL);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = on ? ContinueSignal : SIG_DFL;
+    sigaction(SIGCONT, &action, nullptr);
 }
 
 void FatalSignal(int signal) {
@@ -176,12 +273,10 @@ void Terminal::EmergencyRestore() noexcept {
         return;
     armed = 0;
     const int saved = errno;
-    WriteRaw(restoreOutFd, restoreModes, sizeof restoreModes - 1);
-    if (restoreCursorShape)
-        WriteRaw(restoreOutFd, restoreShape, sizeof restoreShape - 1);
-    if (restoreInScreen)
-        WriteRaw(restoreOutFd, leaveScreen, sizeof leaveScreen - 1);
-    WriteRaw(restoreOutFd, popTitle, sizeof popTitle - 1);
+    char out[sizeof restoreModes + sizeof restoreShape + sizeof leaveScreen + sizeof popTitle];
+    size_t used = PutBackSequence(out, true);
+    // One write: a process that is going down may not get a second.
+    WriteRaw(restoreOutFd, out, used);
     tcsetattr(restoreInFd, TCSADRAIN, &savedTermios);
     errno = saved;
 }
@@ -240,6 +335,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     savedTermios = original;
+    rawTermios = raw;
     restoreInFd = inFd;
     restoreOutFd = outFd;
     restoreInScreen = 0;
@@ -254,13 +350,14 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
     restoreCursorShape = cursorShapes;
     armed = 1;
     InstallFatalHandlers();
+    InstallJobControlHandlers(true);
     if (!atexitRegistered) {
         atexitRegistered = true;
         std::atexit(RestoreAtExit);
     }
     std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, ownInFd, width, height, codePage));
     terminal->renderer_.SetCursorShapes(cursorShapes);
-    terminal->WriteAll(std::string(openSequence, sizeof openSequence - 1));
+    terminal->WriteAll(std::string(pushTitle) + modesOn + askKeyboard);
     return terminal;
 }
 
@@ -300,6 +397,7 @@ void TtyTerminal::Close() {
     pending_.clear();
     inScreen_ = false;
     RemoveFatalHandlers();
+    InstallJobControlHandlers(false);
     CloseWakePipe();
     if (ownInFd_)
         close(inFd_);
@@ -454,6 +552,12 @@ InputRecord TtyTerminal::ReadInput() {
         }
         if (stopFlag || ended_ || !open_)
             return InputRecord::Of(InputKind::Stop);
+        if (redrawFlag) {
+            // Back from a stop: everything on the screen is drawn anew.
+            redrawFlag = 0;
+            renderer_.Invalidate();
+            Flush();
+        }
         if (resizeFlag) {
             resizeFlag = 0;
             if (resizeEvents_)
@@ -494,6 +598,14 @@ InputRecord TtyTerminal::ReadInput() {
 }
 
 bool TtyTerminal::TakeEscape() {
+    return TakeKey(false);
+}
+
+bool TtyTerminal::TakeInterrupt() {
+    return TakeKey(true);
+}
+
+bool TtyTerminal::TakeKey(bool ctrlC) {
     if (!open_)
         return false;
     const auto now = std::chrono::steady_clock::now();
@@ -520,7 +632,10 @@ bool TtyTerminal::TakeEscape() {
     }
     for (size_t i = inputNext_; i < input_.size(); ++i) {
         const InputRecord& record = input_[i];
-        if (record.kind == InputKind::Key && record.keyDown && record.virtualKey == VK_ESCAPE) {
+        const bool ctrlCKey =
+            ctrlC && (record.character == 0x03 ||
+                      (record.virtualKey == 'C' && (record.controlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED))));
+        if (record.kind == InputKind::Key && record.keyDown && (record.virtualKey == VK_ESCAPE || ctrlCKey)) {
             input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
             if (inputNext_ == input_.size()) {
                 input_.clear();

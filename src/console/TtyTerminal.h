@@ -44,6 +44,7 @@ public:
     void SetResizeEvents(bool on) override;
     const Glyphs* CharacterSet() const override { return &glyphs_; }
     bool TakeEscape() override;
+    bool TakeInterrupt() override;
     void SetMouseReports(bool on) override;
     // Asks the device for the window's size; the whole screen is sent again
     // at the next flush even when the size is the same, since a terminal
@@ -77,4 +78,7 @@ private:
     size_t inputNext_ = 0;
     std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;
+
+    // TakeEscape's work; with `ctrlC` a Ctrl+C press is taken too.
+    bool TakeKey(bool ctrlC);
 };

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,21 +228,96 @@ int Editor::RefuseFile(const char* path, int error) {
 int Editor::LoadInputStream(int fd) {
     int place = CreateBuffer(false);
     Buffer& text = ring_[place]->GetText();
-    InputStream stream(fd);
-    // Read as a file is, line ends kept, but never converted.
+    Terminal* terminal = GetTerminal();
+    // The stream is gathered in a memory file first, with a running count,
+    // the keys and the stop signals looked at while it is quiet; then read as
+    // a file is, line ends kept, but never converted.
+    // Room kept free, as for the main loop's reserve: a stream without end
+    // stops before the memory is gone.
+    constexpr size_t Room = 8u << 20;
+    unsigned long long total = 0;
+    const char* stopped = nullptr;
+    int gathered = fd >= 0 ? memfd_create("k-standard-input", MFD_CLOEXEC) : -1;
+    if (gathered >= 0) {
+        char block[1 << 16];
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        for (;;) {
+            if (Terminal::StopRequested()) {
+                close(gathered);
+                throw EditorStop{};
+            }
+            if (terminal != nullptr && terminal->TakeInterrupt()) {
+                stopped = "Reading stopped";
+                break;
+            }
+            struct pollfd ready = {fd, POLLIN, 0};
+            if (poll(&ready, 1, 100) == 0) {
+                continue;
+            }
+            if (ready.revents & POLLNVAL) {
+                break;
+            }
+            ssize_t n = read(fd, block, sizeof block);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (n <= 0) {
+                break;  // the end, or a read that fails, ends the input
+            }
+            // The text will need as much again in the buffer.
+            void* probe = std::malloc(static_cast<size_t>(total) + static_cast<size_t>(n) + Room);
+            if (probe == nullptr) {
+                stopped = "Out of memory.";
+                break;
+            }
+            std::free(probe);
+            if (write(gathered, block, static_cast<size_t>(n)) != n) {
+                stopped = "Out of memory.";
+                break;
+            }
+            total += static_cast<unsigned long long>(n);
+            ShowMessage("Reading standard input... %llu bytes", total);
+            if (terminal != nullptr) {
+                terminal->Flush();
+            }
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        lseek(gathered, 0, SEEK_SET);
+    }
+    InputStream stream(gathered >= 0 ? gathered : fd);
     const bool convert = text.GetConvert();
     text.SetConvert(false);
     try {
         text.Read(stream);
     } catch (const FileException&) {
         // A read that fails simply ends the input, as the end of the data does.
+    } catch (const MemoryException&) {
+        // What was read stays.
+        stopped = "Out of memory.";
     } catch (...) {
         text.SetConvert(convert);
+        if (gathered >= 0) {
+            close(gathered);
+        }
         throw;
     }
     text.SetConvert(convert);
+    if (gathered >= 0) {
+        close(gathered);
+    }
     text.SetName("");
     text.SetModified(0);
+    if (stopped != nullptr) {
+        // The buffer holds only part of the stream: the start says so.
+        char note[128];
+        if (std::strcmp(stopped, "Out of memory.") == 0) {
+            std::snprintf(note, sizeof note, "%s", stopped);
+        } else {
+            std::snprintf(note, sizeof note, "%s: %llu bytes of standard input read.", stopped, total);
+        }
+        startNote_ = note;
+        ShowMessage("%s", note);
+    }
     return place;
 }
 

@@ -55,6 +55,10 @@ public:
     virtual void InsertFile();
     // Reads everything from the descriptor into a new buffer with the empty
     // name, line ends kept as a file's are, unconverted; returns its place.
+    // The message line counts the bytes; Esc or Ctrl+C ends the reading
+    // early, and so does a stream that would leave too little memory ("Out
+    // of memory."), keeping what was read and saying so. A stop signal
+    // throws EditorStop.
     virtual int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
     // (empty when it does not exist yet), named `path`, not modified; returns
@@ -204,6 +208,12 @@ public:
     // when nothing was to be dumped. For standard error, once the screen is
     // back.
     const std::vector<std::string>& GetDumpReport() const { return dumpReport_; }
+    // For a crash signal's handler (async-signal-safe, no allocation): the
+    // editor given to ArmCrashDump (null: none) dumps its modified documents
+    // with Buffer::DumpInSignal, and the report says where they went.
+    static void ArmCrashDump(Editor* editor);
+    static void DumpForCrash() noexcept;
+    static void ReportCrashDump(int fd) noexcept;
     // The files refused before the main loop ran ("Cannot open <name>:
     // <reason>."), for standard error once the screen is back.
     const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }
@@ -277,6 +287,7 @@ private:
     int stopDumps_ = 0;
     std::vector<std::string> dumpReport_;
     std::vector<std::string> openRefusals_;
+    std::string startNote_;  // shown when the main loop starts (a stream read in part)
     bool running_ = false;  // the main loop has started
 };
 

@@ -49,6 +49,8 @@ unsigned Editor::Run() {
     if (!openRefusals_.empty()) {
         // A file the user named was left out: that matters more than the version.
         ShowMessage("%s", openRefusals_.back().c_str());
+    } else if (!startNote_.empty()) {
+        ShowMessage("%s", startNote_.c_str());
     } else if (current_ != 0 && IsNewFile(GetCurrentBuffer())) {
         ShowMessage("New file.");
     } else if (current_ != 0) {
@@ -87,7 +89,7 @@ unsigned Editor::Run() {
             if (dynamic_cast<const MemoryException*>(&error) != nullptr) {
                 ReleaseReserve();
             }
-            ShowMessage("%s", error.GetText().c_str());
+            ShowMessage("%s", UserMessage(error).c_str());
         } catch (const std::bad_alloc&) {
             // Memory ran out where no operation named it: the same as a
             // memory error, not a reason to end.

@@ -23,6 +23,13 @@ public:
     using Exception::Exception;
 };
 
+// A line would pass the longest a line may be; a memory error to the code,
+// "Line too long." to the user.
+class LineTooLongException : public MemoryException {
+public:
+    using MemoryException::MemoryException;
+};
+
 // A file could not be opened, read or written.
 class FileException : public Exception {
 public:
@@ -45,3 +52,19 @@ class InvalidStateException : public Exception {
 public:
     using Exception::Exception;
 };
+
+// What the user is shown for an error: a plain sentence, never the name of
+// the operation that the error carries.
+inline std::string UserMessage(const Exception& error)
+{
+    if (dynamic_cast<const LineTooLongException*>(&error) != nullptr)
+        return "Line too long.";
+    if (dynamic_cast<const MemoryException*>(&error) != nullptr)
+        return "Out of memory.";
+    const std::string& text = error.GetText();
+    if (text.find("::") == std::string::npos)
+        return text;
+    if (dynamic_cast<const FileException*>(&error) != nullptr)
+        return "File error.";
+    return "Internal error.";
+}

@@ -227,8 +227,9 @@ void SyncDirectory(const std::string& directory)
 
 class Saver {
 public:
-    Saver(const std::string& path, const std::function<bool(int fd)>& writeContents, SaveOutcome& outcome)
-        : path_(path), writeContents_(writeContents), outcome_(outcome) {}
+    Saver(const std::string& path, const std::function<bool(int fd)>& writeContents, SaveOutcome& outcome,
+          mode_t newMode)
+        : path_(path), writeContents_(writeContents), outcome_(outcome), newMode_(newMode) {}
 
     bool Save()
     {
@@ -273,7 +274,7 @@ private:
         Descriptor fd(MakeTemporary(directory, BaseOf(path_), temporary.name));
         if (fd.Get() < 0)
             return false;
-        if (fchmod(fd.Get(), 0666 & ~CurrentUmask()) != 0 || !WriteAndSync(fd.Get(), writeContents_))
+        if (fchmod(fd.Get(), newMode_ & ~CurrentUmask()) != 0 || !WriteAndSync(fd.Get(), writeContents_))
             return false;
         if (!fd.Reset() || rename(temporary.name.c_str(), path_.c_str()) != 0)
             return false;
@@ -287,10 +288,10 @@ private:
     // empty file that exists. A failure removes it again.
     bool SaveThroughDanglingLink()
     {
-        Descriptor made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+        Descriptor made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode_));
         if (made.Get() < 0) {
             // O_EXCL does not follow the link; create without it.
-            made.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+            made.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newMode_));
             if (made.Get() < 0)
                 return false;
         }
@@ -388,19 +389,20 @@ private:
     const std::string& path_;
     const std::function<bool(int fd)>& writeContents_;
     SaveOutcome& outcome_;
+    const mode_t newMode_;
 };
 
 }  // namespace
 
 bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents,
-                    SaveOutcome* outcome)
+                    SaveOutcome* outcome, unsigned newMode)
 {
     SaveOutcome local;
     SaveOutcome& result = outcome != nullptr ? *outcome : local;
     result = SaveOutcome();
     bool saved;
     try {
-        saved = Saver(path, writeContents, result).Save();
+        saved = Saver(path, writeContents, result, static_cast<mode_t>(newMode & 0777)).Save();
     } catch (const std::bad_alloc&) {
         // Too little memory for the names: the write fails and the old file
         // stays; the temporary file, if any, is gone already.

@@ -19,8 +19,7 @@ struct SaveOutcome {
 // followed where the kernel lets this user follow it, and its target is
 // replaced). The contents go to a temporary file beside the target, which is
 // flushed to disk and renamed over it; the new file keeps the owner, the
-// group, the permission bits and the extended attributes (ACLs too). A new
-// file gets 0666 less the umask.
+// group, the permission bits and the extended attributes (ACLs too).
 //
 // Where the rename cannot keep the file as it is (several hard links, an
 // owner or attributes this user cannot give the new file, a directory where
@@ -34,8 +33,9 @@ struct SaveOutcome {
 // Returns false on any failure, with errno (and `outcome->error`) telling
 // why; the old file is then intact. Should the overwrite in place fail part
 // way, `outcome->keptCopy` names the copy of the new text that is kept.
+// A new file gets `newMode` less the umask.
 bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents,
-                    SaveOutcome* outcome = nullptr);
+                    SaveOutcome* outcome = nullptr, unsigned newMode = 0666);
 
 // "Write failed!" with the reason (WriteFailedMessage), naming the kept copy
 // of the new text when there is one.

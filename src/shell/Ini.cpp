@@ -401,7 +401,9 @@ bool IniFile::Save(const std::string& path) const
     std::string text = GetText();
     if (path == loadedPath_ && text == loadedText_)
         return true;
-    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text); });
+    // A session holds file names and search strings: a new INI file is the
+    // user's alone.
+    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text); }, nullptr, 0600);
 }
 
 int ParseIniInt(const std::string& value)

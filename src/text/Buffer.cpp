@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -815,6 +816,68 @@ Buffer::DumpResult Buffer::Dump()
         result.error = ENOMEM;
     }
     return result;
+}
+
+namespace {
+
+bool WriteWhole(int fd, const char* data, size_t size) noexcept
+{
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
+{
+    const char* name = name_ != nullptr ? name_ : "";
+    size_t length = std::strlen(name);
+    if (length + 8 > size)
+        return false;
+    struct stat original;
+    mode_t mode = length > 0 && stat(name, &original) == 0 ? (original.st_mode & 0777) : 0600;
+    int fd = -1;
+    for (int number = 0; number < 1000 && fd < 0; ++number) {
+        std::memcpy(file, name, length);
+        size_t at = length;
+        file[at++] = '!';
+        if (number > 0) {
+            char digits[4];
+            int count = 0;
+            for (int n = number; n > 0; n /= 10)
+                digits[count++] = static_cast<char>('0' + n % 10);
+            while (count > 0)
+                file[at++] = digits[--count];
+        }
+        file[at] = '\0';
+        fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    fchmod(fd, mode);
+    bool ok = true;
+    for (uint32_t i = 0; i < count_ && ok; ++i) {
+        const Paragraph& line = *lines_[i];
+        // The line's own end, as Paragraph::Write puts it.
+        ok = WriteWhole(fd, line.text_, line.length_) &&
+             (line.lineEnd_ == LineEndNone || WriteWhole(fd, line.lineEnd_ == LineEndCRLF ? "\r\n" : "\n",
+                                                         line.lineEnd_ == LineEndCRLF ? 2 : 1));
+    }
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok)
+        unlink(file);
+    return ok;
 }
 
 bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward,

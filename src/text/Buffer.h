@@ -128,6 +128,12 @@ public:
     // file not on disk. A write that fails removes the partial file. Prints
     // nothing and never raises.
     virtual DumpResult Dump();
+    // Dump for a crash signal's handler: only system calls, no allocation
+    // and no stream. Takes the first free of "<name>!", "<name>!1", ... beside
+    // the document (no state directory: its name would have to be made),
+    // with the same bits; `file` (of `size` bytes) gets the name. True when
+    // the whole text was written; a partial file is removed.
+    bool DumpInSignal(char* file, size_t size) const noexcept;
     // Searches from (line, start) forward to the end or backward to the
     // start; no wrap-around, no match across lines.
     virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,

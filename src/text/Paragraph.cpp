@@ -327,7 +327,7 @@ uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t posi
     uint64_t needed = static_cast<uint64_t>(length_) + count;
     if (needed > capacity_) {
         if (needed > MaxCapacity)
-            throw MemoryException("Paragraph::InsertText");
+            throw LineTooLongException("Paragraph::InsertText");
         uint32_t size = static_cast<uint32_t>(needed);
         if (IsBorrowed()) {
             char* block = static_cast<char*>(std::malloc(size));

@@ -152,8 +152,12 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
     uint32_t type = 0;
     uint32_t unit = 0;
     pcre2_pattern_info(code_, PCRE2_INFO_FIRSTCODETYPE, &type);
-    filterIsFirst_ = type == 1;
-    if (filterIsFirst_) {
+    // An anchored pattern (\G) must be tried at the start given: the filter
+    // may only tell whether the line can match at all.
+    uint32_t all = 0;
+    pcre2_pattern_info(code_, PCRE2_INFO_ALLOPTIONS, &all);
+    filterIsFirst_ = type == 1 && (all & PCRE2_ANCHORED) == 0;
+    if (type == 1) {
         pcre2_pattern_info(code_, PCRE2_INFO_FIRSTCODEUNIT, &unit);
     } else {
         pcre2_pattern_info(code_, PCRE2_INFO_LASTCODETYPE, &type);
@@ -163,7 +167,9 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
     hasFilter_ = type == 1;
     filter_ = static_cast<unsigned char>(unit);
     filterOther_ = filter_;
-    if (hasFilter_ && !caseSensitive) {
+    // An option set inside the pattern, (?i) say, may make any part of it
+    // caseless.
+    if (hasFilter_ && (!caseSensitive || pattern.find("(?") != std::string::npos)) {
         uint32_t lower = unit | 0x20;
         if (unit >= 0x80 || lower == 'k' || lower == 's')
             hasFilter_ = false;
@@ -261,7 +267,10 @@ size_t RegexSearch::MatchStart() const {
 }
 
 size_t RegexSearch::MatchEnd() const {
-    return pcre2_get_ovector_pointer(matchData_)[1];
+    // \K could report an end before the start; the library refuses it where
+    // that can happen, and a match is never taken as running backwards.
+    const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(matchData_);
+    return vector[1] < vector[0] ? vector[0] : vector[1];
 }
 
 void RegexSearch::AppendGroup(uint32_t number, const char* subject, std::string& out) const {

@@ -232,9 +232,9 @@ TEST_F(EntryE2ETest, AnInvalidTabWidthIsReportedOnStandardError) {
 TEST_F(EntryE2ETest, SignalsKeepModifiedDocumentsAndLeaveTheTerminalUsable) {
     struct Case {
         int signal;
-        bool dumps;  // a hangup or terminate keeps the work; a crash only restores
+        bool dumps;  // a hangup, a terminate and a crash all keep the work
     };
-    static const Case cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGSEGV, false}};
+    static const Case cases[] = {{SIGHUP, true}, {SIGTERM, true}, {SIGSEGV, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         Write("a.txt", "a\n");

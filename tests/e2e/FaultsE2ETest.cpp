@@ -152,8 +152,8 @@ TEST_F(FaultsE2ETest, TooLittleMemoryToOpenAFileIsAMessageAndEditingGoesOn) {
         ASSERT_TRUE(tmux_->WaitFor("File: ")) << tmux_->Capture();
         tmux_->SendLiteral("big.txt");
         tmux_->SendKeys({"Enter"});
-        ASSERT_TRUE(tmux_->WaitFor("::", 20000)) << tmux_->Capture();
-        EXPECT_NE(Message().find("::"), std::string::npos) << Message();
+        ASSERT_TRUE(tmux_->WaitFor("Out of memory.", 20000)) << tmux_->Capture();
+        EXPECT_EQ(Message(), "Out of memory.");
         ASSERT_TRUE(tmux_->WaitForStable());
         EXPECT_EQ(tmux_->Row(0), "small") << "the small document is still shown";
     }
@@ -179,11 +179,11 @@ TEST_F(FaultsE2ETest, TooLittleMemoryWhileEditingALargeFileIsAMessageAndEditingG
     // the memory runs out.
     tmux_->SendKeys({"M-l", "C-PageDown", "KP+"});
     ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
-    bool failed = Message().find("::") != std::string::npos;
+    bool failed = Message() == "Out of memory.";
     for (int paste = 0; paste < 10 && !failed; ++paste) {
         tmux_->SendKeys({"IC"});
         ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
-        failed = Message().find("::") != std::string::npos;
+        failed = Message() == "Out of memory.";
     }
     ASSERT_TRUE(failed) << "the memory never ran out: " << tmux_->Capture();
     // Editing goes on: undo what can be undone, type, and write a copy.
@@ -220,7 +220,7 @@ TEST_F(FaultsE2ETest, WithMemoryUsedUpTheDocumentCanStillBeWrittenAndKLeft) {
     tmux_->SendKeys({"Enter"});
     ASSERT_TRUE(tmux_->WaitFor("Change [")) << tmux_->Capture();
     tmux_->SendLiteral("g");
-    ASSERT_TRUE(tmux_->WaitFor("::", 60000)) << tmux_->Capture();  // the memory error's operation
+    ASSERT_TRUE(tmux_->WaitFor("Out of memory.", 60000)) << tmux_->Capture();
 
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write", 20000)) << tmux_->Capture();

@@ -25,8 +25,9 @@ TEST_F(JourneyHelpTest, HelpAndBack) {
     EXPECT_TRUE(Shows("Alt+G                  GoToLine"));
     EXPECT_TRUE(Says("<help>"));
     EXPECT_EQ(Title(), "<help>");
-    // The help is read-only; it scrolls like any text.
+    // The help is read-only, and says so; it scrolls like any text.
     Type("x");
+    EXPECT_TRUE(Says("Buffer is read-only."));
     Keys({"NPage"});
     EXPECT_TRUE(At(25, 1));
     EXPECT_EQ(Screen().find("xk - a full"), std::string::npos);

@@ -20,12 +20,25 @@
 #include "Tmux.h"
 
 // Whether a process is still there and not merely waiting to be reaped.
+// The text of /proc/<pid>/stat; empty when the process is gone (a read
+// fails with ESRCH when it ends meanwhile).
+inline std::string ProcessStat(pid_t pid) {
+    try {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        if (!stat) {
+            return {};
+        }
+        return std::string((std::istreambuf_iterator<char>(stat)), {});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 inline bool ProcessRuns(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) {
+    const std::string text = ProcessStat(pid);
+    if (text.empty()) {
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
     size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() || (text[close + 2] != 'Z' && text[close + 2] != 'X');
 }
@@ -61,7 +74,7 @@ protected:
         std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment + " " +
                         Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
         // The pause lets tmux settle the new pane before k takes it over.
-        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
+        std::string command = std::string(jobControl_ ? "set -m; " : "") + "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
                               " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
                               "echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
@@ -128,4 +141,7 @@ protected:
     std::unique_ptr<Tmux> tmux_;
     // A command that k runs under, such as setpriv for another user.
     std::string runAs_;
+    // k runs as a job of a shell with job control, in a process group of its
+    // own that a stop signal really stops.
+    bool jobControl_ = false;
 };

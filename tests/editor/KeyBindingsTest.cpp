@@ -179,6 +179,11 @@ TEST_F(KeyBindingsEditorTest, TheHelpBufferListsTheKeysInForceBeforeTheHelpFile)
     // The help file follows the generated lines.
     EXPECT_NE(text.find("\n\nHELP FILE TEXT\n"), std::string::npos);
     EXPECT_EQ(text.rfind("HELP FILE TEXT\n"), text.size() - 15);
+    // It is read-only, and says so.
+    Type("x");
+    Key(Code::DeleteLine);
+    EXPECT_EQ(Message(), "Buffer is read-only.");
+    EXPECT_EQ(TextOf(help), text);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(LoopTest, AnErrorOfTheEditorsTypesIsShownAndTheLoopGoesOn) {
     Answer("\x1bv");
     Answer("\x1bx");    // Alt+X leaves at once: nothing is modified
     editor.Run();
-    EXPECT_EQ(Message(), "Paragraph::InsertText");
+    EXPECT_EQ(Message(), "Out of memory.") << "a plain sentence, not the operation's name";
     uint32_t line = 0, column = 0;
     editor.GetCurrentBuffer().GetView().GetPosition(line, column);
     EXPECT_EQ(column, 1u);

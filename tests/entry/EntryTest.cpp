@@ -102,22 +102,30 @@ TEST_F(EntryTest, TheIniFileIsChosenFromTheEnvironmentBesideTheProgramOrInTheUse
         std::string programDirectory;
         std::string expected;
     };
-    const std::vector<Case> cases = {
+    // Another user's k.ini beside a shared program.
+    std::string shared = PathOf("shared") + "/";
+    fs::create_directories(shared);
+    MakeFile("shared/k.ini");
+    const bool othersIni = rootUser && chown((shared + "k.ini").c_str(), 65534, 65534) == 0;
+    const std::string user = "/home/u/.config/k/k.ini";
+    std::vector<Case> cases = {
         {"TOVEK.INI names a file", {{"TOVEK.INI", named}, {"TOVEK_INI", other}}, program, named},
         {"TOVEK_INI when TOVEK.INI is not set", {{"TOVEK_INI", other}}, program, other},
-        {"a missing file", {{"TOVEK.INI", PathOf("none.ini")}}, program, program + "k.ini"},
-        {"too long a name", {{"TOVEK.INI", std::string(5000, 'a')}}, program, program + "k.ini"},
-        {"a directory", {{"TOVEK.INI", program}}, program, program + "k.ini"},
-        {"nothing set", {}, program, program + "k.ini"},
-        {"k.ini beside a read-only program", {{"HOME", "/home/u"}}, lockedWithIni, lockedWithIni + "k.ini"},
-        {"read-only program directory", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}}, locked,
-         rootUser ? locked + "k.ini" : "/cfg/k/k.ini"},
-        {"read-only program directory, no XDG", {{"HOME", "/home/u"}}, locked,
-         rootUser ? locked + "k.ini" : "/home/u/.config/k/k.ini"},
-        {"relative XDG is ignored", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}}, locked,
-         rootUser ? locked + "k.ini" : "/home/u/.config/k/k.ini"},
-        {"no program directory", {{"HOME", "/home/u"}}, "", "/home/u/.config/k/k.ini"},
+        {"a missing file", {{"TOVEK.INI", PathOf("none.ini")}, {"HOME", "/home/u"}}, program, user},
+        {"too long a name", {{"TOVEK.INI", std::string(5000, 'a')}, {"HOME", "/home/u"}}, program, user},
+        {"a directory", {{"TOVEK.INI", program}, {"HOME", "/home/u"}}, program, user},
+        // A writable program directory without a k.ini is not used (it may be
+        // a shared copy that root runs).
+        {"nothing set", {{"HOME", "/home/u"}}, program, user},
+        {"the user's own k.ini beside the program", {{"HOME", "/home/u"}}, lockedWithIni, lockedWithIni + "k.ini"},
+        {"read-only program directory", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}}, locked, "/cfg/k/k.ini"},
+        {"read-only program directory, no XDG", {{"HOME", "/home/u"}}, locked, user},
+        {"relative XDG is ignored", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}}, locked, user},
+        {"no program directory", {{"HOME", "/home/u"}}, "", user},
     };
+    if (othersIni) {
+        cases.push_back({"another user's k.ini beside the program", {{"HOME", "/home/u"}}, shared, user});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto lookup = [&c](const char* name) -> const char* {

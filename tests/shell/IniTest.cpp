@@ -200,6 +200,9 @@ TEST_F(IniFileTest, FileFunctions)
     EXPECT_FALSE(fs::exists(path_)) << "deleting from a missing file made one";
     ASSERT_TRUE(WriteIniString(path_, "S", "n", "abc"));
     EXPECT_EQ(Get(), "[S]\nn=abc\n");
+    struct stat made {};
+    ASSERT_EQ(stat(path_.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0600u) << "a session is private, whatever the umask";
     EXPECT_EQ(ReadIniInt(path_, "s", "N", 42), 0);
     EXPECT_EQ(ReadIniInt(path_, "S", "other", 42), 42);
 

@@ -75,6 +75,10 @@ TEST(RegexSearchMatch, AnchorsClassesCaseAndBytes) {
         {"\xc3\xa9t\xc3\xa9", true, "l'\xc3\xa9t\xc3\xa9", 0, "[2,7)"},
         {"AbC d", false, "x aBc D", 0, "[2,7)"},
         {"ask", false, "A\xc5\xbfK", 0, "[0,4)"},  // s finds the long s caseless
+        {"(?i)abc", true, "xABC", 0, "[1,4)"},        // case switched off inside the pattern
+        {"x(?i)needle", true, "xNEEDLE", 0, "[0,7)"},
+        {"\\Gab", true, "xab", 0, "none"},            // anchored at the start given
+        {"\\Gab", true, "xab", 1, "[1,3)"},
         // Empty matches.
         {"x*", true, "abc", 0, "[0,0)"},
         {"x*", true, "abc", 3, "[3,3)"},

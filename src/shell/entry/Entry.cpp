@@ -88,6 +88,7 @@ std::string ErrorLine(const Exception& error) {
 // Destroys the editor, which writes the session unless told not to; the INI
 // file's folder is made first when it does not exist yet.
 void FinishEditor(std::unique_ptr<Editor>& editor, const std::string& iniPath) {
+    Editor::ArmCrashDump(nullptr);
     if (!editor) {
         return;
     }
@@ -118,9 +119,13 @@ std::string ChooseIniPath(const EnvironmentLookup& environment, const std::strin
     if (IsUsableIniName(named)) {
         return named;
     }
+    // The INI file beside the program only when it is there and the user's
+    // own (a portable personal copy): a shared copy's directory, even one
+    // root may write, never gets the user's session.
     if (!programDirectory.empty()) {
         std::string beside = programDirectory + "k.ini";
-        if (FileExists(beside) || access(programDirectory.c_str(), W_OK) == 0) {
+        struct stat info;
+        if (FileExists(beside) && stat(beside.c_str(), &info) == 0 && info.st_uid == geteuid()) {
             return beside;
         }
     }
@@ -241,6 +246,7 @@ int RunEntry(int argc, char** argv) {
     }
     // After the terminal's own handlers, which would end the process at once.
     InstallSignalHandlers();
+    SetCrashDump(&Editor::DumpForCrash, &Editor::ReportCrashDump);
     std::string savedTitle = GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string();
 
     BeginScreen();
@@ -256,6 +262,7 @@ int RunEntry(int argc, char** argv) {
     try {
         try {
             editor = std::make_unique<Editor>(iniPath, restoreSession);
+            Editor::ArmCrashDump(editor.get());
             LoadDocuments(*editor, argc, argv, inputFd, invalidOptions);
             openRefusals = editor->GetOpenRefusals();
             if (editor->BufferCount() < 2) {
@@ -283,6 +290,7 @@ int RunEntry(int argc, char** argv) {
     } catch (const EditorEmergency& emergency) {
         // Run has dumped every document already; the state is not to be trusted,
         // so the session is not written.
+        Editor::ArmCrashDump(nullptr);
         if (editor) {
             dumpReport = editor->GetDumpReport();
             editor->SetSaveSettings(false);
@@ -298,6 +306,7 @@ int RunEntry(int argc, char** argv) {
             what = error.what();
         } catch (...) {
         }
+        Editor::ArmCrashDump(nullptr);
         if (editor) {
             editor->DumpDocuments(false);
             dumpReport = editor->GetDumpReport();
