@@ -1,7 +1,5 @@
 #include "editor/EditorBuffer.h"
 
-#include <cerrno>
-
 #include "commands/Command.h"
 #include "console/Console.h"
 #include "console/Display.h"
@@ -119,7 +117,6 @@ void EditorBuffer::Write(SaveOutcome* outcome) {
     // The file is replaced only once the new contents are safely on disk, so
     // a failed write never costs the old file.
     bool lineFailed = false;
-    errno = 0;
     bool written = SaveFileSafely(name, [&](int fd) {
         OutputStream stream(fd);
         try {
@@ -131,10 +128,8 @@ void EditorBuffer::Write(SaveOutcome* outcome) {
         return stream.Flush();
     }, outcome);
     if (!written) {
-        writeError_ = errno;
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
     }
-    writeError_ = 0;
     Written();
 }
 

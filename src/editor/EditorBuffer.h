@@ -89,8 +89,6 @@ public:
     bool DiskChanged() const;
     // True once for each new state of a changed file: the user is told once.
     bool TakeDiskNotice();
-    // The errno of the last failed Write, 0 when none is known.
-    int GetWriteError() const { return writeError_; }
 
     // CommandTarget.
     View& GetView() override { return view_; }
@@ -135,7 +133,6 @@ private:
     DiskState disk_;              // the file as last read or written
     bool diskKnown_ = false;      // disk_ was taken
     DiskState noticed_;           // the changed state the user was last told of
-    int writeError_ = 0;
     bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };
