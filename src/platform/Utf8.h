@@ -75,5 +75,7 @@ bool IsWordCharacter(char32_t c);
 // Simple case folding (one code point to one code point); invalid-byte
 // values and code points without a folding are returned unchanged.
 char32_t FoldCase(char32_t c);
+// The simple upper-case mapping, the same way.
+char32_t UpperCase(char32_t c);
 
 }  // namespace utf8

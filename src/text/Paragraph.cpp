@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 #include "text/ByteStream.h"
 
 namespace {
@@ -109,6 +110,32 @@ inline unsigned char OtherCase(unsigned char c)
 }
 
 // The first byte of p[0..n) that equals `a` or `b`, or null.
+// Whether the m bytes of text at `at` equal the pattern with the case of
+// every script folded (simple folding, code point by code point); a letter
+// whose other case has another length in UTF-8 does not match.
+bool EqualFolded(const char* at, const char* pattern, uint32_t m)
+{
+    uint32_t i = 0;
+    while (i < m) {
+        const unsigned char a = static_cast<unsigned char>(at[i]);
+        const unsigned char b = static_cast<unsigned char>(pattern[i]);
+        if (a < 0x80 && b < 0x80) {
+            if (Fold(a) != Fold(b))
+                return false;
+            ++i;
+            continue;
+        }
+        uint32_t sa = 0;
+        uint32_t sb = 0;
+        const char32_t x = utf8::Decode(at + i, m - i, sa);
+        const char32_t y = utf8::Decode(pattern + i, m - i, sb);
+        if (sa != sb || utf8::FoldCase(x) != utf8::FoldCase(y))
+            return false;
+        i += sa;
+    }
+    return true;
+}
+
 const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b)
 {
     if (a == b)
@@ -394,6 +421,10 @@ void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last)
 bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
                      bool caseSensitive, uint32_t& found) const
 {
+    // A pattern beyond ASCII compares by characters: folded without case
+    // sensitivity, and never starting or ending inside a character.
+    if (m > 0 && !utf8::IsAscii(pattern, m))
+        return FindCharacters(pattern, m, start, forward, caseSensitive, found);
     if (forward) {
         if (static_cast<uint64_t>(start) + m > length_)
             return false;
@@ -430,6 +461,53 @@ bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forwa
         if (p == 0)
             return false;
         --p;
+    }
+}
+
+bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
+                               bool caseSensitive, uint32_t& found) const
+{
+    if (m > length_)
+        return false;
+    auto matchesAt = [&](uint32_t p) {
+        if (caseSensitive ? std::memcmp(text_ + p, pattern, m) != 0 : !EqualFolded(text_ + p, pattern, m))
+            return false;
+        return utf8::CharacterStart(text_, length_, p) == p &&
+               (p + m == length_ || utf8::CharacterStart(text_, length_, p + m) == p + m);
+    };
+    // The candidates start with the pattern's first byte, or with the first
+    // byte of its first character's other case.
+    uint32_t size = 0;
+    const char32_t c = utf8::Decode(pattern, m, size);
+    char upper[4];
+    char lower[4];
+    utf8::Encode(utf8::UpperCase(c), upper);
+    utf8::Encode(utf8::FoldCase(c), lower);
+    const unsigned char first = static_cast<unsigned char>(pattern[0]);
+    const unsigned char a = caseSensitive ? first : static_cast<unsigned char>(upper[0]);
+    const unsigned char b = caseSensitive ? first : static_cast<unsigned char>(lower[0]);
+    if (forward) {
+        const uint32_t last = length_ - m;
+        for (uint32_t p = start; p <= last; ++p) {
+            const unsigned char t = static_cast<unsigned char>(text_[p]);
+            if ((t == first || t == a || t == b) && matchesAt(p)) {
+                found = p;
+                return true;
+            }
+        }
+        return false;
+    }
+    uint32_t end = start > length_ ? length_ : start;
+    if (end < m)
+        return false;
+    for (uint32_t p = end - m;; --p) {
+        const unsigned char t = static_cast<unsigned char>(text_[p]);
+        if ((t == first || t == a || t == b) && matchesAt(p)) {
+            found = p;
+            return true;
+        }
+        if (p == 0)
+            return false;
     }
 }
 

@@ -109,6 +109,9 @@ public:
     // start, nearest first. On a match stores its index in `found`.
     bool Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
               bool caseSensitive, uint32_t& found) const;
+    // Find for a pattern beyond ASCII, by characters.
+    bool FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
+                        bool caseSensitive, uint32_t& found) const;
     // Replaces every further occurrence of `pattern` by `replacement`.
     void ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
                     uint32_t start, bool forward, bool caseSensitive);
