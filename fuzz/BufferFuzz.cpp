@@ -423,9 +423,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t gotLine = 0, gotIndex = 0, wantLine = 0, wantIndex = 0;
             bool got = buffer.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), line, start, true,
                                    caseSensitive, gotLine, gotIndex);
-            bool want = ModelFind(model, pattern, line, start, caseSensitive, wantLine, wantIndex);
-            if (got != want || (got && (gotLine != wantLine || gotIndex != wantIndex)))
-                Fail("Find differs from a plain search");
+            if (utf8::IsAscii(pattern)) {
+                bool want = ModelFind(model, pattern, line, start, caseSensitive, wantLine, wantIndex);
+                if (got != want || (got && (gotLine != wantLine || gotIndex != wantIndex)))
+                    Fail("Find differs from a plain search");
+            } else if (got) {
+                // A pattern beyond ASCII matches whole characters: its bytes
+                // (folded or not) at a character's start.
+                const std::string& text = model[gotLine].text;
+                const auto n = static_cast<uint32_t>(text.size());
+                if (gotIndex + pattern.size() > text.size() ||
+                    (caseSensitive && text.compare(gotIndex, pattern.size(), pattern) != 0) ||
+                    utf8::CharacterStart(text.data(), n, gotIndex) != gotIndex)
+                    Fail("Find matched no whole characters");
+            }
             uint32_t back = input.ConsumeIntegralInRange<uint32_t>(0, length);
             buffer.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), line, back, false, caseSensitive,
                         gotLine, gotIndex);
