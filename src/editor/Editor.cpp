@@ -236,6 +236,7 @@ int Editor::LoadInputStream(int fd) {
     // stops before the memory is gone.
     constexpr size_t Room = 8u << 20;
     unsigned long long total = 0;
+    size_t lines = 0;
     const char* stopped = nullptr;
     int gathered = fd >= 0 ? memfd_create("k-standard-input", MFD_CLOEXEC) : -1;
     if (gathered >= 0) {
@@ -264,8 +265,10 @@ int Editor::LoadInputStream(int fd) {
             if (n <= 0) {
                 break;  // the end, or a read that fails, ends the input
             }
-            // The text will need as much again in the buffer.
-            void* probe = std::malloc(static_cast<size_t>(total) + static_cast<size_t>(n) + Room);
+            // The buffer will need the text again and, for each line, its
+            // record and its place in the line array (which grows by copying).
+            lines += static_cast<size_t>(std::count(block, block + n, '\n'));
+            void* probe = std::malloc(static_cast<size_t>(total) + static_cast<size_t>(n) + 40 * lines + Room);
             if (probe == nullptr) {
                 stopped = "Out of memory.";
                 break;

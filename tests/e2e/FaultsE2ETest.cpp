@@ -24,34 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedTree = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedTree = true;
-#else
-constexpr bool SanitizedTree = false;
-#endif
-#else
-constexpr bool SanitizedTree = false;
-#endif
-
-// A k that can run under ulimit -v: the sanitizers reserve terabytes of
-// address space at start, so a sanitizer build of k cannot. K_RELEASE_BINARY
-// names one explicitly; otherwise the tree's own k is used when the tree is
-// not sanitized. Empty when there is none.
-std::string UnsanitizedBinary() {
-    const char* named = std::getenv("K_RELEASE_BINARY");
-    if (named != nullptr && *named != '\0') {
-        return access(named, X_OK) == 0 ? named : "";
-    }
-    return SanitizedTree ? "" : K_BINARY;
-}
-
-constexpr const char* NoReleaseBinary =
-    "needs a k built without sanitizers (they cannot run under ulimit -v): "
-    "set K_RELEASE_BINARY to the path of a Release build of k";
-
 class FaultsE2ETest : public KRunFixture {
 protected:
     FaultsE2ETest() : KRunFixture("k-e2e-faults") {}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,34 @@
 #include "Tmux.h"
 
 // Whether a process is still there and not merely waiting to be reaped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedTree = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedTree = true;
+#else
+constexpr bool SanitizedTree = false;
+#endif
+#else
+constexpr bool SanitizedTree = false;
+#endif
+
+// A k that can run under ulimit -v: the sanitizers reserve terabytes of
+// address space at start, so a sanitizer build of k cannot. K_RELEASE_BINARY
+// names one explicitly; otherwise the tree's own k is used when the tree is
+// not sanitized. Empty when there is none.
+inline std::string UnsanitizedBinary() {
+    const char* named = std::getenv("K_RELEASE_BINARY");
+    if (named != nullptr && *named != '\0') {
+        return access(named, X_OK) == 0 ? named : "";
+    }
+    return SanitizedTree ? "" : K_BINARY;
+}
+
+constexpr const char* NoReleaseBinary =
+    "needs a k built without sanitizers (they cannot run under ulimit -v): "
+    "set K_RELEASE_BINARY to the path of a Release build of k";
+
 // The text of /proc/<pid>/stat; empty when the process is gone (a read
 // fails with ESRCH when it ends meanwhile).
 inline std::string ProcessStat(pid_t pid) {

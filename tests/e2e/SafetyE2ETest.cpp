@@ -334,4 +334,21 @@ TEST_F(SafetyE2ETest, ReadingStandardInputCountsAndEndsOnAKeyOrASignal) {
     }
 }
 
+TEST_F(SafetyE2ETest, AStreamWithoutEndStopsWithOutOfMemoryAndKeepsWhatWasRead) {
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty()) {
+        GTEST_SKIP() << NoReleaseBinary;
+    }
+    ASSERT_EQ(mkfifo(Path("feed").c_str(), 0600), 0);
+    Start("", "ulimit -v 120000; yes endless > feed & exec < feed; ", "", binary);
+    ASSERT_TRUE(tmux_->WaitFor("Out of memory.", 120000)) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(0), "endless");
+    tmux_->SendKeys({"C-PageDown"});
+    ASSERT_TRUE(tmux_->WaitForStable(300, 20000));
+    EXPECT_TRUE(ProcessRuns(Pid())) << "k goes on";
+    tmux_->SendKeys({"M-x"});
+    EXPECT_EQ(Finish(), 0) << tmux_->CaptureWithHistory();
+    EXPECT_TRUE(TerminalIsSane());
+}
+
 }  // namespace
