@@ -16,8 +16,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "platform/Utf8.h"
 #include "text/Buffer.h"
 #include "text/ByteStream.h"
+#include "text/Cursor.h"
 #include "text/Paragraph.h"
 
 namespace {
@@ -196,6 +198,57 @@ std::string TextBytes(FuzzedDataProvider& input, size_t max) {
             c = 'y';
     }
     return text;
+}
+
+// Whether every line of the text is valid UTF-8.
+bool AllValid(const Buffer& buffer) {
+    for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
+        const Paragraph& p = buffer.GetParagraph(i);
+        if (!utf8::IsValid(p.Data(), p.GetLength()))
+            return false;
+    }
+    return true;
+}
+
+// Edits through a Cursor, a whole character at a time: a text that is
+// valid UTF-8 stays valid after each, and the cursor stays on a character's
+// start.
+void CharacterEdits(Buffer& buffer, FuzzedDataProvider& input) {
+    if (buffer.IsEmpty())
+        return;
+    const bool valid = AllValid(buffer);
+    static const char* const characters[] = {"a", "\xC3\xA9", "\xCC\x81", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
+                                             "\xE2\x80\x8D", "\t", " "};
+    Cursor cursor(buffer);
+    cursor.SetTabs(input.ConsumeIntegralInRange<uint32_t>(1, 8), input.ConsumeBool());
+    for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) {
+        const int op = input.ConsumeIntegralInRange(0, 6);
+        switch (op) {
+        case 0: cursor.MoveRight(); break;
+        case 1: cursor.MoveLeft(); break;
+        case 2: cursor.DeleteChar(); break;
+        case 3: cursor.InsertCharacter(characters[input.ConsumeIntegralInRange(0, 7)]); break;
+        case 4: cursor.ReplaceCharacter(characters[input.ConsumeIntegralInRange(0, 7)]); break;
+        case 5: cursor.SplitLine(); break;
+        case 6: {
+            const uint32_t count = buffer.GetCount();
+            cursor.SetPosition(input.ConsumeIntegralInRange<uint32_t>(0, count - 1),
+                               input.ConsumeIntegralInRange<uint32_t>(0, 64));
+            break;
+        }
+        }
+        if (valid && !AllValid(buffer))
+            Fail("a character edit broke valid UTF-8");
+        // An edit leaves the cursor where it was (inside a tab's span the
+        // column may then be stale); a positioning puts both in step.
+        const bool positioned = op == 0 || op == 1 || op == 5 || op == 6;
+        if (positioned && cursor.GetIndex() != cursor.ColumnToIndex(cursor.GetLine(), cursor.GetColumn()))
+            Fail("the cursor's index and column disagree");
+        const Paragraph& p = buffer.GetParagraph(cursor.GetLine());
+        if (cursor.GetIndex() < p.GetLength() &&
+            utf8::CharacterStart(p.Data(), p.GetLength(), cursor.GetIndex()) != cursor.GetIndex())
+            Fail("the cursor stands inside a character");
+    }
 }
 
 }  // namespace
@@ -416,5 +469,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         Check(buffer, model, name);
     }
+    CharacterEdits(buffer, input);
     return 0;
 }

@@ -193,9 +193,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int step = 0; step < 400 && going && input.More(); ++step) {
             const uint8_t op = input.Next();
             if (op == 0) {
-                // Command 0 is a typed character; it carries one.
+                // Command 0 is a typed character; it carries one: ASCII,
+                // Latin letters, combining marks, wide and emoji characters.
                 uint8_t c = input.Next();
-                going = DispatchKey(editor, MakeCharacterKey(c < 32 ? c + 32 : c));
+                char32_t code = c < 32 ? c + 32 : c;
+                if (c >= 0xF0)
+                    code = (c & 1 ? 0x4E00 : 0x1F600) + input.Next();
+                else if (c >= 0xE0)
+                    code = 0x0300 + (c & 0x0F);
+                going = DispatchKey(editor, MakeCharacterKey(code));
             } else if (op < CommandCount) {
                 // A command, with the bytes that answer its questions.
                 terminal->PushBytes(input.Take(input.Next() % 16));

@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (press.kind == KeyPress::Kind::Resize || press.kind == KeyPress::Kind::Mouse)
             continue;
-        if (press.character > 0x10FFFF || (press.character >= 0xD800 && press.character <= 0xDFFF))
+        if (press.character > 0x10FFFF || (press.character >= 0xD800 && press.character <= 0xDFFF) ||
+            (press.character >= 0x80 && press.character < 0xA0))
             Fail("a key carries no Unicode character");
         const char32_t typed = press.TypedCharacter();
         if (typed != 0 && typed <= 31)

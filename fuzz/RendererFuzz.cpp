@@ -1,4 +1,4 @@
-// Screens of arbitrary bytes and attributes through the renderer, frame
+// Screens of arbitrary cells and attributes through the renderer, frame
 // after frame, in every code page the console may use: what would be sent to
 // the terminal must hold no control but the renderer's own sequences.
 
@@ -31,6 +31,21 @@ const Glyphs& GlyphsOf(int which) {
     return *glyphs[which];
 }
 
+// Any cell value: ASCII and controls, code points of every plane, bytes that
+// are not UTF-8, wide characters' second columns, clusters made from the
+// input and numbers that name no cluster.
+char32_t NextCell(FuzzedDataProvider& input) {
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+    case 0: return static_cast<unsigned char>(input.ConsumeIntegral<char>()) & 0x7F;
+    case 1: return CellWideTail;
+    case 2: {
+        int width = 0;
+        return CellForCharacter(input.ConsumeRandomLengthString(12), width);
+    }
+    default: return input.ConsumeIntegralInRange<char32_t>(0, CellClusterBase + 0x10000);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -49,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t at = input.ConsumeIntegralInRange<size_t>(0, cells.size() - 1);
             const uint16_t attribute = input.ConsumeBool() ? normal : input.ConsumeIntegral<uint16_t>();
             for (size_t n = input.ConsumeIntegralInRange<size_t>(1, 40); n > 0 && at < cells.size(); --n, ++at)
-                cells[at] = Cell{input.ConsumeIntegral<char>(), attribute};
+                cells[at] = Cell{NextCell(input), attribute};
         }
         if (input.ConsumeIntegralInRange(0, 7) == 0)
             renderer.Invalidate();

@@ -28,6 +28,9 @@ need_build_tools() {
     if [ ! -d /usr/include/benchmark ]; then
         need_packages __benchmark__:libbenchmark-dev
     fi
+    if [ ! -f /usr/include/utf8proc.h ]; then
+        need_packages __utf8proc__:libutf8proc-dev
+    fi
     if [ ! -f /usr/include/pcre2.h ]; then
         need_packages __pcre2__:libpcre2-dev pkg-config:pkg-config
     fi

@@ -1,6 +1,7 @@
 #include "commands/EditCommands.h"
 
 #include <new>
+#include <utility>
 
 #include "commands/CommandTarget.h"
 #include "platform/Exception.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-const char LineFeed = '\n';
+const char* const LineFeed = "\n";
 
 // Runs `insert` with the view in insert mode, whatever its mode: undo puts
 // characters back as insertions also while the user types over text.
@@ -36,8 +37,8 @@ void BackspaceJoining(View& view, uint32_t count)
 
 // ---------------------------------------------------------------------------
 
-CommandInsertChar::CommandInsertChar(CommandTarget& target, char character)
-    : CommandEdit(target), character_(character)
+CommandInsertChar::CommandInsertChar(CommandTarget& target, std::string character)
+    : CommandEdit(target), character_(std::move(character))
 {
 }
 
@@ -54,7 +55,7 @@ bool CommandInsertChar::Do()
     line_ = cursor.GetLine();
     index_ = cursor.GetIndex();
     overwrote_ = !view.IsInsertMode() && !cursor.IsLineEnd();
-    overwritten_ = overwrote_ ? cursor.GetChar() : LineFeed;
+    overwritten_ = overwrote_ ? cursor.GetCharacter() : LineFeed;
     filled_ += view.InsertChar(character_, true);
     return true;
 }
@@ -63,10 +64,13 @@ bool CommandInsertChar::Undo()
 {
     View& view = target_.GetView();
     Buffer& text = target_.GetText();
-    if (overwrote_)
-        text.SetChar(overwritten_, line_, index_);
-    else
-        text.DeleteChar(line_, index_);
+    const auto size = static_cast<uint32_t>(character_.size());
+    if (overwrote_) {
+        text.InsertText(overwritten_.data(), static_cast<uint32_t>(overwritten_.size()), line_, index_ + size);
+        text.DeleteText(line_, index_, size);
+    } else {
+        text.DeleteText(line_, index_, size);
+    }
     if (filled_ > 0) {
         view.MoveTo(place_.line, place_.column);
         BackspaceJoining(view, filled_);
@@ -96,7 +100,7 @@ bool CommandNewLine::Undo()
 {
     View& view = target_.GetView();
     view.MoveTo(place_.line, place_.column);
-    char deleted = 0;
+    std::string deleted;
     if (split_)
         view.DeleteChar(deleted, false);
     // What is left after the break are the indentation blanks, now right of

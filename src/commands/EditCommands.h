@@ -18,14 +18,17 @@ class Buffer;
 // the caret; the text is first filled out to the caret.
 class CommandInsertChar : public CommandEdit {
 public:
-    CommandInsertChar(CommandTarget& target, char character);
+    // `character`: one character's UTF-8 bytes (or one byte).
+    CommandInsertChar(CommandTarget& target, std::string character);
+    CommandInsertChar(CommandTarget& target, char character)
+        : CommandInsertChar(target, std::string(1, character)) {}
 
     bool Do() override;
     bool Undo() override;
 
 private:
-    char character_;          // fixed at construction
-    char overwritten_ = 0;    // the character replaced; LF when none was
+    std::string character_;   // fixed at construction
+    std::string overwritten_; // the character replaced; LF when none was
     bool overwrote_ = false;  // (a line feed may also stand in the text)
     uint32_t filled_ = 0;     // lines and fill characters added before it
     CommandPlace place_;      // where the caret stood before Do
@@ -60,7 +63,7 @@ public:
 
 private:
     CommandPlace place_;   // view position taken by Do
-    char deleted_ = 0;     // the byte deleted (a NUL byte of the text too)
+    std::string deleted_;  // the character deleted (a NUL byte of the text too)
     bool didDelete_ = false;
 };
 
@@ -75,7 +78,7 @@ public:
 
 private:
     CommandPlace place_;          // view position taken by Do
-    char deleted_ = 0;            // LF for a join
+    std::string deleted_;         // LF for a join
     int joinedLineEnd_ = 0;       // the line end a join took away
     uint32_t filled_ = 0;         // fill characters added to reach the view column
     uint32_t deletedLine_ = 0;    // where the character was (the caret may

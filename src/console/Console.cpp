@@ -11,6 +11,7 @@
 
 #include "console/Keyboard.h"
 #include "console/ScreenCursor.h"
+#include "console/ScreenGrid.h"
 #include "console/Terminal.h"
 #include "console/TtyTerminal.h"
 
@@ -47,7 +48,7 @@ void SizeScratchRow() {
 struct SavedScreen {
     int width = 0;  // the screen's size when it was saved
     int height = 0;
-    std::vector<char> characters;
+    std::vector<char32_t> characters;
     std::vector<uint16_t> attributes;
 };
 std::unique_ptr<SavedScreen> savedScreen;  // null: nothing saved
@@ -92,10 +93,10 @@ void ConsoleResize() {
         return;
     }
     // The bottom line moves with the height: its message goes with it.
-    std::string message;
+    std::u32string message;
     if (consoleWidth > 0 && consoleHeight > 0) {
-        message.assign(static_cast<size_t>(std::min(MessageFieldWidth(), consoleWidth)), ' ');
-        const int read = terminal->ReadCharacters(0, consoleHeight - 1, message.data(), static_cast<int>(message.size()));
+        message.assign(static_cast<size_t>(std::min(MessageFieldWidth(), consoleWidth)), U' ');
+        const int read = terminal->ReadCells(0, consoleHeight - 1, message.data(), static_cast<int>(message.size()));
         message.resize(static_cast<size_t>(std::max(read, 0)));
     }
     terminal->UpdateSize();
@@ -103,9 +104,12 @@ void ConsoleResize() {
     consoleHeight = terminal->Height();
     SizeScratchRow();
     ClearScreen();
-    const int kept = std::min(static_cast<int>(message.size()), MessageFieldWidth());
+    int kept = std::min({static_cast<int>(message.size()), MessageFieldWidth(), consoleWidth});
+    // A wide character cut at the new edge would leave half of it.
+    if (kept > 0 && kept < static_cast<int>(message.size()) && message[kept] == CellWideTail)
+        message[--kept] = U' ';
     if (kept > 0) {
-        terminal->WriteCharacters(0, consoleHeight - 1, message.data(), kept);
+        terminal->WriteCells(0, consoleHeight - 1, message.data(), kept);
     }
     if (resizeHook) {
         resizeHook();
@@ -203,7 +207,7 @@ int BeginScreen() {
     if (savedScreen != nullptr) {
         for (int row = 0; row < consoleHeight; ++row) {
             const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(consoleWidth);
-            terminal->ReadCharacters(0, row, savedScreen->characters.data() + offset, consoleWidth);
+            terminal->ReadCells(0, row, savedScreen->characters.data() + offset, consoleWidth);
             terminal->ReadAttributes(0, row, savedScreen->attributes.data() + offset, consoleWidth);
         }
     }
@@ -228,7 +232,7 @@ void EndScreen() {
         const int height = std::min(savedScreen->height, consoleHeight);
         for (int row = 0; row < height; ++row) {
             const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(savedScreen->width);
-            terminal->WriteCharacters(0, row, savedScreen->characters.data() + offset, width);
+            terminal->WriteCells(0, row, savedScreen->characters.data() + offset, width);
             terminal->WriteAttributes(0, row, savedScreen->attributes.data() + offset, width);
         }
         savedScreen.reset();

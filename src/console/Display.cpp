@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "console/Console.h"
+#include "console/ScreenGrid.h"
 #include "console/Terminal.h"
 #include "platform/Exception.h"
 
@@ -33,6 +35,18 @@ void Display::LocalToScreen(int& column, int& row) const {
     row += y_;
 }
 
+namespace {
+
+// Room for one row of cells, kept between calls.
+std::vector<char32_t>& ScratchCells(int width) {
+    static std::vector<char32_t> cells;
+    if (cells.size() < static_cast<size_t>(width))
+        cells.resize(static_cast<size_t>(width));
+    return cells;
+}
+
+}  // namespace
+
 void Display::WriteText(std::string_view text, int width, int row, int column) {
     Terminal* terminal = GetTerminal();
     if (terminal == nullptr) {
@@ -55,8 +69,9 @@ void Display::WriteText(std::string_view text, int width, int row, int column) {
     terminal->SetCursorPosition(screenX, screenY);
 
     if (width > 0 && screenX >= 0 && screenY >= 0) {
-        const int n = static_cast<int>(std::min(text.size(), static_cast<size_t>(width)));
-        terminal->WriteCharacters(screenX, screenY, text.data(), n);
+        std::vector<char32_t>& cells = ScratchCells(width);
+        const int n = LayOutText(text, width, cells.data());
+        terminal->WriteCells(screenX, screenY, cells.data(), n);
         if (n < width) {
             terminal->FillCharacters(screenX + n, screenY, ' ', width - n);
         }
@@ -73,9 +88,11 @@ void Display::WriteLine(const char* text, int length, int row, int block) {
         return;
     }
     const int screenY = y_ + row;
-    const int n = text == nullptr ? 0 : std::max(0, std::min(length, width_));
-    if (n > 0) {
-        terminal->WriteCharacters(x_, screenY, text, n);
+    int n = 0;
+    if (text != nullptr && length > 0) {
+        std::vector<char32_t>& cells = ScratchCells(width_);
+        n = LayOutText(std::string_view(text, static_cast<size_t>(length)), width_, cells.data());
+        terminal->WriteCells(x_, screenY, cells.data(), n);
     }
     if (n < width_) {
         terminal->FillCharacters(x_ + n, screenY, ' ', width_ - n);

@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "console/ScreenGrid.h"
+#include "platform/Utf8.h"
+
 namespace {
 
 const char32_t controlGlyphs[32] = {
@@ -163,13 +166,57 @@ std::string Glyphs::FromUtf8(const std::string& text) const {
     return out;
 }
 
-std::string Glyphs::ToUtf8Text(const std::string& text, bool dropControls) const {
+
+std::string Glyphs::ToUtf8Text(const std::string& text) const {
     std::string out;
-    for (char ch : text) {
-        const unsigned char byte = static_cast<unsigned char>(ch);
-        if (dropControls && (byte < 0x20 || byte == 0x7F))
-            continue;
-        out += glyphs_[byte];
+    const auto n = static_cast<uint32_t>(text.size());
+    for (uint32_t i = 0; i < n;) {
+        uint32_t size = 0;
+        const char32_t c = utf8::Decode(text.data() + i, n - i, size);
+        if (utf8::IsInvalidByte(c))
+            out += '?';
+        else if (!Unprintable(c))
+            out.append(text, i, size);
+        i += size;
     }
+    return out;
+}
+
+bool Glyphs::Marked(char32_t cell) const {
+    if (cell < 0x80 || cell == CellWideTail)
+        return false;
+    if (utf8::IsInvalidByte(cell))
+        return true;
+    if (cell >= CellClusterBase) {
+        const std::string& text = ClusterText(cell);
+        if (text.empty())
+            return true;  // names no cluster
+        uint32_t size = 0;
+        const char32_t first = utf8::Decode(text.data(), text.size(), size);
+        if (Unprintable(first) || utf8::CodePointWidth(first) == 0)
+            return true;
+        // Only what one character may hold: no control, no byte that is
+        // not UTF-8 among its marks.
+        for (size_t i = size; i < text.size(); i += size) {
+            const char32_t c = utf8::Decode(text.data() + i, text.size() - i, size);
+            if (utf8::IsInvalidByte(c) || c < 0x20 || (c >= 0x7F && c < 0xA0))
+                return true;
+        }
+        return false;
+    }
+    return Unprintable(cell) || utf8::CodePointWidth(cell) == 0;
+}
+
+std::string Glyphs::CellText(char32_t cell) const {
+    if (cell < 0x80)
+        return glyphs_[cell];
+    if (cell == CellWideTail)
+        return std::string();
+    if (Marked(cell))
+        return "\xEF\xBF\xBD";  // U+FFFD, in the marking colours
+    if (cell >= CellClusterBase)
+        return ClusterText(cell);
+    std::string out;
+    utf8::Append(out, cell);
     return out;
 }

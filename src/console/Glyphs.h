@@ -23,8 +23,15 @@ public:
     // Converts UTF-8 text into the code page; characters the page cannot
     // hold and malformed bytes are dropped.
     std::string FromUtf8(const std::string& text) const;
-    // Code-page text as UTF-8 glyphs, with control bytes left out (titles).
-    std::string ToUtf8Text(const std::string& text, bool dropControls) const;
+    // UTF-8 text with its controls left out and invalid bytes as "?" (titles).
+    std::string ToUtf8Text(const std::string& text) const;
+    // What the terminal is sent for a cell (ScreenGrid.h): a control as its
+    // glyph, a character as its UTF-8, nothing for a wide character's second
+    // column. A cell that could not show as itself (a byte that is not
+    // UTF-8, a C1 control, a character that takes no column on its own)
+    // is Marked: it shows as U+FFFD in the reverse of its colours.
+    std::string CellText(char32_t cell) const;
+    bool Marked(char32_t cell) const;
 
 private:
     int codePage_;

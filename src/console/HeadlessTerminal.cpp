@@ -3,6 +3,7 @@
 #include "console/HeadlessTerminal.h"
 
 #include "console/VirtualKeys.h"
+#include "platform/Utf8.h"
 
 HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
     : GridTerminal(width, height, attribute),
@@ -59,15 +60,23 @@ bool HeadlessTerminal::TakeEscape() {
 }
 
 std::string HeadlessTerminal::Row(int y) const {
-    std::string row(static_cast<size_t>(Width()), ' ');
-    ReadCharacters(0, y, row.data(), Width());
+    std::string row;
+    for (int x = 0; x < Width(); ++x) {
+        const char32_t c = At(x, y).character;
+        if (c == CellWideTail)
+            continue;
+        if (c >= CellClusterBase)
+            row += ClusterText(c);
+        else
+            utf8::Append(row, c);
+    }
     return row;
 }
 
 std::string HeadlessTerminal::RowGlyphs(int y) const {
     std::string out;
-    for (char c : Row(y))
-        out += glyphs_.ToUtf8(static_cast<unsigned char>(c));
+    for (int x = 0; x < Width(); ++x)
+        out += glyphs_.CellText(At(x, y).character);
     return out;
 }
 

@@ -31,7 +31,8 @@ public:
     void PushResize(int width, int height);
     size_t PendingInput() const { return input_.size(); }
 
-    // Row y as its bytes, as UTF-8 glyphs, and its attributes.
+    // Row y as its text (UTF-8; a byte that is not UTF-8 as itself), as
+    // the glyphs the terminal shows, and its attributes.
     std::string Row(int y) const;
     std::string RowGlyphs(int y) const;
     std::vector<uint16_t> RowAttributes(int y) const;

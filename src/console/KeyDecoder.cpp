@@ -11,6 +11,12 @@
 
 namespace {
 
+// A character beyond ASCII that a key may type: not a C1 control, not a
+// surrogate, not above Unicode's range.
+bool TypedCharacter(char32_t c) {
+    return c >= 0xA0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
 constexpr char ESC = 0x1B;
 const char pasteEnd[] = "\x1b[201~";
 constexpr size_t pasteEndLength = sizeof pasteEnd - 1;
@@ -384,7 +390,7 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
             record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
             record.character &= 0x1F;
     } else {
-        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        if (code > 0x10FFFF || !TypedCharacter(static_cast<char32_t>(code)))
             return false;
         record = InputRecord::Key(0, static_cast<char32_t>(code));
     }
@@ -582,7 +588,7 @@ long KeyDecoder::DecodeCharacter(size_t start, uint32_t alt, bool final, std::ve
     static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     if (c < least[length])
         return static_cast<long>(length);
-    if (c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF))
+    if (TypedCharacter(c))
         out.push_back(InputRecord::Key(0, c, alt));
     return static_cast<long>(length);
 }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "console/Glyphs.h"
 #include "console/Terminal.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -16,14 +16,6 @@ bool IsAltKey(unsigned virtualKey) { return virtualKey == VK_MENU || virtualKey 
 
 bool IsShiftKey(unsigned virtualKey) {
     return virtualKey == VK_SHIFT || virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT;
-}
-
-// The console code page's characters, for the conversions into it.
-const Glyphs& ConsoleGlyphs() {
-    static const Glyphs fallback;
-    Terminal* terminal = GetTerminal();
-    const Glyphs* glyphs = terminal != nullptr ? terminal->CharacterSet() : nullptr;
-    return glyphs != nullptr ? *glyphs : fallback;
 }
 
 }  // namespace
@@ -121,8 +113,14 @@ std::string TakePastedText() { return std::exchange(pastedText, std::string()); 
 const MouseEvent& LastMouseEvent() { return mouseEvent; }
 
 std::string TypedCharacterText(char32_t character) {
-    const int byte = ConsoleGlyphs().FromUnicode(character);
-    return byte < 0 ? std::string() : std::string(1, static_cast<char>(byte));
+    // The text is UTF-8; a C1 control, a surrogate or a number beyond
+    // Unicode types nothing.
+    if (character > 0x10FFFF || (character >= 0x80 && character < 0xA0) ||
+        (character >= 0xD800 && character <= 0xDFFF))
+        return std::string();
+    std::string text;
+    utf8::Append(text, character);
+    return text;
 }
 
-std::string PastedText(const std::string& utf8) { return ConsoleGlyphs().FromUtf8(utf8); }
+std::string PastedText(const std::string& utf8) { return utf8; }

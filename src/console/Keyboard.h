@@ -203,9 +203,8 @@ bool EscapePressed();
 std::string TakePastedText();
 
 // The conversions from what the keyboard delivers to text as it is held in
-// memory (bytes of the console code page): a typed character (empty when the
-// code page cannot hold it) and the UTF-8 text of a paste (characters the
-// code page cannot hold are dropped).
+// memory (UTF-8): a typed character (empty for a C1 control, a surrogate or
+// a number beyond Unicode) and the text of a paste (kept exactly).
 std::string TypedCharacterText(char32_t character);
 std::string PastedText(const std::string& utf8);
 

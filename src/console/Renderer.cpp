@@ -117,12 +117,31 @@ void Renderer::Render(const std::vector<Cell>& cells, const CursorState& cursor,
         valid_ = true;
     }
     bool hidden = false;
+    row_.resize(static_cast<size_t>(width_));
     for (int y = 0; y < height_; ++y) {
         const size_t row = static_cast<size_t>(y) * width_;
+        // A wide character's two cells go together: a second column without
+        // its first, or a wide first column without its second, shows as a
+        // blank, so that the terminal's idea of the row never splits one.
         for (int x = 0; x < width_; ++x) {
-            const Cell& cell = cells[row + x];
-            if (cell == shown_[row + x])
+            Cell cell = cells[row + x];
+            if (cell.character == CellWideTail) {
+                if (x == 0 || CellWidth(cells[row + x - 1].character) != 2)
+                    cell.character = ' ';
+            } else if (cell.character >= 0x1100 && CellWidth(cell.character) == 2 &&
+                       (x + 1 >= width_ || cells[row + x + 1].character != CellWideTail)) {
+                cell.character = ' ';
+            }
+            row_[x] = cell;
+        }
+        for (int x = 0; x < width_; ++x) {
+            if (row_[x] == shown_[row + x])
                 continue;
+            // A changed second column is drawn with its first.
+            if (row_[x].character == CellWideTail) {
+                --x;
+            }
+            const Cell& cell = row_[x];
             if (!hidden && (!cursorKnown_ || shownCursor_.visible)) {
                 // Keep the cursor from travelling visibly over the screen.
                 out += "\x1b[?25l";
@@ -130,28 +149,36 @@ void Renderer::Render(const std::vector<Cell>& cells, const CursorState& cursor,
                 cursorKnown_ = true;
                 hidden = true;
             }
-            // Over a short gap of unchanged cells in the same colours,
+            // Over a short gap of unchanged ASCII cells in the same colours,
             // writing them again is shorter than moving.
             if (deviceY_ == y && deviceX_ >= 0 && x > deviceX_ && x - deviceX_ <= 3) {
                 bool rewrite = true;
-                size_t bytes = 0;
-                for (int k = deviceX_; k < x && rewrite; ++k) {
-                    rewrite = cells[row + k].attribute == deviceAttribute_;
-                    bytes += glyphs_.ToUtf8(static_cast<unsigned char>(cells[row + k].character)).size();
-                }
-                if (rewrite && bytes <= 4) {
+                for (int k = deviceX_; k < x && rewrite; ++k)
+                    rewrite = row_[k].attribute == deviceAttribute_ && row_[k].character >= 0x20 &&
+                              row_[k].character < 0x7F;
+                if (rewrite) {
                     for (int k = deviceX_; k < x; ++k)
-                        out += glyphs_.ToUtf8(static_cast<unsigned char>(cells[row + k].character));
+                        out += static_cast<char>(row_[k].character);
                     deviceX_ = x;
                 }
             }
             MoveTo(x, y, out);
-            SetAttribute(cell.attribute, out);
-            out += glyphs_.ToUtf8(static_cast<unsigned char>(cell.character));
+            const bool marked = glyphs_.Marked(cell.character);
+            SetAttribute(marked ? Exchange(cell.attribute) : cell.attribute, out);
+            out += glyphs_.CellText(cell.character);
             shown_[row + x] = cell;
+            int next = x + 1;
+            if (CellWidth(cell.character) == 2) {
+                if (marked)
+                    out += ' ';
+                shown_[row + x + 1] = row_[x + 1];
+                next = x + 2;
+            }
             // After the last column the terminal's cursor waits to wrap: its
-            // position is not to be relied on.
-            deviceX_ = x + 1 < width_ ? x + 1 : -1;
+            // position is not to be relied on; nor is it after a character
+            // beyond ASCII, whose width the terminal may judge otherwise.
+            deviceX_ = next < width_ && cell.character < 0x300 ? next : -1;
+            x = next - 1;
         }
     }
     if (cursor.visible) {

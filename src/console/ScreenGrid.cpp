@@ -3,6 +3,105 @@
 #include "console/ScreenGrid.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "platform/Utf8.h"
+
+namespace {
+
+// Characters of several code points seen on the screen, numbered in the
+// order they first appeared. The table only grows; past its limit a new
+// cluster shows as its first code point.
+constexpr size_t ClusterLimit = 1 << 16;
+
+struct ClusterTable {
+    std::vector<std::string> texts;
+    std::vector<int> widths;
+    std::unordered_map<std::string, char32_t> numbers;
+};
+
+ClusterTable& Clusters() {
+    static ClusterTable table;
+    return table;
+}
+
+}  // namespace
+
+char32_t CellForCharacter(std::string_view character, int& width) {
+    const auto n = static_cast<uint32_t>(character.size());
+    width = n == 0 ? 1 : static_cast<int>(utf8::CharacterWidth(character.data(), 0, n));
+    if (n == 0)
+        return ' ';
+    uint32_t size = 0;
+    const char32_t first = utf8::Decode(character.data(), n, size);
+    if (size == n)
+        return first;
+    ClusterTable& table = Clusters();
+    const std::string key(character);
+    auto found = table.numbers.find(key);
+    if (found != table.numbers.end())
+        return found->second;
+    if (table.texts.size() >= ClusterLimit) {
+        width = utf8::CodePointWidth(first) == 2 ? 2 : 1;
+        return first;
+    }
+    const char32_t cell = CellClusterBase + static_cast<char32_t>(table.texts.size());
+    table.texts.push_back(key);
+    table.widths.push_back(width);
+    table.numbers.emplace(key, cell);
+    return cell;
+}
+
+const std::string& ClusterText(char32_t cell) {
+    static const std::string none;
+    const ClusterTable& table = Clusters();
+    if (cell < CellClusterBase || cell - CellClusterBase >= table.texts.size())
+        return none;
+    return table.texts[cell - CellClusterBase];
+}
+
+int CellWidth(char32_t cell) {
+    if (cell < 0x1100)
+        return 1;
+    if (cell >= CellClusterBase) {
+        const ClusterTable& table = Clusters();
+        return cell - CellClusterBase < table.widths.size() ? table.widths[cell - CellClusterBase] : 1;
+    }
+    if (cell > 0x10FFFF)
+        return 1;
+    return utf8::CodePointWidth(cell) == 2 ? 2 : 1;
+}
+
+int LayOutText(std::string_view text, int width, char32_t* cells) {
+    const auto n = static_cast<uint32_t>(text.size());
+    int x = 0;
+    uint32_t i = 0;
+    while (i < n && x < width) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        // A run of ASCII takes a cell a byte; only the last byte before a
+        // non-ASCII one may carry marks.
+        if (b < 0x80 && (i + 1 == n || static_cast<unsigned char>(text[i + 1]) < 0x80)) {
+            cells[x++] = b;
+            ++i;
+            continue;
+        }
+        const uint32_t next = utf8::NextCharacter(text.data(), n, i);
+        int w = 1;
+        const char32_t cell = CellForCharacter(text.substr(i, next - i), w);
+        if (w == 2) {
+            if (x + 2 > width) {
+                cells[x++] = ' ';
+                break;
+            }
+            cells[x++] = cell;
+            cells[x++] = CellWideTail;
+        } else {
+            cells[x++] = cell;
+        }
+        i = next;
+    }
+    return x;
+}
 
 GridTerminal::GridTerminal(int width, int height, uint16_t attribute)
     : width_(std::max(width, 1)),
@@ -65,7 +164,7 @@ int GridTerminal::ReadCharacters(int x, int y, char* characters, int count) cons
     const int n = RunLength(x, y, count);
     const Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
-        characters[i] = cell[i].character;
+        characters[i] = cell[i].character < 0x80 ? static_cast<char>(cell[i].character) : '?';
     return n;
 }
 
@@ -78,6 +177,24 @@ int GridTerminal::ReadAttributes(int x, int y, uint16_t* attributes, int count) 
 }
 
 int GridTerminal::WriteCharacters(int x, int y, const char* characters, int count) {
+    const int n = RunLength(x, y, count);
+    Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char b = static_cast<unsigned char>(characters[i]);
+        cell[i].character = b < 0x80 ? char32_t{b} : utf8::InvalidBase + b;
+    }
+    return n;
+}
+
+int GridTerminal::ReadCells(int x, int y, char32_t* characters, int count) const {
+    const int n = RunLength(x, y, count);
+    const Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
+    for (int i = 0; i < n; ++i)
+        characters[i] = cell[i].character;
+    return n;
+}
+
+int GridTerminal::WriteCells(int x, int y, const char32_t* characters, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -97,7 +214,7 @@ int GridTerminal::FillCharacters(int x, int y, char character, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
-        cell[i].character = character;
+        cell[i].character = static_cast<unsigned char>(character) < 0x80 ? char32_t(static_cast<unsigned char>(character)) : utf8::InvalidBase + static_cast<unsigned char>(character);
     return n;
 }
 
@@ -127,7 +244,7 @@ void GridTerminal::ScrollRectangle(int left, int top, int right, int bottom, int
             source.push_back(At(col, row));
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
-            cells_[static_cast<size_t>(row) * width_ + col] = Cell{fill, attribute};
+            cells_[static_cast<size_t>(row) * width_ + col] = Cell{static_cast<unsigned char>(fill), attribute};
     for (int row = 0; row < h; ++row) {
         const int y = destY + row;
         if (y < 0 || y >= height_)

@@ -6,17 +6,38 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/Terminal.h"
 
-// One character cell: a byte in the console code page and an attribute word.
+// One character cell: what the terminal shows there and an attribute word.
+// The character is a Unicode code point (a control shows as its glyph),
+// a byte that is not valid UTF-8 (utf8::InvalidBase + the byte), the second
+// column of a wide character (CellWideTail), or a character of several code
+// points (CellClusterBase + its number in the process-wide cluster table).
 struct Cell {
-    char character = ' ';
+    char32_t character = ' ';
     uint16_t attribute = 0x07;
 
     bool operator==(const Cell& other) const = default;
 };
+
+constexpr char32_t CellWideTail = 0x110100;
+constexpr char32_t CellClusterBase = 0x120000;
+
+// The cell value for one character's UTF-8 bytes (a grapheme cluster, an
+// invalid byte, a control), and the columns it takes (1 or 2).
+char32_t CellForCharacter(std::string_view character, int& width);
+// The code points of a cluster cell; empty for any other value.
+const std::string& ClusterText(char32_t cell);
+// Columns a cell value takes: 2 for a wide character, 1 otherwise (a wide
+// tail counts 1: it is the second column).
+int CellWidth(char32_t cell);
+// Lays UTF-8 text out into `width` cells: one per column, a wide character
+// followed by CellWideTail; a wide character that would cross the right edge
+// leaves a blank. Returns the number of cells the text fills.
+int LayOutText(std::string_view text, int width, char32_t* cells);
 
 class GridTerminal : public Terminal {
 public:
@@ -32,6 +53,8 @@ public:
     void SetCursorInfo(int size, bool visible) override;
 
     int ReadCharacters(int x, int y, char* characters, int count) const override;
+    int ReadCells(int x, int y, char32_t* characters, int count) const override;
+    int WriteCells(int x, int y, const char32_t* characters, int count) override;
     int ReadAttributes(int x, int y, uint16_t* attributes, int count) const override;
     int WriteCharacters(int x, int y, const char* characters, int count) override;
     int WriteAttributes(int x, int y, const uint16_t* attributes, int count) override;

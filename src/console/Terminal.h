@@ -1,7 +1,6 @@
 #pragma once
 // The narrow platform interface beneath the console layer: a screen buffer of
-// cells (one character byte in the console code page and one attribute word
-// each), a text cursor, a title and a stream of input records. The real
+// cells (one character and one attribute word each), a text cursor, a title and a stream of input records. The real
 // terminal (TtyTerminal) and the headless one used by tests (HeadlessTerminal)
 // implement it; the console layer reaches it only through GetTerminal().
 //
@@ -133,8 +132,12 @@ public:
     virtual void GetCursorInfo(int& size, bool& visible) const = 0;
     virtual void SetCursorInfo(int size, bool visible) = 0;
 
-    // Characters and attributes of a run of cells.
+    // Characters and attributes of a run of cells. The byte functions see
+    // ASCII characters as themselves and every other cell as '?'.
     virtual int ReadCharacters(int x, int y, char* characters, int count) const = 0;
+    // The cells' characters as they are held (see Cell in ScreenGrid.h).
+    virtual int ReadCells(int x, int y, char32_t* characters, int count) const = 0;
+    virtual int WriteCells(int x, int y, const char32_t* characters, int count) = 0;
     virtual int ReadAttributes(int x, int y, uint16_t* attributes, int count) const = 0;
     // Writes characters without changing attributes, and the reverse.
     virtual int WriteCharacters(int x, int y, const char* characters, int count) = 0;
@@ -149,7 +152,7 @@ public:
     virtual void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
                                  char fill, uint16_t attribute) = 0;
 
-    // The window title, in the console code page; control characters are
+    // The window title, in UTF-8; control characters and invalid bytes are
     // never sent to the device.
     virtual void SetTitle(const std::string& title) = 0;
     virtual std::string GetTitle() const = 0;

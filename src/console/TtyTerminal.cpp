@@ -432,7 +432,7 @@ void TtyTerminal::SetTitle(const std::string& title) {
     if (!open_)
         return;
     pending_ += "\x1b]2;";
-    pending_ += glyphs_.ToUtf8Text(title, true);
+    pending_ += glyphs_.ToUtf8Text(title);
     pending_ += "\x1b\\";
 }
 

@@ -72,7 +72,7 @@ struct EditorCommands {
         if (text.empty()) {
             return Made::Cancelled;  // the text cannot hold it: nothing is typed
         }
-        made = std::make_unique<CommandInsertChar>(c.buffer, text[0]);
+        made = std::make_unique<CommandInsertChar>(c.buffer, text);
         return Made::Object;
     }
     static Made Delete(CommandContext& c, Object& made) {

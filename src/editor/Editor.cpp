@@ -16,6 +16,7 @@
 #include "console/Console.h"
 #include "console/Terminal.h"
 #include "platform/Exception.h"
+#include "text/CodePage.h"
 #include "platform/PrintableText.h"
 #include "text/ByteStream.h"
 #include "views/View.h"
@@ -165,6 +166,17 @@ Editor::~Editor() {
     FreeRing();
 }
 
+void Editor::ApplyFilePage(Buffer& text) {
+    const int number = settings_.FilePage();
+    text.SetCodePage(number);
+    if (number == 0)
+        return;
+    if (filePage_ == nullptr || filePage_->Number() != number)
+        filePage_ = CodePage::Open(number);
+    if (filePage_ != nullptr)
+        DecodeBuffer(text, *filePage_);
+}
+
 // LoadFile and LoadInputStream live here rather than with the other file
 // commands: the program entry and the session need them from the start.
 int Editor::LoadFile(const char* path, bool readOnly) {
@@ -206,6 +218,7 @@ int Editor::LoadFile(const char* path, bool readOnly) {
     if (fd >= 0) {
         close(fd);
     }
+    ApplyFilePage(buffer.GetText());
     buffer.GetText().SetName(path);
     buffer.GetText().SetModified(0);
     buffer.SetReadOnly(readOnly);

@@ -30,6 +30,7 @@
 #include "shell/SessionEditor.h"
 #include "shell/Settings.h"
 #include "text/Buffer.h"
+#include "text/CodePage.h"
 #include "text/RegexSearch.h"
 
 class CommandTarget;
@@ -66,6 +67,9 @@ public:
     // buffer: "Cannot open <path>: <reason>." is shown and -1 returned. Other
     // failures (memory) remove the buffer again and pass on.
     int LoadFile(const char* path, bool readOnly) override;
+    // A text just read from a file in the code page of the settings becomes
+    // UTF-8 and remembers that page for writing; UTF-8 files are left alone.
+    void ApplyFilePage(Buffer& text);
     // The file chooser for the name prompts; true when a file was chosen, and
     // `name` then holds its full path.
     virtual bool SelectFile(const char* prompt, std::string& name);
@@ -271,6 +275,7 @@ private:
     std::string translateString_;    // at most 80 characters
     RegexSearch regex_;              // the search string compiled, when it is a pattern
     Settings settings_;
+    std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     KeyBindings keyBindings_;
     std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
     int homeCount_ = 0;  // Home presses in a row

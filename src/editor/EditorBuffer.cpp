@@ -4,7 +4,9 @@
 #include "console/Console.h"
 #include "console/Display.h"
 #include "platform/Exception.h"
+#include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
+#include "text/CodePage.h"
 #include "text/ByteStream.h"
 #include "text/Paragraph.h"
 
@@ -114,13 +116,27 @@ void EditorBuffer::Write(SaveOutcome* outcome) {
     if (name == nullptr || *name == '\0') {
         throw FileException("EditorBuffer::Write");
     }
+    // A file in an 8-bit code page is written in it; when the page cannot
+    // hold a character the old file stays and the message names the line.
+    pageMessage_.clear();
+    Buffer encoded;
+    if (text_.GetCodePage() != 0) {
+        if (std::unique_ptr<CodePage> page = CodePage::Open(text_.GetCodePage())) {
+            uint32_t line = 0;
+            if (!EncodeBuffer(text_, *page, encoded, line)) {
+                pageMessage_ = PageFailureMessage(line, text_.GetCodePage());
+                throw FileException("EditorBuffer::Write");
+            }
+        }
+    }
+    Buffer& writtenText = text_.GetCodePage() != 0 && encoded.GetCount() > 0 ? encoded : text_;
     // The file is replaced only once the new contents are safely on disk, so
     // a failed write never costs the old file.
     bool lineFailed = false;
     bool written = SaveFileSafely(name, [&](int fd) {
         OutputStream stream(fd);
         try {
-            text_.Write(stream);
+            writtenText.Write(stream);
         } catch (const FileException&) {
             lineFailed = true;
             return false;

@@ -11,6 +11,7 @@
 // nothing before destruction; the destructor lets go of the Display itself).
 
 #include <memory>
+#include <string>
 
 #include "commands/CommandHistory.h"
 #include "commands/CommandTarget.h"
@@ -89,6 +90,9 @@ public:
     bool DiskChanged() const;
     // True once for each new state of a changed file: the user is told once.
     bool TakeDiskNotice();
+    // After a Write that failed because the file's code page cannot hold
+    // the text: the message naming the line; empty otherwise.
+    const std::string& PageFailure() const { return pageMessage_; }
 
     // CommandTarget.
     View& GetView() override { return view_; }
@@ -133,6 +137,7 @@ private:
     DiskState disk_;              // the file as last read or written
     bool diskKnown_ = false;      // disk_ was taken
     DiskState noticed_;           // the changed state the user was last told of
+    std::string pageMessage_;     // the line the file's code page cannot hold, after Write
     bool active_ = false;         // shown: the screen cursor, not the saved place, holds the caret
     bool readOnly_;
 };

@@ -1,15 +1,13 @@
 // The scrap exchanged with the system clipboard, the help buffer and the
 // version line.
 //
-// Other programs see the clipboard as UTF-8 with LF line ends; the text is
-// held here in the console code page, so it is converted on the way out and
-// on the way back in.
+// Other programs see the clipboard as UTF-8 with LF line ends, as the text
+// is held here: it goes out and comes back in byte for byte.
 #include <cstring>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "console/Glyphs.h"
 #include "editor/KeyHelp.h"
 #include "editor/Editor.h"
 
@@ -19,27 +17,9 @@
 #include "platform/SystemClipboard.h"
 #include "text/Paragraph.h"
 
-namespace {
-
-// Code-page bytes as UTF-8 for other programs: ASCII (tabs and other control
-// bytes included) as it stands, the upper half as the code page's characters.
-void AppendAsUtf8(const Glyphs& glyphs, const char* bytes, uint32_t length, std::string& out) {
-    for (uint32_t i = 0; i < length; ++i) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else {
-            out += glyphs.ToUtf8(byte);
-        }
-    }
-}
-
-}  // namespace
-
 void Editor::CopyToClipboard() {
     std::string text;
     try {
-        Glyphs glyphs(settings_.consoleCodePage_);
         // The rows of a column block carry no line ends where they end
         // inside their lines; other programs still need one line per row.
         const bool columns = scrapKind_ == BlockKind::Columns;
@@ -47,7 +27,7 @@ void Editor::CopyToClipboard() {
         for (uint32_t i = 0; i < count; ++i) {
             const Paragraph& line = scrap_.GetParagraph(i);
             if (line.GetLength() > 0) {
-                AppendAsUtf8(glyphs, line.Data(), line.GetLength(), text);
+                text.append(line.Data(), line.GetLength());
             }
             // A last line without a line end (a block that ends inside a
             // line) gets none on the clipboard either.
@@ -99,7 +79,7 @@ bool Editor::PasteFromClipboard() {
     Buffer pasted;
     pasted.SetConvert(scrap_.GetConvert());
     try {
-        std::string text = Glyphs(settings_.consoleCodePage_).FromUtf8(*utf8);
+        std::string text = std::move(*utf8);
         // The text ends at a zero byte, as clipboard text does; each line
         // feed ends a line, with the CR before it if there is one. Any other
         // CR is a character of its line. The lines take the line ends of the

@@ -200,6 +200,7 @@ void Editor::InsertFile() {
         ShowMessage("Reading file '%s' failed.", path.c_str());
         return;
     }
+    ApplyFilePage(*file);
 
     View& view = buffer.GetView();
     view.FillToCursor();
@@ -325,7 +326,8 @@ bool Editor::SaveAll() {
             try {
                 buffer.Write(&outcome);
             } catch (const FileException&) {
-                ShowMessage("%s", SaveFailureMessage(outcome).c_str());
+                ShowMessage("%s", buffer.PageFailure().empty() ? SaveFailureMessage(outcome).c_str()
+                                                                : buffer.PageFailure().c_str());
                 return false;
             }
             continue;

@@ -5,12 +5,14 @@
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "platform/Exception.h"
 #include "platform/FailureReason.h"
 #include "platform/FileNames.h"
 #include "shell/Ini.h"
 #include "shell/SessionEditor.h"
+#include "text/CodePage.h"
 #include "text/Buffer.h"
 
 namespace {
@@ -130,6 +132,15 @@ bool IsSpace(char c)
 
 }  // namespace
 
+int Settings::FilePage() const
+{
+    if (fileEncoding_ == 0)
+        return 0;
+    if (displayCharConversion_ != 0 && CodePage::Open(fileCodePage_) != nullptr)
+        return fileCodePage_;
+    return fileEncoding_;
+}
+
 Settings::Settings()
 {
     Reset();
@@ -153,6 +164,7 @@ void Settings::Reset()
     translateString_.clear();
     consoleCodePage_ = 437;
     fileCodePage_ = 1252;
+    fileEncoding_ = 0;
     lineEnds_ = LineEndLF;
     familiarKeys_ = false;
     keyBindings_.clear();
@@ -188,6 +200,25 @@ void Settings::Load(const std::string& path)
     ReadBool(ini, EditorSettings, "Mouse", mouse_);
     ReadInt(ini, "Console Code Page", consoleCodePage_);
     ReadInt(ini, "File Code Page", fileCodePage_);
+    // "UTF-8" (the default) or the number of an 8-bit code page the system
+    // can convert; anything else is refused, as a file read in the wrong
+    // page would be garbled.
+    std::string encoding = ReadString(ini, EditorSettings, "File Encoding", 64);
+    while (!encoding.empty() && IsSpace(encoding.back()))
+        encoding.pop_back();
+    while (!encoding.empty() && IsSpace(encoding.front()))
+        encoding.erase(0, 1);
+    std::string lower;
+    for (char c : encoding)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    if (lower.empty() || lower == "utf-8" || lower == "utf8") {
+        fileEncoding_ = 0;
+    } else if (lower.find_first_not_of("0123456789") == std::string::npos && NumberInRange(lower, 1, 65535) &&
+               CodePage::Open(std::stoi(lower)) != nullptr) {
+        fileEncoding_ = std::stoi(lower);
+    } else {
+        throw InvalidParamException("Settings::Load: Editor Settings/File Encoding");
+    }
     if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
         lineEnds_ = ParseLineEnds(*lineEnds);
     ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);

@@ -83,6 +83,12 @@ public:
     // The entries of the section "Key Bindings", in file order: key name and
     // command name.
     std::vector<std::pair<std::string, std::string>> keyBindings_;
+    int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
+
+    // The code page files are read and written in, 0 for UTF-8: "File
+    // Encoding", or "File Code Page" instead when "Display Char Conversion"
+    // is on for a file encoding other than UTF-8.
+    int FilePage() const;
 
 private:
     std::string iniPath_;  // given to Load; empty until then

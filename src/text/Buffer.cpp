@@ -142,6 +142,7 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     name_ = std::exchange(other.name_, nullptr);
     modified_ = std::exchange(other.modified_, 0);
     convert_ = std::exchange(other.convert_, false);
+    codePage_ = std::exchange(other.codePage_, 0);
     defaultLineEnd_ = std::exchange(other.defaultLineEnd_, LineEndLF);
     slabs_ = std::move(other.slabs_);
     other.slabs_.clear();
@@ -179,6 +180,7 @@ void Buffer::CopyFrom(const Buffer& other)
     }
     modified_ = other.modified_;
     convert_ = other.convert_;
+    codePage_ = other.codePage_;
     defaultLineEnd_ = other.defaultLineEnd_;
 }
 
@@ -361,6 +363,22 @@ void Buffer::AppendChar(char c)
             lines_[count_ - 1]->AppendChar(c);
         }
     }
+    modified_ = 1;
+}
+
+void Buffer::InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index)
+{
+    AdoptReadBlock(*lines_[line]);
+    lines_[line]->InsertText(text, length, index);
+    modified_ = 1;
+}
+
+void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count)
+{
+    Paragraph& p = *lines_[line];
+    if (index >= p.GetLength())
+        return;
+    p.DeleteText(index, std::min(count, p.GetLength() - index));
     modified_ = 1;
 }
 

@@ -64,6 +64,9 @@ public:
     virtual void SetModified(int modified);
     virtual int IsModified() const;
     virtual bool GetConvert() const;
+    // The 8-bit code page the buffer's file is in (0: UTF-8); see CodePage.h.
+    int GetCodePage() const { return codePage_; }
+    void SetCodePage(int codePage) { codePage_ = codePage; }
     virtual void SetConvert(bool convert);
     virtual char GetChar(uint32_t line, uint32_t index) const;
     // Does not touch the modified flag.
@@ -74,6 +77,10 @@ public:
     virtual void AppendChar(char c);
     // Removes one character of the line; never joins lines.
     virtual void DeleteChar(uint32_t line, uint32_t index);
+    // Inserts `length` bytes before `index` of `line`, or removes `count`
+    // bytes from it (cut at the line's end): a whole character at a time.
+    void InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index);
+    void DeleteText(uint32_t line, uint32_t index, uint32_t count);
     virtual uint32_t GetCount() const;
     // The buffer's own paragraph (see the lifetime rule above). Callers that
     // change it set the modified flag themselves.
@@ -183,6 +190,7 @@ private:
     char* name_ = nullptr;
     int modified_ = 0;
     bool convert_ = false;
+    int codePage_ = 0;  // of the file; carried along, never applied here
     int defaultLineEnd_ = LineEndLF;
 
     // Paragraph slabs: raw storage for records, reused through a free list

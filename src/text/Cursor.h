@@ -7,12 +7,17 @@
 // Its public positions are display columns; character indexes stay inside
 // the cursor and the buffer. The buffer is not owned and must outlive the
 // cursor. Invariant after every positioning operation:
-// index == ColumnToIndex(line, column). The column may lie inside a tab's
-// span (the index is the tab's) and, through SetColumn, beyond the line's
-// end (the index is then the line's length, or the column with tabs not
-// expanded). The tab width is at least 1.
+// index == ColumnToIndex(line, column). The index is always the start of a
+// character (a UTF-8 grapheme cluster, see platform/Utf8.h); the column is
+// that character's first column, but it may lie inside a tab's span (the
+// index is the tab's) and, through SetColumn, beyond the line's end (the
+// index is then the line's length, or with tabs not expanded the length
+// plus the columns beyond). A wide character takes two columns; the column
+// never stands on its second. The tab width is at least 1.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class Buffer;
 class Paragraph;
@@ -42,11 +47,11 @@ public:
     virtual void SetColumn(uint32_t column);
     virtual uint32_t GetLineWidth(uint32_t line) const;
     virtual uint32_t GetCurrentLineWidth() const;
-    // One display column right (through a tab one column at a time), or to
-    // the start of the next line; false at the end of the text.
+    // One character right (through a tab one column at a time), or to the
+    // start of the next line; false at the end of the text.
     virtual bool MoveRight();
-    // One display column left, or to the end of the previous line; false at
-    // the start of the text.
+    // One character left (through a tab one column at a time), or to the
+    // end of the previous line; false at the start of the text.
     virtual bool MoveLeft();
     virtual void MoveToNextLineStart();
     virtual void MoveToPreviousLineEnd();
@@ -58,12 +63,22 @@ public:
     // the line's end on the line's end.
     virtual void SetPosition(uint32_t line, uint32_t column);
     virtual char GetCharAtColumn(uint32_t column) const;
-    // The character at the index; not valid at the line's end.
+    // The first byte of the character at the index; 0 at the line's end.
     virtual char GetChar() const;
+    // The whole character at the index (its UTF-8 bytes); empty at the
+    // line's end.
+    std::string GetCharacter() const;
+    // Replaces the whole character at the index by `character`; nothing at
+    // the line's end. The cursor does not move.
+    void ReplaceCharacter(std::string_view character);
+    // The index just after the character that starts at `index` (index + 1
+    // at or beyond the line's end).
+    uint32_t CharacterEnd(uint32_t line, uint32_t index) const;
     virtual void SetChar(char c);
     // Inserts before the index; the cursor does not move.
     virtual void InsertChar(char c);
-    // Deletes the character at the cursor, or joins the next line at the
+    void InsertCharacter(std::string_view character);
+    // Deletes the whole character at the cursor, or joins the next line at the
     // line's end (nothing at the end of the text). Inside a tab's span the
     // cursor moves back to where the tab began.
     virtual void DeleteChar();
@@ -71,11 +86,12 @@ public:
     // cursor does not move.
     virtual void InsertBuffer(const Buffer& source);
     // Renders `width` display columns of `line` from `startColumn` into
-    // `destination` (blank-filled; tabs become blanks when expanded).
-    // Requires startColumn < LineWidth(line).
-    virtual void GetDisplayText(char* destination, uint32_t line, uint32_t startColumn,
+    // `destination` as UTF-8 text exactly `width` columns wide (blank-filled;
+    // tabs become blanks when expanded; a wide character cut by either edge
+    // shows as blanks).
+    virtual void GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn,
                                 uint32_t width) const;
-    // Deletes up to `count` characters from the one at `column`; a cursor
+    // Deletes up to `count` bytes from the character at `column`; a cursor
     // right of `column` moves to it.
     virtual void DeleteText(uint32_t column, uint32_t count);
     // Breaks the line at the cursor and moves to the start of the new line.
@@ -83,7 +99,8 @@ public:
     // Deletes the cursor's line; the buffer must hold more than one line.
     virtual void DeleteLine();
     // Copies the characters covering columns first..last (inclusive) of the
-    // cursor's line into `destination`; last < the line's width.
+    // cursor's line into `destination`, a wide character cut by either end
+    // whole; last < the line's width.
     virtual void CopyColumns(Paragraph& destination, uint32_t firstColumn,
                              uint32_t lastColumn) const;
     // Buffer::Find from (line, startColumn); the match is reported as a line
@@ -110,6 +127,14 @@ public:
     Buffer& GetBuffer() const { return *buffer_; }
 
 private:
+    // ColumnToIndex, also giving the first column of the character found
+    // (the column itself right of the line's end).
+    uint32_t Locate(uint32_t line, uint32_t column, uint32_t& index) const;
+    // Moves the cursor off the inside of a character after an edit.
+    void KeepOnCharacterStart();
+    // The line holds a tab and tabs are expanded.
+    bool HasExpandedTab(const Paragraph& p) const;
+
     Buffer* buffer_;       // not owned
     uint32_t line_ = 0;    // paragraph number
     uint32_t index_ = 0;   // character index in the line

@@ -6,6 +6,7 @@
 
 #include "console/Console.h"
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 #include "text/Paragraph.h"
 
 namespace {
@@ -55,6 +56,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // What a paste may type into a field: what keys can type there. Control
 // characters (tabs included, which the field's caret cannot step over as
 // typing does) are left out.
+// A byte above 127 starts a character beyond ASCII, taken whole.
 bool AcceptText(unsigned char c) { return c >= 32 && c != 127; }
 bool AcceptDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -107,7 +109,7 @@ void LineEditorBuffer::Activate(bool active)
 
 LineEditor::LineEditor(const char* prompt, int totalWidth)
 {
-    int promptLength = prompt ? static_cast<int>(std::strlen(prompt)) : 0;
+    int promptLength = prompt ? static_cast<int>(utf8::Width(prompt, static_cast<uint32_t>(std::strlen(prompt)))) : 0;
     fitsMessageField_ = totalWidth <= 0;
     totalWidth_ = fitsMessageField_ ? MessageFieldWidth() : totalWidth;
     int fieldWidth = FieldWidth(promptLength);
@@ -132,8 +134,9 @@ void LineEditor::GetText(char* destination, unsigned size) const
         return;
     const Paragraph& line = text.GetParagraph(0);
     uint32_t length = line.GetLength();
+    // Cut at a character's start, never inside one.
     if (length >= size)
-        length = size - 1;
+        length = utf8::CharacterStart(line.Data(), line.GetLength(), size - 1);
     if (length > 0)
         line.GetText(destination, 0, length);
     destination[length] = '\0';
@@ -167,11 +170,20 @@ void LineEditor::InsertPaste(bool (*accept)(unsigned char))
     if (buffer_.GetText().IsEmpty())
         return;
     View& view = buffer_.GetView();
-    for (char c : pasted) {
+    const auto n = static_cast<uint32_t>(pasted.size());
+    for (uint32_t i = 0; i < n;) {
+        const char c = pasted[i];
         if (c == '\n' || c == '\r')
             break;
-        if (accept(static_cast<unsigned char>(c)))
-            view.InsertChar(c, true);
+        const uint32_t next = utf8::NextCharacter(pasted.data(), n, i);
+        uint32_t size = 0;
+        const char32_t code = utf8::Decode(pasted.data() + i, n - i, size);
+        // Characters beyond ASCII go in whole where text is accepted; C1
+        // controls never.
+        const bool wide = static_cast<unsigned char>(c) >= 0x80;
+        if (wide ? accept('a') && !(code >= 0x80 && code < 0xA0) : accept(static_cast<unsigned char>(c)))
+            view.InsertChar(std::string_view(pasted.data() + i, next - i), true);
+        i = next;
     }
 }
 
@@ -195,10 +207,12 @@ bool LineEditor::HandleKey(const KeyPress& press)
         break;
     }
     switch (PromptKeyOf(press)) {
-    case PromptKey::Character:
-        for (char c : TypedCharacterText(press.TypedCharacter()))
-            view.InsertChar(c, true);
+    case PromptKey::Character: {
+        const std::string typed = TypedCharacterText(press.TypedCharacter());
+        if (!typed.empty())
+            view.InsertChar(typed, true);
         return false;
+    }
     case PromptKey::Backspace:
         view.Backspace(false);
         return false;
@@ -308,6 +322,11 @@ void LineEditor::DrawPrompt()
     display_.SetArea(0, ConsoleHeight() - 1, totalWidth_, 1);
     display_.WriteText(prompt_, promptLength, 0, 0);
     display_.SetArea(promptLength, ConsoleHeight() - 1, FieldWidth(promptLength), 1);
+}
+
+int LineEditor::GetPromptLength() const
+{
+    return hasPrompt_ ? static_cast<int>(utf8::Width(prompt_.data(), static_cast<uint32_t>(prompt_.size()))) : 0;
 }
 
 int LineEditor::FieldWidth(int promptLength) const

@@ -109,7 +109,8 @@ protected:
         totalWidth_ = totalWidth;
         fitsMessageField_ = false;
     }
-    int GetPromptLength() const { return hasPrompt_ ? static_cast<int>(prompt_.size()) : 0; }
+    // In columns.
+    int GetPromptLength() const;
     // The width of the answer's field after a prompt of that length.
     int FieldWidth(int promptLength) const;
     // Types the first line of a paste into the field; `accept` filters bytes.

@@ -245,7 +245,7 @@ void Mark::DeleteLinePart(uint32_t line)
     auto deleteColumns = [&](uint32_t first, uint32_t last) {
         uint32_t firstIndex = cursor.ColumnToIndex(line, first);
         uint32_t lastIndex = cursor.ColumnToIndex(line, last);
-        cursor.DeleteText(first, lastIndex - firstIndex + 1);
+        cursor.DeleteText(first, cursor.CharacterEnd(line, lastIndex) - firstIndex);
     };
 
     uint32_t firstLine = 0, lastLine = 0;

@@ -3,6 +3,7 @@
 // ViewMoves.cpp and ViewEditing.cpp, the block and scrap operations in
 // ViewBlocks.cpp.
 
+#include "platform/Utf8.h"
 #include "views/View.h"
 
 #include <algorithm>
@@ -200,6 +201,24 @@ char View::GetCurrentChar() const
     return cursor_->GetChar();
 }
 
+std::string View::GetCurrentCharacter() const
+{
+    if (cursor_->IsLineEnd())
+        return "\n";
+    return cursor_->GetCharacter();
+}
+
+uint32_t View::CaretColumn(uint32_t column) const
+{
+    const uint32_t at = cursor_->GetColumn();
+    if (column <= at || cursor_->GetChar() == '\t' || cursor_->IsLineEnd())
+        return column;
+    const std::string character = cursor_->GetCharacter();
+    const uint32_t width = character.empty() ? 1 : utf8::CharacterWidth(character.data(), 0,
+                                                   static_cast<uint32_t>(character.size()));
+    return column < at + width ? at : column;
+}
+
 void View::ReplaceChar(char character)
 {
     // At a line end there is no character to overwrite.
@@ -252,8 +271,15 @@ bool View::ShowPosition(uint32_t line, uint32_t column)
         changed = changed || top != topLine_;
         topLine_ = top;
     }
+    // A wide character under the caret must fit whole into the window.
+    uint32_t extra = 0;
+    if (line == cursor_->GetLine() && column == cursor_->GetColumn() && width_ > 1 &&
+        static_cast<unsigned char>(cursor_->GetChar()) >= 0x80) {
+        const std::string character = cursor_->GetCharacter();
+        extra = utf8::CharacterWidth(character.data(), 0, static_cast<uint32_t>(character.size())) - 1;
+    }
     if (column < leftColumn_ ||
-        static_cast<uint64_t>(column) >= static_cast<uint64_t>(leftColumn_) + width_) {
+        static_cast<uint64_t>(column) + extra >= static_cast<uint64_t>(leftColumn_) + width_) {
         uint32_t left = column >= width_ / 2 ? column - width_ / 2 : column;
         changed = changed || left != leftColumn_;
         leftColumn_ = left;
@@ -267,10 +293,12 @@ bool View::MoveTo(uint32_t line, uint32_t column)
     // Below the text the Cursor rests at the end of the last line, as it does
     // after stepping down off the last line, so that nothing typed or deleted
     // there reaches into the last line.
-    if (line >= LineCount())
+    if (line >= LineCount()) {
         cursor_->MoveToBufferEnd();
-    else
+    } else {
         cursor_->SetPosition(line, column);
+        column = CaretColumn(column);
+    }
     return ShowPosition(line, column);
 }
 
@@ -360,12 +388,12 @@ void View::DrawLine(int row)
     if (!display_ || !lineBuffer_ || row < 0)
         return;
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
-    char* text = lineBuffer_.get();
+    std::string& text = lineText_;
     if (line < LineCount() && ReachesColumn(line, leftColumn_))
         cursor_->GetDisplayText(text, line, leftColumn_, width_);
     else
-        std::memset(text, ' ', width_);
-    display_->WriteLine(text, static_cast<int>(width_), row, 0);
+        text.assign(width_, ' ');
+    display_->WriteLine(text.data(), static_cast<int>(text.size()), row, 0);
 
     if (mark_ && mark_->ContainsLine(line)) {
         uint32_t first = 0;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "views/Mark.h"  // BlockKind
 
@@ -78,6 +79,8 @@ public:
     virtual void GetPosition(uint32_t& line, uint32_t& column) const;
     // The character under the Cursor, or a line feed at the end of its line.
     virtual char GetCurrentChar() const;
+    // The same as the whole character's UTF-8 bytes ("\n" at a line end).
+    std::string GetCurrentCharacter() const;
     // Overwrites the character under the Cursor (the text becomes modified).
     virtual void ReplaceChar(char character);
     // The view line is at or below the number of lines.
@@ -94,6 +97,9 @@ public:
     // Sets the Cursor to (line, column), clamped to the text, and returns
     // ShowPosition with the unclamped values.
     virtual bool MoveTo(uint32_t line, uint32_t column);
+    // `column` itself, or the first column of the wide character under the
+    // Cursor when `column` is its second: the caret never stands there.
+    uint32_t CaretColumn(uint32_t column) const;
     virtual bool IsAtTop() const;
     // The line after the last one lies inside the window.
     virtual bool IsEndVisible() const;
@@ -153,20 +159,22 @@ public:
     virtual uint32_t PadToCursor();
     // Fills, then inserts `character` at the Cursor (overwrites it in
     // overwrite mode, except at a line end); with `advance` the caret moves
-    // one column right. Returns the filling.
-    virtual uint32_t InsertChar(char character, bool advance);
+    // one character right. Returns the filling. `character` is one whole
+    // character's UTF-8 bytes (or one byte).
+    virtual uint32_t InsertChar(std::string_view character, bool advance);
+    uint32_t InsertChar(char character, bool advance) { return InsertChar(std::string_view(&character, 1), advance); }
     // Deletes the character under the Cursor (at a line end: joins the next
     // line) into `character`, a line feed for a join. At the end of the text
     // `character` is 0 and nothing happens. With `pad` the line is first
     // padded up to the view column; returns that padding.
-    virtual uint32_t DeleteChar(char& character, bool pad);
+    virtual uint32_t DeleteChar(std::string& character, bool pad);
     // DeleteChar with padding; the character is dropped.
     virtual uint32_t Delete();
     // Deletes the character left of the caret and returns it (a line feed
-    // when two lines were joined), or 0 when nothing was deleted. At column 0
+    // when two lines were joined), or "" when nothing was deleted. At column 0
     // lines are joined only with `join`; right of a line's end only the caret
     // moves.
-    virtual char Backspace(bool join);
+    virtual std::string Backspace(bool join);
     // Breaks the line at the Cursor (insert mode) or moves to the start of
     // the next line (overwrite mode), with automatic indentation unless
     // `noIndent`. Returns the lines added below the text and the indentation
@@ -280,4 +288,5 @@ private:
     bool autoIndent_ = true;
 
     std::unique_ptr<char[]> lineBuffer_;  // one window row, `width_` characters
+    std::string lineText_;                // one window row as UTF-8 text, for drawing
 };

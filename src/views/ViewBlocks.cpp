@@ -13,6 +13,7 @@
 #include "platform/FailureReason.h"
 #include "platform/SafeSave.h"
 #include "text/Buffer.h"
+#include "text/CodePage.h"
 #include "text/ByteStream.h"
 #include "text/Cursor.h"
 #include "text/Paragraph.h"
@@ -41,6 +42,42 @@ bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outco
         }
         return stream.Flush();
     }, outcome);
+}
+
+// A text held for a file in an 8-bit code page, in that page, or null for a
+// UTF-8 file. When a character has no byte in the page, `message` says which
+// line cannot be written and the file must be left as it is.
+std::unique_ptr<Buffer> InFilePage(const Buffer& text, std::string& message)
+{
+    if (text.GetCodePage() == 0)
+        return nullptr;
+    std::unique_ptr<CodePage> page = CodePage::Open(text.GetCodePage());
+    if (page == nullptr)
+        return nullptr;
+    auto encoded = std::make_unique<Buffer>();
+    uint32_t line = 0;
+    if (!EncodeBuffer(text, *page, *encoded, line))
+        message = PageFailureMessage(line, text.GetCodePage());
+    return encoded;
+}
+
+// WriteBufferToFile through the text's code page; false with the message
+// shown when the page cannot hold the text.
+bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bool& shown, SaveOutcome* outcome)
+{
+    std::string message;
+    std::unique_ptr<Buffer> encoded;
+    try {
+        encoded = InFilePage(text, message);
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("View::Write");
+    }
+    shown = !message.empty();
+    if (shown) {
+        ShowMessage(display, message.c_str());
+        return false;
+    }
+    return WriteBufferToFile(encoded ? *encoded : text, path, outcome);
 }
 
 // "Write successful.", or "Write failed!" followed by the system's reason
@@ -281,10 +318,12 @@ bool View::Write()
 {
     const char* name = buffer_->GetName();
     SaveOutcome outcome;
-    bool written = name && WriteBufferToFile(*buffer_, name, &outcome);
+    bool refused = false;
+    bool written = name && WriteInFilePage(*buffer_, name, display_, refused, &outcome);
     if (written)
         buffer_->SetModified(0);
-    ShowWriteResult(display_, written, outcome);
+    if (!refused)
+        ShowWriteResult(display_, written, outcome);
     return written;
 }
 
@@ -297,6 +336,7 @@ bool View::WriteMark(const std::string& fileName)
         throw MemoryException("View::WriteMark");
     }
     block->SetConvert(buffer_->GetConvert());
+    block->SetCodePage(buffer_->GetCodePage());
     bool columns = mark_ && mark_->GetType() == BlockKind::Columns;
     CopyBlock(*block);
     if (columns) {
@@ -308,7 +348,9 @@ bool View::WriteMark(const std::string& fileName)
             block->GetParagraph(line).SetLineEnd(line + 1 < count ? lineEnd : LineEndNone);
     }
     SaveOutcome outcome;
-    bool written = WriteBufferToFile(*block, fileName, &outcome);
-    ShowWriteResult(display_, written, outcome);
+    bool refused = false;
+    bool written = WriteInFilePage(*block, fileName, display_, refused, &outcome);
+    if (!refused)
+        ShowWriteResult(display_, written, outcome);
     return written;
 }

@@ -74,14 +74,16 @@ uint32_t View::FillToCursor()
     return lines + PadToCursor();
 }
 
-uint32_t View::InsertChar(char character, bool advance)
+uint32_t View::InsertChar(std::string_view character, bool advance)
 {
     uint32_t filled = FillToCursor();
+    const uint32_t line = cursor_->GetLine();
+    const uint32_t end = cursor_->GetIndex() + static_cast<uint32_t>(character.size());
     if (insertMode_ || cursor_->IsLineEnd()) {
-        cursor_->InsertChar(character);
+        cursor_->InsertCharacter(character);
     } else {
         bool overTab = cursor_->GetChar() == '\t';
-        cursor_->SetChar(character);
+        cursor_->ReplaceCharacter(character);
         if (overTab) {
             // The tab's span is gone: the Cursor's column may now lie past
             // the character it stands on, or past the line's end.
@@ -94,17 +96,27 @@ uint32_t View::InsertChar(char character, bool advance)
     DrawCurrentLine();
     if (mark_)
         DrawAllAttributes();
-    if (advance)
-        CursorRight();
-    else
+    if (advance && (character.size() != 1 || static_cast<unsigned char>(character[0]) >= 0x80)) {
+        // Past the character by its bytes: it may be wide, or a mark that
+        // joined the character before it and takes no column of its own.
+        cursor_->SetPosition(line, cursor_->IndexToColumn(line, end));
+        if (ShowPosition(line, cursor_->GetColumn()))
+            DrawAll();
+        else if (mark_)
+            DrawAllAttributes();
         UpdateStatus();
+    } else if (advance) {
+        CursorRight();
+    } else {
+        UpdateStatus();
+    }
     return filled;
 }
 
-uint32_t View::DeleteChar(char& character, bool pad)
+uint32_t View::DeleteChar(std::string& character, bool pad)
 {
     if (cursor_->IsBufferEnd()) {
-        character = 0;
+        character.clear();
         return 0;
     }
     uint32_t padded = pad ? PadToCursor() : 0;
@@ -115,15 +127,15 @@ uint32_t View::DeleteChar(char& character, bool pad)
     int windowColumn = 0;
     GetWindowPosition(row, windowColumn);
 
-    character = GetCurrentChar();
+    character = GetCurrentCharacter();
     cursor_->DeleteChar();
-    if (character == '\t') {
+    if (character == "\t") {
         // Inside a tab's span the Cursor fell back to where the tab began.
         if (ShowPosition(line, cursor_->GetColumn()) || mark_)
             DrawAll();
         else
             DrawLine(row);
-    } else if (character == '\n' || mark_) {
+    } else if (character == "\n" || mark_) {
         DrawAll();
     } else {
         DrawLine(row);
@@ -134,41 +146,47 @@ uint32_t View::DeleteChar(char& character, bool pad)
 
 uint32_t View::Delete()
 {
-    char character = 0;
+    std::string character;
     return DeleteChar(character, true);
 }
 
-char View::Backspace(bool join)
+std::string View::Backspace(bool join)
 {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
     if (column == 0 && !join)
-        return 0;
+        return std::string();
     if (cursor_->IsBufferStart())
-        return 0;
+        return std::string();
     // At column 0 below the text there is neither a character nor a line
     // end to take, nor a column to move to.
     if (column == 0 && line >= LineCount())
-        return 0;
+        return std::string();
 
-    char character = 0;
+    std::string character;
     if (!IsBeyondText()) {
         cursor_->MoveLeft();
-        character = GetCurrentChar();
+        character = GetCurrentCharacter();
         cursor_->DeleteChar();
     }
     int row = 0;
     int windowColumn = 0;
     GetWindowPosition(row, windowColumn);
-    if (character == '\t') {
+    if (character == "\t") {
         if (ShowPosition(line, cursor_->GetColumn()) || mark_)
             DrawAll();
         else
             DrawLine(row);
-    } else if (character == '\n') {
+    } else if (character == "\n") {
         ShowPosition(line - 1, cursor_->GetColumn());
         DrawAll();
+    } else if (!character.empty() && cursor_->GetColumn() + 1 < column) {
+        // A wide character went: the caret moves back over both columns.
+        if (ShowPosition(line, cursor_->GetColumn()) || mark_)
+            DrawAll();
+        else
+            DrawLine(row);
     } else if (windowColumn > 0) {
         SetWindowPosition(row, windowColumn - 1);
         if (mark_)
@@ -345,7 +363,7 @@ bool View::DeleteToEndOfLine(Paragraph* save)
     uint32_t length = cursor_->GetCurrentLineWidth();
     if (save)
         cursor_->CopyColumns(*save, column, length - 1);
-    cursor_->DeleteText(column, length - column);
+    cursor_->DeleteText(column, UINT32_MAX);
     // From inside a tab's span the whole tab went; the Cursor must not stay
     // right of the shortened line's end.
     if (cursor_->GetColumn() > cursor_->GetCurrentLineWidth())

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "console/ScreenCursor.h"
+#include "platform/Utf8.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
 #include "views/View.h"
@@ -21,6 +22,17 @@ bool IsWhiteSpace(char c)
 bool OnWhiteSpace(const Cursor& cursor)
 {
     return !cursor.IsLineEnd() && IsWhiteSpace(cursor.GetChar());
+}
+
+// The window column of the caret after the Cursor took a new line: moved
+// back onto the first column of a wide character it would split.
+int SnappedWindowColumn(const View& view, int column)
+{
+    uint32_t line = 0;
+    uint32_t viewColumn = 0;
+    view.GetPosition(line, viewColumn);
+    const uint32_t snapped = view.CaretColumn(viewColumn);
+    return column - static_cast<int>(viewColumn - snapped) >= 0 ? column - static_cast<int>(viewColumn - snapped) : column;
 }
 
 }  // namespace
@@ -40,6 +52,7 @@ void View::CursorUp()
         if (line < count)
             cursor_->MoveToPreviousLineEnd();
         cursor_->SetColumn(std::min(viewColumn, cursor_->GetCurrentLineWidth()));
+        column = SnappedWindowColumn(*this, column);
     }
     if (row > 0) {
         SetWindowPosition(row - 1, column);
@@ -69,6 +82,7 @@ void View::CursorDown()
         uint32_t width = cursor_->GetCurrentLineWidth();
         // Stepping off the last line leaves the Cursor at its end.
         cursor_->SetColumn(viewColumn > width || line == count - 1 ? width : viewColumn);
+        column = SnappedWindowColumn(*this, column);
     }
     if (row < static_cast<int>(height_) - 1) {
         SetWindowPosition(row + 1, column);
@@ -88,16 +102,20 @@ void View::CursorLeft()
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     uint32_t viewColumn = leftColumn_ + static_cast<uint32_t>(column);
 
+    // Over a whole character: a wide one takes the caret two columns back.
+    uint32_t target = viewColumn > 0 ? viewColumn - 1 : 0;
     if (!IsBeyondLastLine() && !cursor_->IsLineStart() &&
-        viewColumn <= cursor_->GetCurrentLineWidth())
+        viewColumn <= cursor_->GetCurrentLineWidth()) {
         cursor_->MoveLeft();
-    if (column > 0) {
-        SetWindowPosition(row, column - 1);
+        target = cursor_->GetColumn();
+    }
+    if (viewColumn > 0 && target >= leftColumn_) {
+        SetWindowPosition(row, static_cast<int>(target - leftColumn_));
         if (mark_)
             DrawAllAttributes();
     } else if (viewColumn > 0) {
         ScrollLeft();
-        ShowPosition(line, viewColumn - 1);
+        ShowPosition(line, target);
     }
     UpdateStatus();
 }
@@ -110,16 +128,27 @@ void View::CursorRight()
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     uint32_t viewColumn = leftColumn_ + static_cast<uint32_t>(column);
 
-    // Right of a line's end only the caret moves.
-    if (!IsBeyondLastLine() && !cursor_->IsLineEnd())
+    // Right of a line's end only the caret moves; in the text it moves over
+    // a whole character, two columns for a wide one.
+    uint32_t target = viewColumn + 1;
+    if (!IsBeyondLastLine() && !cursor_->IsLineEnd()) {
         cursor_->MoveRight();
-    if (column < static_cast<int>(width_) - 1) {
-        SetWindowPosition(row, column + 1);
+        target = cursor_->GetColumn();
+    }
+    // The character now under the caret must fit whole into the window.
+    uint32_t extra = 0;
+    if (static_cast<unsigned char>(cursor_->GetChar()) >= 0x80 && !IsBeyondText()) {
+        const std::string character = cursor_->GetCharacter();
+        extra = utf8::CharacterWidth(character.data(), 0, static_cast<uint32_t>(character.size())) - 1;
+    }
+    if (static_cast<uint64_t>(target) + extra < static_cast<uint64_t>(leftColumn_) + width_) {
+        SetWindowPosition(row, static_cast<int>(target - leftColumn_));
         if (mark_)
             DrawAllAttributes();
     } else {
         ScrollRight();
-        ShowPosition(line, viewColumn + 1);
+        if (ShowPosition(line, target))
+            DrawAll();
     }
     UpdateStatus();
 }
@@ -137,6 +166,7 @@ void View::PageUp()
     uint32_t newLine = cursorLine < height_ ? 0 : cursorLine - height_;
     cursor_->SetLine(newLine);
     cursor_->SetColumn(std::min(viewColumn, cursor_->GetCurrentLineWidth()));
+    column = SnappedWindowColumn(*this, column);
     topLine_ = topLine_ < height_ ? 0 : topLine_ - height_;
     // The window may stand below the text (after a jump there); keep the
     // caret's new line inside it.
@@ -161,6 +191,7 @@ void View::PageDown()
     uint32_t newLine = down > last ? last : static_cast<uint32_t>(down);
     cursor_->SetLine(newLine);
     cursor_->SetColumn(std::min(viewColumn, cursor_->GetCurrentLineWidth()));
+    column = SnappedWindowColumn(*this, column);
     uint64_t top = static_cast<uint64_t>(topLine_) + height_;
     topLine_ = top > last ? last : static_cast<uint32_t>(top);
     if (newLine < topLine_ || static_cast<uint64_t>(newLine) >= static_cast<uint64_t>(topLine_) + height_)

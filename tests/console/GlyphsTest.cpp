@@ -103,10 +103,11 @@ TEST(Glyphs, Utf8TextIntoTheCodePage) {
     }
 }
 
-TEST(Glyphs, TitleTextDropsControls) {
+TEST(Glyphs, TitleTextDropsControlsAndMarksInvalidBytes) {
     const Glyphs glyphs(437);
-    EXPECT_EQ("a]0;xb\xc3\xa9", glyphs.ToUtf8Text("a\x1b]0;x\x07" "b\x82", true));
-    EXPECT_EQ("a\xe2\x86\x90", glyphs.ToUtf8Text("a\x1b", false));
+    EXPECT_EQ("a]0;xb\xc3\xa9?", glyphs.ToUtf8Text("a\x1b]0;x\x07" "b\xc3\xa9\x82"));
+    // A C1 control written in UTF-8 (CSI) never reaches the title either.
+    EXPECT_EQ("a[2J", glyphs.ToUtf8Text("a\xc2\x9b[2J"));
 }
 
 }  // namespace

@@ -111,8 +111,10 @@ TEST(HeadlessTerminal, CursorAndTitle) {
 
 TEST(HeadlessTerminal, GlyphsOfARow) {
     HeadlessTerminal terminal(4, 1);
-    terminal.WriteCharacters(0, 0, "\x01\xb3\x82", 3);
+    const char32_t cells[] = {U'\x01', U'\u2502', U'\u00e9'};
+    terminal.WriteCells(0, 0, cells, 3);
     EXPECT_EQ("☺│é ", terminal.RowGlyphs(0));
+    EXPECT_EQ("\x01│é ", terminal.Row(0));
 }
 
 TEST(HeadlessTerminal, InputQueue) {

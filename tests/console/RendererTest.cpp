@@ -9,6 +9,7 @@
 
 #include "console/Glyphs.h"
 #include "console/Renderer.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -42,8 +43,11 @@ public:
                 ++i;
             } else {
                 ASSERT_GE(c, 0x20) << "raw control byte " << static_cast<int>(c) << " at " << i;
-                const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-                Print(out.substr(i, length));
+                uint32_t length = 0;
+                const char32_t code = utf8::Decode(out.data() + i, out.size() - i, length);
+                ASSERT_FALSE(utf8::IsInvalidByte(code)) << "byte that is not UTF-8 at " << i;
+                ASSERT_FALSE(code >= 0x80 && code < 0xA0) << "C1 control at " << i;
+                Print(out.substr(i, length), code);
                 i += length;
             }
         }
@@ -62,18 +66,41 @@ private:
         std::string rendition;
     };
 
-    void Print(const std::string& glyph) {
+    // As a terminal that joins marks and ZWJ sequences into the character
+    // before them; a wide character takes two cells, the second with the
+    // glyph "", and writing over either half blanks the other.
+    void Print(const std::string& glyph, char32_t code) {
+        const int width = utf8::CodePointWidth(code);
+        if ((width == 0 || joinNext_) && last_ >= 0) {
+            cells_[last_].glyph += glyph;
+            joinNext_ = code == 0x200D;
+            return;
+        }
+        joinNext_ = false;
         if (wrap_) {
             ASSERT_LT(y_ + 1, height_) << "wrap on the last row scrolls";
             x_ = 0;
             ++y_;
             wrap_ = false;
         }
-        cells_[y_ * width_ + x_] = {glyph, rendition_};
-        if (x_ + 1 == width_)
+        ASSERT_TRUE(width < 2 || x_ + 1 < width_) << "wide character on the last column";
+        const int at = y_ * width_ + x_;
+        if (cells_[at].glyph.empty() && x_ > 0)
+            cells_[at - 1].glyph = " ";
+        const int after = at + (width == 2 ? 2 : 1);
+        if (x_ + (width == 2 ? 2 : 1) < width_ && cells_[after].glyph.empty())
+            cells_[after].glyph = " ";
+        cells_[at] = {glyph, rendition_};
+        last_ = at;
+        if (width == 2)
+            cells_[at + 1] = {"", rendition_};
+        const int step = width == 2 ? 2 : 1;
+        if (x_ + step == width_) {
             wrap_ = true;
-        else
-            ++x_;
+            x_ = width_ - 1;
+        } else {
+            x_ += step;
+        }
     }
 
     void Csi(const std::string& sequence) {
@@ -94,6 +121,8 @@ private:
             return index < numbers.size() && numbers[index] ? numbers[index] : otherwise;
         };
         wrap_ = false;
+        last_ = -1;
+        joinNext_ = false;
         switch (final) {
         case 'H':
             y_ = number(0, 1) - 1;
@@ -126,6 +155,8 @@ private:
     int x_ = 0;
     int y_ = 0;
     bool wrap_ = false;
+    int last_ = -1;          // the cell printed last, for marks that join it
+    bool joinNext_ = false;  // after a ZWJ
     bool visible_ = true;
     int shape_ = 0;
     std::string rendition_ = "\x1b[0m";
@@ -141,12 +172,30 @@ struct Screen {
     Cell& At(int x, int y) { return cells[static_cast<size_t>(y) * width + x]; }
 };
 
+uint16_t Reverse(uint16_t attribute) {
+    return static_cast<uint16_t>((attribute & 0xFF00) | ((attribute & 0x0F) << 4) | ((attribute & 0xF0) >> 4));
+}
+
 void ExpectShows(const Emulator& emulator, Screen& screen, const Renderer& renderer, const Glyphs& glyphs) {
     for (int y = 0; y < screen.height; ++y)
         for (int x = 0; x < screen.width; ++x) {
-            const Cell& cell = screen.At(x, y);
-            ASSERT_EQ(glyphs.ToUtf8(static_cast<unsigned char>(cell.character)), emulator.Glyph(x, y)) << x << "," << y;
-            ASSERT_EQ(renderer.AttributeSequence(cell.attribute), emulator.Rendition(x, y)) << x << "," << y;
+            Cell cell = screen.At(x, y);
+            // Half a wide character shows as a blank.
+            if (cell.character == CellWideTail && (x == 0 || CellWidth(screen.At(x - 1, y).character) != 2))
+                cell.character = ' ';
+            if (cell.character != CellWideTail && CellWidth(cell.character) == 2 &&
+                (x + 1 == screen.width || screen.At(x + 1, y).character != CellWideTail))
+                cell.character = ' ';
+            if (cell.character == CellWideTail) {
+                ASSERT_EQ("", emulator.Glyph(x, y)) << x << "," << y;
+                continue;
+            }
+            std::string expected = glyphs.CellText(cell.character);
+            if (glyphs.Marked(cell.character) && CellWidth(cell.character) == 2)
+                expected += " ";
+            ASSERT_EQ(expected, emulator.Glyph(x, y)) << x << "," << y;
+            const uint16_t shown = glyphs.Marked(cell.character) ? Reverse(cell.attribute) : cell.attribute;
+            ASSERT_EQ(renderer.AttributeSequence(shown), emulator.Rendition(x, y)) << x << "," << y;
         }
     EXPECT_EQ(screen.cursor.visible, emulator.Visible());
     if (screen.cursor.visible) {
@@ -165,13 +214,30 @@ TEST(Renderer, RandomFramesArriveExactly) {
     Screen screen(w, h);
     std::mt19937 random(7);
     const uint16_t attributes[] = {0x07, 0x70, 0xF0, 0x1E, 0x4F};
-    for (int frame = 0; frame < 60; ++frame) {
+    int wide = 0;
+    int cluster = 0;
+    // Every kind of cell: ASCII and controls, bytes that are not UTF-8,
+    // Latin and C1 code points, wide characters (their second cell written
+    // with them, or broken by a later write), marks standing alone, and
+    // clusters of several code points.
+    const char32_t wideCell = CellForCharacter("\xe6\x97\xa5", wide);
+    const char32_t clusterCell = CellForCharacter("e\xcc\x81", cluster);
+    const char32_t emojiCell = CellForCharacter("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", wide);
+    const char32_t kinds[] = {U'a', U'\u00e9', U'\u0085', U'\u0301', clusterCell, U'\u2591'};
+    for (int frame = 0; frame < 200; ++frame) {
         SCOPED_TRACE(frame);
         const int changes = frame % 10 == 0 ? w * h : static_cast<int>(random() % 12);
         for (int k = 0; k < changes; ++k) {
-            Cell& cell = screen.At(static_cast<int>(random() % w), static_cast<int>(random() % h));
-            cell.character = static_cast<char>(random() % 256);  // every byte, controls too
+            const int x = static_cast<int>(random() % w);
+            Cell& cell = screen.At(x, static_cast<int>(random() % h));
+            const uint32_t pick = random() % 16;
+            cell.character = pick < 6 ? static_cast<char32_t>(random() % 128)
+                             : pick < 8 ? utf8::InvalidBase + 0x80 + random() % 128
+                             : pick < 12 ? kinds[random() % 6]
+                                         : pick < 14 ? wideCell : emojiCell;
             cell.attribute = attributes[random() % 5];
+            if (pick >= 12 && random() % 4 != 0 && x + 1 < w)
+                (&cell)[1] = {CellWideTail, cell.attribute};
         }
         screen.cursor = {static_cast<int>(random() % w), static_cast<int>(random() % h),
                          random() % 2 ? 100 : 25, random() % 4 != 0};

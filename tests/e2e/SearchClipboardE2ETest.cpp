@@ -100,11 +100,11 @@ TEST_F(SearchClipboardE2ETest, SearchAndTranslateOnScreen) {
 }
 
 TEST_F(SearchClipboardE2ETest, CtrlInsAndShiftInsGoThroughTmuxsPasteBuffer) {
-    Write("doc.txt", "first line\nsecond \x82t\x82\n");
+    Write("doc.txt", "first line\nsecond \xc3\xa9t\xc3\xa9\n");
     Start("doc.txt");
     ASSERT_TRUE(tmux_->WaitForStable());
 
-    // Ctrl+Ins copies the caret's line into tmux's buffer, as UTF-8.
+    // Ctrl+Ins copies the caret's line into tmux's buffer, its UTF-8 as it is.
     tmux_->SendKeys({"Down", "C-IC"});
     ASSERT_TRUE(tmux_->WaitForStable());
     EXPECT_EQ(tmux_->Run("show-buffer"), "second \xc3\xa9t\xc3\xa9\n");
@@ -117,7 +117,7 @@ TEST_F(SearchClipboardE2ETest, CtrlInsAndShiftInsGoThroughTmuxsPasteBuffer) {
     EXPECT_EQ(tmux_->Row(1).substr(0, 14), "nextfirst line");
     tmux_->SendKeys({"M-w"});
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
-    EXPECT_EQ(Read("doc.txt"), "from tmux \x82\nnextfirst line\nsecond \x82t\x82\n");
+    EXPECT_EQ(Read("doc.txt"), "from tmux \xc3\xa9\nnextfirst line\nsecond \xc3\xa9t\xc3\xa9\n");
     EXPECT_FALSE(fs::exists(Path("state/k/clipboard"))) << "tmux took the copy";
     Leave(false);
 }

@@ -57,8 +57,9 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
     EXPECT_EQ("1", tmux.Display("#{alternate_on}"));
     EXPECT_EQ(std::string::npos, tmux.Capture().find("BEFORE-MARK"));
     EXPECT_EQ("1", tmux.Display("#{keypad_flag}"));
-    // Code page 437 glyphs, control bytes included, as UTF-8.
-    EXPECT_EQ("glyphs:☺☻│─█é←•♪¢", tmux.Row(1));
+    // Controls as code page 437 glyphs, characters as UTF-8, marked cells
+    // as the replacement glyph.
+    EXPECT_EQ("glyphs:☺☻│─█é←•♪日\xEF\xBF\xBD\xEF\xBF\xBDx", tmux.Row(1));
     // Block in reverse video, highlight in colours of its own, others in the 16 colours.
     const std::string attributes = tmux.Row(2, true);
     EXPECT_NE(std::string::npos, attributes.find("\x1b[7mblock")) << attributes;

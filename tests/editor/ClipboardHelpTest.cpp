@@ -114,15 +114,14 @@ TEST_F(ClipboardTest, CtrlInsPutsTheBlockOrTheLineOnTheClipboardAsUtf8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir_ / "state");
-        // Code page 437: 0x82 is e acute.
-        Open("first\tline\nsecond \x82t\x82\nthird\n");
+        Open("first\tline\nsecond \xc3\xa9t\xc3\xa9\nthird\n");
         Answer(c.keys);
         while (terminal_.PendingInput() > 0) {
             editor_->Dispatch(editor_->ReadKey());
         }
         Key(CommandCode::CopyToClipboard);
         EXPECT_EQ(ReadFile(ClipboardFile()), c.clipboard);
-        EXPECT_EQ(CurrentText(), "first\tline\nsecond \x82t\x82\nthird\n");
+        EXPECT_EQ(CurrentText(), "first\tline\nsecond \xc3\xa9t\xc3\xa9\nthird\n");
     }
 }
 
@@ -139,8 +138,10 @@ TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharacters) {
         {"Windows line ends", "ab\r\ncd\r\n", "ab\ncd\n", "Xab\ncd\nY", "2:0"},
         {"Unix line ends, no last one", "ab\ncd", "ab\ncd", "Xab\ncdY", "1:2"},
         {"a lone carriage return is a character", "a\rb", "a\rb", "Xa\rbY", "0:4"},
-        {"the code page's letters", "\xc3\xa9t\xc3\xa9", "\x82t\x82", "X\x82t\x82Y", "0:4"},
-        {"what the code page cannot hold is left out", "a\xe2\x82\xac" "b", "ab", "XabY", "0:3"},
+        {"letters beyond ASCII", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "X\xc3\xa9t\xc3\xa9Y", "0:4"},
+        {"wide characters take two columns", "\xe6\x97\xa5\xe2\x82\xac", "\xe6\x97\xa5\xe2\x82\xac",
+         "X\xe6\x97\xa5\xe2\x82\xacY", "0:4"},
+        {"bytes that are not UTF-8 are kept", "a\xe9" "b", "a\xe9" "b", "Xa\xe9" "bY", "0:4"},
         {"the text ends at a zero byte", std::string("ab\0cd", 5), "ab", "XabY", "0:3"},
         {"tabs stay", "a\tb", "a\tb", "Xa\tbY", "0:5"},
     };
@@ -159,7 +160,7 @@ TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharacters) {
 }
 
 TEST_F(ClipboardTest, CopyAndPasteRoundTripBetweenSessions) {
-    Open("one\ntw\x82\n");
+    Open("one\ntw\xc3\xa9\n");
     Key(CommandCode::MarkLines);
     Key(CommandCode::CursorDown);
     Key(CommandCode::CopyToClipboard);
@@ -169,7 +170,7 @@ TEST_F(ClipboardTest, CopyAndPasteRoundTripBetweenSessions) {
     editor_.reset();
     Open("");
     Key(CommandCode::PasteFromClipboard);
-    EXPECT_EQ(CurrentText(), "one\ntw\x82\n");
+    EXPECT_EQ(CurrentText(), "one\ntw\xc3\xa9\n");
 }
 
 TEST_F(ClipboardTest, AnEmptyOrUnreadableClipboardLeavesTheScrapAsItWas) {
@@ -207,7 +208,7 @@ TEST_F(ClipboardTest, AFakeXclipIsUsedWhenDisplayIsSet) {
     const std::string args = (dir_ / "xclip.args").string();
     FakeProgram("xclip", "echo \"$@\" >> '" + args + "'\n"
                          "case \"$*\" in *-in*) cat > '" + data + "' ;; *-out*) cat '" + data + "' ;; esac");
-    Open("a\x82\nb\n");
+    Open("a\xc3\xa9\nb\n");
     Key(CommandCode::MarkLines);
     Key(CommandCode::CursorDown);
     Key(CommandCode::CopyToClipboard);
@@ -217,7 +218,7 @@ TEST_F(ClipboardTest, AFakeXclipIsUsedWhenDisplayIsSet) {
     std::ofstream(data, std::ios::binary) << "from\r\nX11";
     Key(CommandCode::BufferEnd);
     Key(CommandCode::PasteFromClipboard);
-    EXPECT_EQ(CurrentText(), "a\x82\nb\nfrom\nX11");
+    EXPECT_EQ(CurrentText(), "a\xc3\xa9\nb\nfrom\nX11");
     EXPECT_EQ(ReadFile(args), "-selection clipboard -in\n-selection clipboard -out\n");
 }
 

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Utf8.h"
 #include "console/Console.h"
 #include "console/HeadlessTerminal.h"
 #include "console/Keyboard.h"
@@ -100,9 +101,13 @@ protected:
 
     int Key(CommandCode code) { return editor_->Dispatch(MakeKey(code)); }
 
+    // Types UTF-8 text, a character key per code point.
     void Type(const std::string& text) {
-        for (unsigned char c : text) {
-            editor_->Dispatch(MakeCharacterKey(c));
+        for (size_t i = 0; i < text.size();) {
+            uint32_t size = 1;
+            const char32_t c = utf8::Decode(text.data() + i, text.size() - i, size);
+            editor_->Dispatch(MakeCharacterKey(utf8::IsInvalidByte(c) ? utf8::InvalidByteValue(c) : c));
+            i += size;
         }
     }
 

@@ -35,7 +35,6 @@ const std::string hostileText = "line\x1b[31mred\x07 \x1b]2;title\x1b\\ \x9b" "3
 // UTF-8 glyphs of the console code page for ESC, BEL and the C1 CSI byte.
 const char escGlyph[] = "\xe2\x86\x90";   // U+2190 for 0x1B
 const char bellGlyph[] = "\xe2\x80\xa2";  // U+2022 for 0x07
-const char cent[] = "\xc2\xa2";           // U+00A2 for 0x9B in code page 437
 
 struct PtyRun {
     std::string output;  // every byte the child wrote to the terminal
@@ -177,10 +176,12 @@ TEST_F(HostileInputTest, NothingButOwnSequencesReachesARealTerminal) {
     EXPECT_EQ(soak::CheckTerminalBytes(run.output), "");
     EXPECT_NE(run.output.find(escGlyph), std::string::npos) << "the names and texts were drawn";
     EXPECT_NE(run.output.find(bellGlyph), std::string::npos);
-    EXPECT_NE(run.output.find(cent), std::string::npos);
+    // The byte 0x9B (CSI on some terminals) is not UTF-8: marked on the
+    // screen, a question mark in the title.
+    EXPECT_NE(run.output.find("\xEF\xBF\xBD"), std::string::npos);
     const size_t title = run.output.find("\x1b]2;" + dir_.string() + "/evil");
     ASSERT_NE(title, std::string::npos) << "the title carries the name";
-    EXPECT_EQ(run.output.substr(title + 4 + dir_.string().size() + 1, 20), std::string("evil]0;owned[2J") + cent + "1m.")
+    EXPECT_EQ(run.output.substr(title + 4 + dir_.string().size() + 1, 19), std::string("evil]0;owned[2J?1m."))
         << "controls are left out of the title";
     EXPECT_NE(run.output.find("   1 "), std::string::npos) << "the buffer list was shown";
 }

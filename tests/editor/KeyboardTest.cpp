@@ -266,6 +266,8 @@ TEST_F(KeyboardTest, CharactersFromUtf8) {
         {"\xc3\x84", MakeCharacterKey(U'\u00c4')},  // Ä
         {"\xe2\x96\x88", MakeCharacterKey(U'\u2588')},  // full block
         {"\xe2\x82\xac", MakeCharacterKey(U'\u20ac')},  // the euro sign
+        {"\xf0\x9f\x98\x80", MakeCharacterKey(U'\U0001F600')},  // an emoji
+        {"\xc2\x9b", KeyStop},  // a C1 control types nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -274,17 +276,18 @@ TEST_F(KeyboardTest, CharactersFromUtf8) {
     }
 }
 
-TEST_F(KeyboardTest, TypedAndPastedTextInTheConsoleCodePage) {
+TEST_F(KeyboardTest, TypedAndPastedTextAsUtf8) {
     EXPECT_EQ(TypedCharacterText(U'a'), "a");
-    EXPECT_EQ(TypedCharacterText(U'\u00e9'), "\x82");
-    EXPECT_EQ(TypedCharacterText(U'\u2588'), "\xdb");
-    EXPECT_EQ(TypedCharacterText(U'\u20ac'), "");  // code page 437 has no euro sign
-    EXPECT_EQ(PastedText("caf\xc3\xa9 \xe2\x82\xac" "5"), "caf\x82 5");
+    EXPECT_EQ(TypedCharacterText(U'\u00e9'), "\xc3\xa9");
+    EXPECT_EQ(TypedCharacterText(U'\u65e5'), "\xe6\x97\xa5");
+    EXPECT_EQ(TypedCharacterText(U'\u20ac'), "\xe2\x82\xac");
+    EXPECT_EQ(TypedCharacterText(U'\u009b'), "");  // a C1 control types nothing
+    EXPECT_EQ(PastedText("caf\xc3\xa9 \xe2\x82\xac\xe9"), "caf\xc3\xa9 \xe2\x82\xac\xe9");
 
-    // A paste arrives in UTF-8 and is handed over in the code page.
-    terminal_.PushBytes("\x1b[200~\xc3\xa9t\xc3\xa9\x1b[201~");
+    // A paste arrives in UTF-8 and is handed over exactly.
+    terminal_.PushBytes("\x1b[200~\xc3\xa9t\xc3\xa9 \xe6\x97\xa5\x1b[201~");
     EXPECT_EQ(GetKey(), KeyPaste);
-    EXPECT_EQ(TakePastedText(), "\x82t\x82");
+    EXPECT_EQ(TakePastedText(), "\xc3\xa9t\xc3\xa9 \xe6\x97\xa5");
 }
 
 TEST_F(KeyboardTest, PasteResizeAndStopAreReportedAsSpecialCodes) {

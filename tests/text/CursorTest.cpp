@@ -327,9 +327,9 @@ TEST(CursorTest, DisplayText)
         Buffer buffer = MakeBuffer(c.line);
         Cursor cursor(buffer);
         cursor.SetTabs(4, c.expand);
-        std::string out(c.width + 4, '#');
-        cursor.GetDisplayText(out.data(), 0, c.start, c.width);
-        EXPECT_EQ(out, std::string(c.expected) + "####");
+        std::string out = "stale";
+        cursor.GetDisplayText(out, 0, c.start, c.width);
+        EXPECT_EQ(out, std::string(c.expected));
     }
 }
 

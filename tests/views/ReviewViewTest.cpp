@@ -96,7 +96,7 @@ TEST_F(ReviewViewTest, RandomStepsKeepThePositionModel)
         for (int step = 0; step < 25; ++step) {
             uint32_t op = random(22);
             ops += std::to_string(op) + " ";
-            char ch = 0;
+            std::string ch;
             switch (op) {
             case 0: view_.CursorUp(); break;
             case 1: view_.CursorDown(); break;

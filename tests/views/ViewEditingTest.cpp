@@ -84,9 +84,9 @@ TEST_F(ViewEditingTest, TheFillCountUndoesTheFilling)
         Options(4, c.useTabs, c.expandTabs);
         LoadAt(c.text, c.at);
         uint32_t count = view_.InsertChar('x', true);
-        EXPECT_EQ(view_.Backspace(false), 'x');
+        EXPECT_EQ(view_.Backspace(false), "x");
         for (uint32_t i = 0; i < count; ++i)
-            EXPECT_NE(view_.Backspace(true), 0);
+            EXPECT_NE(view_.Backspace(true), "");
         EXPECT_EQ(Text(), c.text);
         EXPECT_EQ(text_.GetParagraph(text_.GetCount() - 1).GetLineEnd(), 0);
         EXPECT_TRUE(ScreenMatchesText());
@@ -166,9 +166,9 @@ TEST_F(ViewEditingTest, DeleteCharAndDelete)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " pad " << c.pad);
         LoadAt(c.text, c.at);
-        char deleted = 'z';
+        std::string deleted = "z";
         EXPECT_EQ(view_.DeleteChar(deleted, c.pad), c.expectCount);
-        EXPECT_EQ(deleted, c.expectChar);
+        EXPECT_EQ(deleted, c.expectChar == 0 ? std::string() : std::string(1, c.expectChar));
         EXPECT_EQ(State(), c.expectState);
         EXPECT_TRUE(ScreenMatchesText());
     }
@@ -185,9 +185,9 @@ TEST_F(ViewEditingTest, DeleteCharOfATabScrollsBackToWhereItBegan)
     Options(200, false, true);
     LoadAt("abcd\tx", {0, 150});
     ASSERT_EQ(view_.GetLeftColumn(), 110u);
-    char deleted = 0;
+    std::string deleted;
     view_.DeleteChar(deleted, true);
-    EXPECT_EQ(deleted, '\t');
+    EXPECT_EQ(deleted, "\t");
     EXPECT_EQ(ViewPos(), (Pos{0, 4}));
     EXPECT_EQ(view_.GetLeftColumn(), 4u);
     EXPECT_TRUE(ScreenMatchesText());
@@ -220,7 +220,7 @@ TEST_F(ViewEditingTest, Backspace)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " join " << c.join);
         LoadAt(c.text, c.at);
-        EXPECT_EQ(view_.Backspace(c.join), c.expectChar);
+        EXPECT_EQ(view_.Backspace(c.join), c.expectChar == 0 ? std::string() : std::string(1, c.expectChar));
         EXPECT_EQ(Text(), c.expectText);
         EXPECT_EQ(ViewPos(), c.expectView);
         ExpectInStep();
@@ -234,7 +234,7 @@ TEST_F(ViewEditingTest, BackspaceAtTheWindowsLeftEdgeScrollsBack)
     view_.SetLeftColumn(10);
     view_.SetWindowPosition(0, 0);
     view_.DrawAll();
-    EXPECT_EQ(view_.Backspace(false), 'x');
+    EXPECT_EQ(view_.Backspace(false), "x");
     EXPECT_EQ(view_.GetLeftColumn(), 0u);
     EXPECT_EQ(ViewPos(), (Pos{0, 9}));
     EXPECT_EQ(CursorPos(), (Pos{0, 9}));
@@ -501,9 +501,9 @@ TEST_F(ViewEditingTest, JoiningLinesRedrawsTheRowsBelow)
 {
     Load(NumberedLines(5));
     view_.MoveTo(1, 6);
-    char deleted = 0;
+    std::string deleted;
     view_.DeleteChar(deleted, true);
-    EXPECT_EQ(deleted, '\n');
+    EXPECT_EQ(deleted, "\n");
     EXPECT_TRUE(RowIs(1, "line 1line 2"));
     EXPECT_TRUE(RowIs(2, "line 3"));
     EXPECT_TRUE(RowIs(4, ""));

@@ -227,17 +227,16 @@ int RunEntry(int argc, char** argv) {
         return ExitError;
     }
     // The INI file is chosen first (it touches nothing), because its code
-    // pages decide the character tables and the terminal's glyphs.
+    // page decides the terminal's glyphs. The text in memory is UTF-8, so
+    // the 8-bit character tables stay the identity: "Display Char
+    // Conversion" changes no byte of a UTF-8 file.
     std::string iniPath = ChooseIniPath([](const char* name) { return std::getenv(name); }, ProgramDirectory());
     int consoleCodePage = 437;
-    int fileCodePage = 1252;
     try {
         consoleCodePage = ReadIniInt(iniPath, "Editor Settings", "Console Code Page", consoleCodePage);
-        fileCodePage = ReadIniInt(iniPath, "Editor Settings", "File Code Page", fileCodePage);
     } catch (const std::bad_alloc&) {
         // Too large to read: the settings' own reading reports it below.
     }
-    BuildCharTables(consoleCodePage, fileCodePage);
     try {
         ConsoleStartup(consoleCodePage);
     } catch (const ConsoleOpenError& error) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ScreenGrid.h"
 #include "console/TtyTerminal.h"
 
 namespace {
@@ -25,6 +26,11 @@ namespace {
 void Put(Terminal& terminal, int x, int y, const std::string& text, uint16_t attribute) {
     terminal.WriteCharacters(x, y, text.data(), static_cast<int>(text.size()));
     terminal.FillAttributes(x, y, attribute, static_cast<int>(text.size()));
+}
+
+void PutCells(Terminal& terminal, int x, int y, const std::u32string& cells, uint16_t attribute) {
+    terminal.WriteCells(x, y, cells.data(), static_cast<int>(cells.size()));
+    terminal.FillAttributes(x, y, attribute, static_cast<int>(cells.size()));
 }
 
 std::string Describe(const InputRecord& r) {
@@ -65,7 +71,12 @@ int main(int argc, char** argv) {
     terminal->SetTitle("probe \x1b]2;evil\x07title");
     terminal->EnterScreen();
     Put(*terminal, 0, 0, "K-PROBE " + std::to_string(terminal->Width()) + "x" + std::to_string(terminal->Height()), 0x07);
-    Put(*terminal, 0, 1, "glyphs:\x01\x02\xb3\xc4\xdb\x82\x1b\x07\x0d\x9b", 0x07);
+    // Controls as glyphs, characters as themselves, a wide one over two
+    // cells, a C1 control and a byte that is not UTF-8 marked.
+    PutCells(*terminal, 0, 1,
+             std::u32string(U"glyphs:\x01\x02\u2502\u2500\u2588\u00e9\x1b\x07\x0d\u65e5") + CellWideTail + U'\u009b' +
+                 char32_t{0x110000 + 0xE9} + U'x',
+             0x07);
     Put(*terminal, 0, 2, "block", 0x70);
     Put(*terminal, 6, 2, "highlight", 0xF0);
     Put(*terminal, 16, 2, "colour", 0x1E);
