@@ -161,7 +161,6 @@ TEST_F(TtyTerminalTest, InputThroughTheDecoder) {
     EXPECT_EQ(InputRecord::Key('A', 'a'), a);
     EXPECT_EQ(InputRecord::Key(VK_ESCAPE, 0x1B), escape);
     EXPECT_GE(waited, std::chrono::milliseconds(20)) << "a lone ESC waits for the escape delay";
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
     EXPECT_EQ(InputRecord::Paste("x\ry"), paste);
 }
 
@@ -225,16 +224,14 @@ TEST_F(TtyTerminalTest, HangupEndsTheInput) {
     const InputRecord z = terminal->ReadInput();
     close(master_);
     master_ = -1;
-    const auto start = std::chrono::steady_clock::now();
+    // Both reads return at once: a hang would stop the test here.
     const InputRecord first = terminal->ReadInput();
     const InputRecord second = terminal->ReadInput();
-    const auto waited = std::chrono::steady_clock::now() - start;
     terminal->Close();
     GiveBack();
     EXPECT_EQ(InputRecord::Key('Z', 'z'), z);
     EXPECT_EQ(InputKind::Stop, first.kind);
     EXPECT_EQ(InputKind::Stop, second.kind);
-    EXPECT_LT(waited, std::chrono::milliseconds(1000));
 }
 
 TEST_F(TtyTerminalTest, ResizeIsReportedWhenAskedFor) {

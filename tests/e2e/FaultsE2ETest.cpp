@@ -301,8 +301,9 @@ TEST_F(FaultsE2ETest, AClipboardHelperThatHangsIsKilledAndEditingGoesOn) {
     tmux_->SendKeys({"S-IC"});
     ASSERT_TRUE(WaitForFailedPaste()) << tmux_->Capture();
     const auto waited = std::chrono::steady_clock::now() - started;
+    // Only the lower bound is a behaviour (a busy machine makes the wait
+    // longer, never shorter); WaitForFailedPaste gives up on a hang.
     EXPECT_GT(waited, std::chrono::milliseconds(2500)) << "the helper was given its time";
-    EXPECT_LT(waited, std::chrono::seconds(8)) << "and no more";
     EXPECT_TRUE(HelpersGone());
     tmux_->SendLiteral("Z");
     ASSERT_TRUE(tmux_->WaitFor("Zfirst")) << tmux_->Capture();

@@ -271,6 +271,7 @@ TEST_F(SafetyE2ETest, AStopSentByKillGivesTheTerminalBackToTheShellUntilFg) {
     ASSERT_TRUE(WaitForState(pid, 'T'));
     ASSERT_TRUE(tmux_->WaitFor("Stopped")) << tmux_->Capture();
     EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0") << "the main screen";
+    EXPECT_EQ(tmux_->Display("#{mouse_button_flag} #{mouse_sgr_flag}"), "0 0") << "the mouse left to the shell";
     const std::string modes = TtyModes(tty);
     EXPECT_NE(modes.find(" icanon "), std::string::npos) << modes;
     EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
@@ -280,6 +281,7 @@ TEST_F(SafetyE2ETest, AStopSentByKillGivesTheTerminalBackToTheShellUntilFg) {
     ASSERT_TRUE(tmux_->WaitFor("first line")) << tmux_->Capture();
     EXPECT_EQ(tmux_->Display("#{alternate_on}"), "1");
     EXPECT_NE(TtyModes(tty).find(" -icanon "), std::string::npos) << "raw mode again";
+    EXPECT_EQ(tmux_->Display("#{mouse_button_flag} #{mouse_sgr_flag}"), "1 1") << "the mouse asked for again";
     tmux_->SendLiteral("Z");
     ASSERT_TRUE(tmux_->WaitFor("Zfirst line")) << tmux_->Capture();
     tmux_->SendKeys({"M-x"});

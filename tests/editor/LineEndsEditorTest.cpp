@@ -128,6 +128,17 @@ TEST_F(LineEndsEditorTest, PastedAndInsertedLinesTakeTheTargetsLineEnds) {
     EXPECT_EQ(Saved(), "x\ny\none\nalpha\nbeta\ntwo\n");
 }
 
+TEST_F(LineEndsEditorTest, AColumnBlockWrittenWithAltWEndsItsRowsAsTheTextDoes) {
+    Start({{"doc.txt", "abcd\r\nefgh\r\nij"}});
+    PlaceCaret(0, 1);
+    Key(CommandCode::MarkColumns);
+    PlaceCaret(3, 2);  // down to a row below the text
+    Answer(PathOf("block.txt") + "\r");
+    EXPECT_TRUE(editor_->WriteCurrentBuffer());
+    EXPECT_EQ(ReadFile(PathOf("block.txt")), "bc\r\nfg\r\nj\r\n");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "abcd\r\nefgh\r\nij");
+}
+
 TEST_F(LineEndsEditorTest, UndoGivesBackTheLineEndItTookAway) {
     // The second line's CR LF differs from the document's style (LF).
     const std::string file = "lf\ncrlf\r\nlast\n";

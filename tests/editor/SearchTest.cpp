@@ -1,6 +1,5 @@
 // Searching and translating through the dispatcher, answers typed as
 // terminal bytes.
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -372,7 +371,8 @@ TEST_F(SearchTest, TheMatchIsHighlightedOnlyWhileTheQuestionWaits) {
     SetTerminal(&terminal_);
 }
 
-TEST_F(SearchTest, GlobalTranslateOfManyMatchesIsFast) {
+// Its speed is measured by bench_long_line_keys; here only the result counts.
+TEST_F(SearchTest, GlobalTranslateOfManyMatchesChangesEveryOne) {
     struct Case {
         const char* name;
         std::string text;
@@ -388,12 +388,8 @@ TEST_F(SearchTest, GlobalTranslateOfManyMatchesIsFast) {
         SCOPED_TRACE(c.name);
         Open(c.text);
         Answer("a\rbb\rg");
-        auto start = std::chrono::steady_clock::now();
         Key(CommandCode::Translate);
-        auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(Message(), "Translation completed; 100000 occurences changed.");
-        // A generous bound: the sanitizers slow this down many times.
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 10000);
     }
     EXPECT_EQ(editor_->GetCurrentBuffer().GetText().GetParagraph(0).GetLength(), 300000u);
 }
