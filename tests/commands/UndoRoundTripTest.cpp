@@ -402,7 +402,7 @@ TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly)
     RunRandomScenarios(NoWideCharacters, 3000);
 }
 
-// Disabled: Up or Down scrolling the window, Ctrl+Home and a line cut leave the caret on a wide character's second column.
+// Disabled: Up or Down scrolling the window, the window-top move and a line cut leave the caret on a wide character's second column.
 TEST(UndoRoundTripTest, DISABLED_WithWideCharacters)
 {
     RunRandomScenarios(Everything, 3000);
