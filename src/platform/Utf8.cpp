@@ -6,6 +6,10 @@
 
 #include <utf8proc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace utf8 {
 
 namespace {
@@ -20,20 +24,41 @@ constexpr char32_t SimpleLimit = 0x300;
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
-}  // namespace
-
-bool IsAscii(const char* text, size_t length) {
-    size_t i = 0;
+// The index of the first byte above 127 in text[from..length), or length.
+// Sixteen bytes a step where the processor has SSE2.
+size_t AsciiRunEnd(const char* text, size_t from, size_t length) {
+    size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 64 <= length; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0)
+            break;
+    }
+    for (; i + 16 <= length; i += 16) {
+        const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#else
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
         if (word & HighBits)
-            return false;
+            break;
     }
-    for (; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
+#endif
+    while (i < length && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+}  // namespace
+
+bool IsAscii(const char* text, size_t length) {
+    return AsciiRunEnd(text, 0, length) == length;
 }
 
 char32_t Decode(const char* text, size_t length, uint32_t& size) {
@@ -242,16 +267,7 @@ uint32_t IndexAtWidth(const char* text, uint32_t length, uint32_t columns, uint3
     uint32_t c = 0;
     while (i < length) {
         // A run of ASCII bytes is that many columns.
-        uint32_t run = i;
-        while (run + 8 <= length) {
-            uint64_t word;
-            std::memcpy(&word, text + run, 8);
-            if (word & HighBits)
-                break;
-            run += 8;
-        }
-        while (run < length && static_cast<unsigned char>(text[run]) < 0x80)
-            ++run;
+        const auto run = static_cast<uint32_t>(AsciiRunEnd(text, i, length));
         // The last ASCII byte of the run may start a character that takes
         // the marks after it, so it is measured with them.
         uint32_t plain = run - i;

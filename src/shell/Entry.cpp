@@ -1,4 +1,4 @@
-#include "shell/entry/Entry.h"
+#include "shell/Entry.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -14,16 +14,16 @@
 #include <new>
 #include <optional>
 
+#include "config/Ini.h"
+#include "config/Settings.h"
 #include "console/Console.h"
 #include "console/Terminal.h"
 #include "editor/Editor.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
 #include "platform/PrintableText.h"
-#include "shell/Ini.h"
-#include "shell/Settings.h"
-#include "shell/entry/Signals.h"
-#include "shell/entry/Usage.h"
+#include "shell/Signals.h"
+#include "shell/Usage.h"
 #include "text/Paragraph.h"
 
 namespace {
