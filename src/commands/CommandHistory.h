@@ -15,23 +15,23 @@ public:
     CommandHistory(const CommandHistory&) = delete;
     CommandHistory& operator=(const CommandHistory&) = delete;
     // Deletes every command in the list.
-    virtual ~CommandHistory();
+    ~CommandHistory();
 
     // Deletes every command; nothing is left to undo or redo.
-    virtual void Clear();
+    void Clear();
     // Discards the redo tail, then runs the command's Do. On success the
     // command is linked in as the current one and owned by the history; on
     // false (or an error from Do) it is not linked and stays the caller's.
-    virtual bool Execute(Command* command);
+    bool Execute(Command* command);
     // Undoes the current command; false when there is none or its Undo failed.
-    virtual bool Undo();
+    bool Undo();
     // Does the first command of the redo tail again; false when there is none
     // or its Do failed.
-    virtual bool Redo();
+    bool Redo();
 
     // The text has just been written as it stands now: undoing or redoing
     // back to this state makes it unmodified, any other state modified.
-    virtual void MarkSaved();
+    void MarkSaved();
 
     // For inspection (tests, the editor's state): none when empty / nothing in effect.
     Command* GetHead() const { return head_; }
