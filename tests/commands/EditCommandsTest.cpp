@@ -17,16 +17,7 @@ using commandtest::ConsoleSession;
 using commandtest::EditSession;
 using commandtest::Options;
 
-struct Position {
-    uint32_t line;
-    uint32_t column;
-    bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p)
-{
-    return out << '(' << p.line << ", " << p.column << ')';
-}
+using support::Position;
 
 Position At(EditSession& s)
 {

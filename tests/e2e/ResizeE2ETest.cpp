@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Tmux.h"
+#include "support/Tmux.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/Tmux.h"
+#include "support/Tmux.h"
 
 namespace {
 
