@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
 #include "TextTestSupport.h"
+#include "support/ScratchDirectory.h"
 
 using texttest::Lines;
 using texttest::MakeBuffer;
@@ -531,19 +532,11 @@ TEST(BufferTest, CopyAssignAndName)
     EXPECT_TRUE(copy.GetConvert());
 }
 
-class DumpTest : public ::testing::Test {
+class DumpTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/k-dump-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
+    DumpTest() : ScratchDirectory("k-dump-test") {}
+
+    // Unlike ScratchDirectory::Read, tells a missing file from an empty one.
     std::string Read(const std::string& path)
     {
         std::string out;
@@ -556,7 +549,7 @@ protected:
         fclose(f);
         return out;
     }
-    std::string dir_;
+    const std::string root_ = dir_.string();
 };
 
 TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
@@ -565,7 +558,7 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
     Buffer buffer = MakeBuffer("caf\x82\nend");
     buffer.GetParagraph(0).SetLineEnd(LineEndCRLF);
     buffer.SetConvert(true);
-    std::string path = dir_ + "/doc.txt";
+    std::string path = root_ + "/doc.txt";
     buffer.SetName(path.c_str());
     testing::internal::CaptureStderr();
     const Buffer::DumpResult result = buffer.Dump();
@@ -577,10 +570,10 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
     // An unnamed text goes to "!" in the current directory.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
     Buffer unnamed = MakeBuffer("x");
     EXPECT_TRUE(unnamed.Dump().ok);
-    EXPECT_EQ(Read(dir_ + "/!"), "x");
+    EXPECT_EQ(Read(root_ + "/!"), "x");
     ASSERT_EQ(chdir(cwd), 0);
 }
 
@@ -588,14 +581,14 @@ TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
 {
     // Someone who can write the directory plants "doc!" pointing elsewhere;
     // "doc!1" is an earlier dump.
-    const std::string victim = dir_ + "/victim";
+    const std::string victim = root_ + "/victim";
     {
         FILE* f = fopen(victim.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fputs("precious", f);
         fclose(f);
     }
-    const std::string path = dir_ + "/doc";
+    const std::string path = root_ + "/doc";
     ASSERT_EQ(symlink(victim.c_str(), (path + "!").c_str()), 0);
     {
         FILE* f = fopen((path + "!1").c_str(), "wb");
@@ -626,7 +619,7 @@ TEST_F(DumpTest, TakesThePermissionBitsOfTheFile)
     const Case cases[] = {{"private", 0600, 0600}, {"shared", 0644, 0644}, {"group", 0640, 0640}, {"new", 0, 0600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir_ + "/" + c.name;
+        const std::string path = root_ + "/" + c.name;
         if (c.original != 0) {
             FILE* f = fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
@@ -667,15 +660,15 @@ private:
 
 TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
 {
-    StateHome state(dir_ + "/state");
+    StateHome state(root_ + "/state");
     // A document in a directory that does not exist stands for one the
     // user cannot write: the dump still finds a place.
-    const std::string path = dir_ + "/gone/report.txt";
+    const std::string path = root_ + "/gone/report.txt";
     Buffer buffer = MakeBuffer("kept\n");
     buffer.SetName(path.c_str());
     const Buffer::DumpResult result = buffer.Dump();
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.file.rfind(dir_ + "/state/k/report.txt-", 0), 0u) << result.file;
+    EXPECT_EQ(result.file.rfind(root_ + "/state/k/report.txt-", 0), 0u) << result.file;
     EXPECT_EQ(result.file.back(), '!');
     EXPECT_EQ(Read(result.file), "kept\n");
 }
@@ -683,10 +676,10 @@ TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
 TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
 {
     // A file stands where the state directory would be made.
-    ASSERT_EQ(system(("touch '" + dir_ + "/file'").c_str()), 0);
-    StateHome state(dir_ + "/file/state");
+    ASSERT_EQ(system(("touch '" + root_ + "/file'").c_str()), 0);
+    StateHome state(root_ + "/file/state");
     Buffer buffer = MakeBuffer("some text\n");
-    buffer.SetName((dir_ + "/missing/doc").c_str());
+    buffer.SetName((root_ + "/missing/doc").c_str());
     Buffer::DumpResult result;
     EXPECT_NO_THROW(result = buffer.Dump());
     EXPECT_FALSE(result.ok);
