@@ -288,4 +288,37 @@ TEST_F(EditCommandsTest, UndoRestoresTheModifiedFlagAsItWas)
     }
 }
 
+TEST_F(EditCommandsTest, LineEditsAwayFromTheTextAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t line, column;
+        std::function<bool(EditSession&)> run;
+    };
+    const Case cases[] = {
+        {"delete to the end right of the line end", 0, 6,
+         [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
+        {"delete to the end below the text", 4, 0,
+         [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
+        {"delete right of the last line's end", 1, 5,
+         [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
+        {"delete below the text", 4, 1, [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSession s("ab\ncd");
+        ASSERT_TRUE(s.Run<CommandCursorRight>());
+        s.MoveTo(c.line, c.column);
+        EXPECT_FALSE(c.run(s));
+        EXPECT_EQ(s.Text(), "ab\ncd");
+        EXPECT_FALSE(s.Modified());
+        // The move before is still the one undone.
+        ASSERT_TRUE(s.Undo());
+        uint32_t line = 9, column = 9;
+        s.Position(line, column);
+        EXPECT_EQ(line, 0u);
+        EXPECT_EQ(column, 0u);
+    }
+}
+
 }  // namespace

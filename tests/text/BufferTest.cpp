@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
@@ -17,6 +18,7 @@
 
 using texttest::Lines;
 using texttest::MakeBuffer;
+using texttest::Random;
 using texttest::ReadInto;
 using texttest::TempFile;
 using texttest::Text;
@@ -684,4 +686,59 @@ TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
     EXPECT_NO_THROW(result = buffer.Dump());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, ENOENT) << "the reason beside the document";
+}
+
+namespace {
+
+// Lines as the one-byte-at-a-time reading makes them: each LF ending a line,
+// as CR LF (3) when a CR is right before it, else as LF (1), every other CR
+// kept; the rest the unterminated last line.
+std::string ReadStepByStep(const std::string& before, const std::string& bytes)
+{
+    std::vector<std::string> lines{before};
+    std::vector<int> ends{0};
+    for (char c : bytes) {
+        if (c == '\n') {
+            ends.back() = 1;
+            if (!lines.back().empty() && lines.back().back() == '\r') {
+                lines.back().pop_back();
+                ends.back() = 3;
+            }
+            lines.emplace_back();
+            ends.push_back(0);
+        } else {
+            lines.back() += c;
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += lines[i] + "[" + std::to_string(ends[i]) + "]";
+    return out;
+}
+
+}  // namespace
+
+TEST(BufferTest, ReadAgreesWithTakingOneByteAtATime)
+{
+    Random random{5};
+    const char alphabet[] = "ab\r\n\n\t";
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        for (uint32_t n = random(3) == 0 ? random(5000) : random(30); n > 0; --n)
+            bytes += alphabet[random(sizeof alphabet - 1)];
+        std::string before = random(2) ? "xy" : "";
+        Buffer buffer = MakeBuffer(before);
+        if (buffer.IsEmpty())
+            buffer.AppendParagraph(Paragraph());
+        ReadInto(buffer, bytes);
+        ASSERT_EQ(Lines(buffer), ReadStepByStep(before, bytes)) << "bytes " << bytes.size();
+        // Lines read stay editable one by one: changing one leaves the
+        // others as read.
+        if (buffer.GetCount() > 1) {
+            std::string second = Text(buffer.GetParagraph(1));
+            buffer.InsertChar('Z', 0, 0);
+            buffer.DeleteChar(0, 0);
+            ASSERT_EQ(Text(buffer.GetParagraph(1)), second);
+        }
+    }
 }
