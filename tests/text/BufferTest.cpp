@@ -525,6 +525,12 @@ TEST(BufferTest, CopyAssignAndName)
     EXPECT_EQ(source.GetName(), nullptr);
     source.SetName(copy.GetName());
     EXPECT_STREQ(source.GetName(), "/tmp/file.txt");
+    source.SetName(source.GetName());  // its own name: copied before the old one goes
+    EXPECT_STREQ(source.GetName(), "/tmp/file.txt");
+    source.SetName("");
+    ASSERT_NE(source.GetName(), nullptr) << "an empty name is still a name";
+    EXPECT_STREQ(source.GetName(), "");
+    source.SetName(copy.GetName());
 
     // Clear keeps everything but the lines.
     copy.Clear();
