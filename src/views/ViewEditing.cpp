@@ -350,6 +350,15 @@ bool View::DeleteLine(Paragraph* save)
     cursor_->DeleteLine();
     if (column > cursor_->GetColumn())
         cursor_->SetPosition(line, column);
+    // The line that moved up may hold a wide character under the caret: the
+    // caret goes onto its first half, where the Cursor stands.
+    const uint32_t caret = CaretColumn(column);
+    if (caret != column && caret >= leftColumn_) {
+        int row = 0;
+        int windowColumn = 0;
+        GetWindowPosition(row, windowColumn);
+        SetWindowPosition(row, static_cast<int>(caret - leftColumn_));
+    }
     DrawAll();
     UpdateStatus();
     return true;

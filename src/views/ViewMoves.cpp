@@ -60,6 +60,9 @@ void View::CursorUp()
             DrawAllAttributes();
     } else {
         ScrollUp();
+        // The row stays; the column may have moved off a wide character's
+        // second half.
+        SetWindowPosition(row, column);
     }
     UpdateStatus();
 }
@@ -90,6 +93,7 @@ void View::CursorDown()
             DrawAllAttributes();
     } else {
         ScrollDown();
+        SetWindowPosition(row, column);
     }
     UpdateStatus();
 }

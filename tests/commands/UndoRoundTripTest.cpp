@@ -402,8 +402,9 @@ TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly)
     RunRandomScenarios(NoWideCharacters, 3000);
 }
 
-// Disabled: Up or Down scrolling the window, the window-top move and a line cut leave the caret on a wide character's second column.
-TEST(UndoRoundTripTest, DISABLED_WithWideCharacters)
+// Wide characters, emoji and ZWJ sequences in the mix: Up or Down scrolling
+// the window and a line cut must leave the caret on a character's first column.
+TEST(UndoRoundTripTest, WithWideCharacters)
 {
     RunRandomScenarios(Everything, 3000);
 }
