@@ -17,11 +17,11 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "config/Ini.h"
+#include "config/SessionEditor.h"
+#include "config/Settings.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
-#include "shell/Ini.h"
-#include "shell/SessionEditor.h"
-#include "shell/Settings.h"
 #include "text/Buffer.h"
 
 namespace {

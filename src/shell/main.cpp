@@ -1,5 +1,5 @@
 // Program entry.
-#include "shell/entry/Entry.h"
+#include "shell/Entry.h"
 
 int main(int argc, char** argv) {
     return RunEntry(argc, argv);

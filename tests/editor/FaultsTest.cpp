@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "config/Ini.h"
 #include "platform/Exception.h"
 #include "platform/SafeSave.h"
-#include "shell/Ini.h"
 
 namespace editortest {
 namespace {

@@ -496,8 +496,18 @@ TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWritt
 {
     if (geteuid() != 0)
         GTEST_SKIP() << NeedsRoot;
-    if (Get("/proc/sys/fs/protected_symlinks").rfind("1", 0) != 0)
-        GTEST_SKIP() << "fs.protected_symlinks is off here: the kernel itself follows such links";
+    // The kernel's protection is what must not be sidestepped; where it is
+    // off, root switches it on for this test and puts it back afterwards.
+    const std::string sysctl = "/proc/sys/fs/protected_symlinks";
+    const std::string wasOn = Get(sysctl);
+    struct Restore {
+        std::string path, value;
+        ~Restore() { if (!value.empty()) std::ofstream(path) << value; }
+    } restore{sysctl, wasOn.rfind("1", 0) == 0 ? std::string() : wasOn};
+    if (wasOn.rfind("1", 0) != 0)
+        std::ofstream(sysctl) << "1\n";
+    if (Get(sysctl).rfind("1", 0) != 0)
+        GTEST_SKIP() << "fs.protected_symlinks is off here and cannot be switched on";
     const std::string shared = Path("shared");
     mkdir(shared.c_str(), 01777);
     chmod(shared.c_str(), 01777);

@@ -1,5 +1,5 @@
 // Program entry: how the command line is taken when loading fails part way.
-#include "shell/entry/Entry.h"
+#include "shell/Entry.h"
 
 #include <unistd.h>
 

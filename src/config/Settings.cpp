@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "config/Settings.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -7,13 +7,13 @@
 #include <new>
 #include <string>
 
+#include "config/Ini.h"
+#include "config/SessionEditor.h"
 #include "platform/Exception.h"
 #include "platform/FailureReason.h"
 #include "platform/FileNames.h"
-#include "shell/Ini.h"
-#include "shell/SessionEditor.h"
-#include "text/CodePage.h"
 #include "text/Buffer.h"
+#include "text/CodePage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/entry/Usage.h"
+#include "shell/Usage.h"
 
 #include <cstdio>
 #include <cstring>

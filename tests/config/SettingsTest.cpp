@@ -1,4 +1,4 @@
-#include "shell/Settings.h"
+#include "config/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <sstream>
 
+#include "config/SessionEditor.h"
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
-#include "shell/SessionEditor.h"
 #include "text/Buffer.h"
 
 namespace fs = std::filesystem;

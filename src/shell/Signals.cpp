@@ -1,4 +1,4 @@
-#include "shell/entry/Signals.h"
+#include "shell/Signals.h"
 
 #include <signal.h>
 #include <unistd.h>

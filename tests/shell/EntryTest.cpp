@@ -1,4 +1,4 @@
-#include "shell/entry/Entry.h"
+#include "shell/Entry.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "shell/Ini.h"
+#include "config/Ini.h"
 
 #include <gtest/gtest.h>
 
