@@ -125,6 +125,13 @@ TEST_F(LineEditorTest, CorrectionKeys)
         {"Ctrl+W twice", "hello world", {ctrlW, ctrlW, Enter}, ""},
         {"Ctrl+W inside a word keeps what follows", "hello world", {Left, Left, ctrlW, Enter}, "hello ld"},
         {"Ctrl+W at the start does nothing", "hello", {Home, ctrlW, Enter}, "hello"},
+        // Words of several bytes a character, wide ones too.
+        {"Ctrl+W over a non-ASCII word", "caf\xc3\xa9 w\xc3\xb6rld", {ctrlW, Enter}, "caf\xc3\xa9 "},
+        {"Ctrl+W twice over non-ASCII words", "\xce\xb1\xce\xb2 \xd0\xb4\xd0\xb0  ", {ctrlW, ctrlW, Enter}, ""},
+        {"Ctrl+W over wide characters", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {ctrlW, Enter}, "x "},
+        {"Ctrl+W inside a wide word keeps what follows", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         {Left, ctrlW, Enter}, "x \xe8\xaa\x9e"},
+        {"Ctrl+W over a letter with a combining mark", "a e\xcc\x81t\xc3\xa9", {ctrlW, Enter}, "a "},
         {"Ctrl+A and Ctrl+E", "abc", std::vector{ctrlA} + Typed("X") + std::vector{ctrlE} + Typed("Y") +
              std::vector{Enter}, "XabcY"},
     };
@@ -143,8 +150,7 @@ TEST_F(LineEditorTest, CorrectionKeys)
     EXPECT_EQ(number.GetText(), "3");
     LineEditorChoice choice("Save [yn]? ", "yn");
     unsigned key = RunWith(choice, std::vector{ctrlU, ctrlW, ctrlA} + Typed("y"));
-    EXPECT_EQ(Command(key), 0u);
-    EXPECT_EQ(KeyCharacter(key), U'y');
+    EXPECT_EQ(key, PromptEnd::Character(U'y'));
 }
 
 TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
@@ -182,11 +188,11 @@ TEST_F(LineEditorTest, ChoiceEndsOnAnAnswerLetterOrEsc)
         unsigned key;
     };
     const Case cases[] = {
-        {"a letter of the set", Typed("y"), MakeCharacterKey('y')},
-        {"letters are case-sensitive bytes", Typed("N"), MakeCharacterKey('N')},
+        {"a letter of the set", Typed("y"), PromptEnd::Character('y')},
+        {"letters are case-sensitive bytes", Typed("N"), PromptEnd::Character('N')},
         {"other letters and keys are ignored",
          Typed("xa") + std::vector{Enter, TabKey, Home, InputRecord::Paste("y")} + Typed("n"),
-         MakeCharacterKey('n')},
+         PromptEnd::Character('n')},
         {"Esc", Typed("q") + std::vector{Escape}, 40},
         {"a stop ends the question as Esc does", Typed("q"), 40},
     };
