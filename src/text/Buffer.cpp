@@ -612,8 +612,10 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         for (uint32_t i = firstLine; i < count_; ++i) {
             Paragraph& p = *lines_[i];
             uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
-            if (p.IsBorrowed() && at >= low && at < low + length)
+            if (p.IsBorrowed() && at >= low && at < low + length) {
                 p.text_ = to + (at - low);
+                ++Paragraph::changes_;
+            }
         }
     };
     // Gives a block back the room it does not use.
@@ -753,6 +755,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
                 if (length > 0) {
                     target->text_ = block + lineStart;
                     target->length_ = length;
+                    ++Paragraph::changes_;
                 }
                 target->lineEnd_ = lineEnd;
                 void* slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);

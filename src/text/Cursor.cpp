@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
@@ -9,12 +11,12 @@
 
 namespace {
 
-// The display width of text[0..length) with expanded tabs, starting at
-// column 0. Tabs are found with memchr and the runs between them measured
-// by characters, so a long ASCII line without tabs costs one fast scan.
-uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth)
+// The column after text[0..length) with expanded tabs, starting at column
+// `c` (text[0] a character start). Tabs are found with memchr and the runs
+// between them measured by characters, so a long ASCII line without tabs
+// costs one fast scan.
+uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth, uint32_t c = 0)
 {
-    uint32_t c = 0;
     const char* p = text;
     const char* end = text + length;
     while (p < end) {
@@ -27,6 +29,19 @@ uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth)
     }
     return c;
 }
+
+// The column at text[to] walking from text[from] at column `c`; both are
+// character starts.
+uint32_t ColumnAt(const char* text, uint32_t from, uint32_t to, uint32_t c, uint32_t tabWidth,
+                  bool expandTabs)
+{
+    if (!expandTabs)
+        return c + utf8::Width(text + from, to - from);
+    return ExpandedWidth(text + from, to - from, tabWidth, c);
+}
+
+// Distance in bytes between the marks of a measured line.
+constexpr uint32_t MarkSpacing = 16384;
 
 }  // namespace
 
@@ -162,7 +177,7 @@ bool Cursor::MoveLeft()
 
 bool Cursor::HasExpandedTab(const Paragraph& p) const
 {
-    return expandTabs_ && p.GetLength() > 0 && std::memchr(p.Data(), '\t', p.GetLength()) != nullptr;
+    return expandTabs_ && p.GetLength() > 0 && Facts(line_, false).tabs;
 }
 
 void Cursor::MoveToNextLineStart()
@@ -238,16 +253,17 @@ void Cursor::SetChar(char c)
 
 void Cursor::InsertChar(char c)
 {
-    buffer_->InsertChar(c, line_, index_);
-    KeepOnCharacterStart();
+    InsertCharacter(std::string_view(&c, 1));
 }
 
 void Cursor::InsertCharacter(std::string_view character)
 {
+    const EditNote note = NoteEdit(index_, 0);
     if (character.size() == 1)
         buffer_->InsertChar(character[0], line_, index_);
     else
         buffer_->InsertText(character.data(), static_cast<uint32_t>(character.size()), line_, index_);
+    FollowEdit(note, static_cast<int64_t>(character.size()), character);
     KeepOnCharacterStart();
 }
 
@@ -288,10 +304,12 @@ void Cursor::DeleteChar()
     }
     const Paragraph& p = buffer_->GetParagraph(line_);
     const uint32_t next = utf8::NextCharacter(p.Data(), p.GetLength(), index_);
+    const EditNote note = NoteEdit(index_, next - index_);
     if (next - index_ == 1)
         buffer_->DeleteChar(line_, index_);
     else
         buffer_->DeleteText(line_, index_, next - index_);
+    FollowEdit(note, -static_cast<int64_t>(next - index_), std::string_view());
     if (tab)
         column_ -= k;
     KeepOnCharacterStart();
@@ -462,11 +480,7 @@ void Cursor::SetChanged() {}
 
 uint32_t Cursor::LineWidth(uint32_t line) const
 {
-    const Paragraph& p = buffer_->GetParagraph(line);
-    uint32_t length = p.GetLength();
-    if (!expandTabs_)
-        return utf8::Width(p.Data(), length);
-    return ExpandedWidth(p.Data(), length, tabWidth_);
+    return Facts(line, true).width;
 }
 
 uint32_t Cursor::CurrentLineWidth() const
@@ -494,9 +508,22 @@ uint32_t Cursor::Locate(uint32_t line, uint32_t column, uint32_t& index) const
     const Paragraph& p = buffer_->GetParagraph(line);
     uint32_t length = p.GetLength();
     const char* text = p.Data();
+    LineFacts& facts = Facts(line, false);
+    uint32_t i = 0;
+    uint32_t c = 0;
+    if (facts.ascii && !(facts.tabs && expandTabs_)) {
+        // A byte is a column.
+        index = expandTabs_ ? std::min(column, length) : column;
+        return index;
+    }
+    if (!facts.ascii) {
+        Facts(line, true);
+        std::tie(i, c) = MarkBefore(facts, UINT32_MAX, column);
+    }
     if (!expandTabs_) {
         uint32_t used = 0;
-        index = utf8::IndexAtWidth(text, length, column, used);
+        index = i + utf8::IndexAtWidth(text + i, length - i, column - c, used);
+        used += c;
         // Right of the line's end each column is one more index.
         if (index == length && used < column)
             index += column - used;
@@ -504,8 +531,6 @@ uint32_t Cursor::Locate(uint32_t line, uint32_t column, uint32_t& index) const
     }
     // Runs of characters between tabs are measured by characters; only the
     // tabs need stepping through.
-    uint32_t c = 0;
-    uint32_t i = 0;
     while (i < length && c < column) {
         const char* tab = static_cast<const char*>(std::memchr(text + i, '\t', length - i));
         uint32_t run = (tab != nullptr ? static_cast<uint32_t>(tab - text) : length) - i;
@@ -537,9 +562,167 @@ uint32_t Cursor::IndexToColumn(uint32_t line, uint32_t index) const
         return 0;
     const Paragraph& p = buffer_->GetParagraph(line);
     const uint32_t length = p.GetLength();
-    if (!expandTabs_)
-        return utf8::Width(p.Data(), std::min(index, length)) + (index > length ? index - length : 0);
-    return ExpandedWidth(p.Data(), std::min(index, length), tabWidth_);
+    const uint32_t end = std::min(index, length);
+    const uint32_t beyond = !expandTabs_ && index > length ? index - length : 0;
+    LineFacts& facts = Facts(line, false);
+    if (facts.ascii && !(facts.tabs && expandTabs_))
+        return end + beyond;
+    uint32_t i = 0;
+    uint32_t c = 0;
+    if (!facts.ascii) {
+        Facts(line, true);
+        std::tie(i, c) = MarkBefore(facts, end, UINT32_MAX);
+    }
+    return ColumnAt(p.Data(), i, end, c, tabWidth_, expandTabs_) + beyond;
+}
+
+Cursor::LineFacts& Cursor::Facts(uint32_t line, bool measure) const
+{
+    const Paragraph& p = std::as_const(*buffer_).GetParagraph(line);
+    auto holds = [&](const LineFacts& f) {
+        return f.paragraph == &p && f.data == p.Data() && f.length == p.GetLength() &&
+               f.changes == Paragraph::ChangeCount() && f.tabWidth == tabWidth_ &&
+               f.expandTabs == expandTabs_;
+    };
+    // Short lines are quickly measured and take the third slot, so that
+    // drawing a window of them never pushes a long line out.
+    const bool shortLine = p.GetLength() < MarkSpacing;
+    int slot = shortLine ? 2 : recent_;
+    if (!holds(facts_[slot])) {
+        if (!shortLine)
+            slot = 1 - recent_;
+        if (shortLine || !holds(facts_[slot])) {
+            LineFacts& f = facts_[slot];
+            f.paragraph = &p;
+            f.data = p.Data();
+            f.length = p.GetLength();
+            f.changes = Paragraph::ChangeCount();
+            f.tabWidth = tabWidth_;
+            f.expandTabs = expandTabs_;
+            f.ascii = utf8::IsAscii(p.Data(), p.GetLength());
+            f.tabs = p.GetLength() > 0 && std::memchr(p.Data(), '\t', p.GetLength()) != nullptr;
+            f.measured = false;
+            f.marks.clear();
+        }
+    }
+    if (!shortLine)
+        recent_ = slot;
+    LineFacts& f = facts_[slot];
+    if (measure && !f.measured) {
+        const char* text = p.Data();
+        const uint32_t length = p.GetLength();
+        f.marks.clear();
+        if (f.ascii && !(f.tabs && expandTabs_)) {
+            f.width = length;
+        } else if (f.ascii) {
+            f.width = ExpandedWidth(text, length, tabWidth_);
+        } else {
+            // One walk over the line, leaving a mark at a character start
+            // about every MarkSpacing bytes.
+            uint32_t i = 0;
+            uint32_t c = 0;
+            f.marks.emplace_back(0, 0);
+            while (i < length) {
+                uint32_t j = length;
+                if (length - i > MarkSpacing) {
+                    j = utf8::CharacterStart(text, length, i + MarkSpacing);
+                    if (j <= i)
+                        j = utf8::NextCharacter(text, length, i);
+                }
+                c = ColumnAt(text, i, j, c, tabWidth_, expandTabs_);
+                i = j;
+                if (i < length)
+                    f.marks.emplace_back(i, c);
+            }
+            f.width = c;
+        }
+        f.measured = true;
+    }
+    return f;
+}
+
+std::pair<uint32_t, uint32_t> Cursor::MarkBefore(const LineFacts& facts, uint32_t index,
+                                                 uint32_t column) const
+{
+    // The last mark whose index and column are both at or before the ones
+    // asked for (the marks ascend in both).
+    auto after = std::upper_bound(facts.marks.begin(), facts.marks.end(), std::make_pair(index, column),
+                                  [](const std::pair<uint32_t, uint32_t>& want,
+                                     const std::pair<uint32_t, uint32_t>& mark) {
+                                      return want.first < mark.first || want.second < mark.second;
+                                  });
+    if (after == facts.marks.begin())
+        return {0, 0};
+    return *(after - 1);
+}
+
+Cursor::EditNote Cursor::NoteEdit(uint32_t at, uint32_t removed) const
+{
+    EditNote note;
+    const Paragraph& p = std::as_const(*buffer_).GetParagraph(line_);
+    const uint32_t length = p.GetLength();
+    LineFacts& facts = Facts(line_, false);
+    note.slot = static_cast<int>(&facts - facts_);
+    // With expanded tabs an edit moves the tab stops after it, so the
+    // columns do not simply shift: such a line is measured again.
+    if ((!facts.measured && !facts.ascii) || at > length || removed > length - at ||
+        (facts.tabs && expandTabs_))
+        return note;
+    note.follow = true;
+    if (facts.ascii)
+        return note;
+    // One whole character on either side: marks may join the character
+    // before the edit, or the one after it.
+    const char* text = p.Data();
+    const uint32_t start = utf8::CharacterStart(text, length, at);
+    note.from = start > 0 ? utf8::PreviousCharacter(text, length, start) : 0;
+    uint32_t to = at + removed;
+    if (to < length)
+        to = utf8::NextCharacter(text, length, utf8::CharacterStart(text, length, to));
+    if (to < length)
+        to = utf8::NextCharacter(text, length, to);
+    note.to = to;
+    note.columns = ColumnAt(text, note.from, to, 0, tabWidth_, expandTabs_);
+    return note;
+}
+
+void Cursor::FollowEdit(const EditNote& note, int64_t delta, std::string_view inserted)
+{
+    LineFacts& f = facts_[note.slot];
+    const Paragraph& p = std::as_const(*buffer_).GetParagraph(line_);
+    const bool newTab = inserted.find('\t') != std::string_view::npos;
+    if (!note.follow || f.paragraph != &p || static_cast<int64_t>(f.length) + delta != p.GetLength() ||
+        (newTab && expandTabs_)) {
+        f.paragraph = nullptr;
+        return;
+    }
+    f.data = p.Data();
+    f.length = p.GetLength();
+    f.changes = Paragraph::ChangeCount();
+    f.tabs = f.tabs || newTab;
+    if (f.ascii) {
+        if (utf8::IsAscii(inserted)) {
+            f.width = f.length;
+        } else {
+            f.ascii = false;
+            f.measured = false;
+        }
+        return;
+    }
+    const uint32_t to = static_cast<uint32_t>(note.to + delta);
+    const int64_t shift = static_cast<int64_t>(ColumnAt(p.Data(), note.from, to, 0, tabWidth_, expandTabs_)) -
+                          note.columns;
+    f.width = static_cast<uint32_t>(f.width + shift);
+    // Marks inside the edited stretch go; those after it move with the text.
+    std::vector<std::pair<uint32_t, uint32_t>> marks;
+    marks.reserve(f.marks.size());
+    for (const auto& [index, column] : f.marks) {
+        if (index <= note.from)
+            marks.emplace_back(index, column);
+        else if (index >= note.to)
+            marks.emplace_back(static_cast<uint32_t>(index + delta), static_cast<uint32_t>(column + shift));
+    }
+    f.marks = std::move(marks);
 }
 
 void Cursor::PlaceAtColumn(uint32_t column)

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class Buffer;
 class Paragraph;
@@ -127,6 +129,46 @@ public:
     Buffer& GetBuffer() const { return *buffer_; }
 
 private:
+    // What is known of one line, so that a key on a long line does not
+    // measure it from its start again: whether it is all ASCII and holds a
+    // tab, its width, and (index, column) pairs at character starts about
+    // every 16 KB. Valid while the paragraph, its bytes and length, the tab
+    // settings and Paragraph::ChangeCount are those it was made with.
+    struct LineFacts {
+        const Paragraph* paragraph = nullptr;
+        const char* data = nullptr;
+        uint32_t length = 0;
+        uint64_t changes = 0;
+        uint32_t tabWidth = 0;
+        bool expandTabs = false;
+        bool ascii = false;
+        bool tabs = false;
+        bool measured = false;  // width and marks filled in
+        uint32_t width = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> marks;  // (index, column), ascending
+    };
+    // An edit at the cursor noted before it is made, so that the facts of
+    // the line can follow it instead of being measured again.
+    struct EditNote {
+        bool follow = false;
+        int slot = 0;          // of the line's facts
+        uint32_t from = 0;     // a character start before the edit
+        uint32_t to = 0;       // a character start after it (old text)
+        uint32_t columns = 0;  // columns of from..to in the old text
+    };
+
+    // The facts of `line`, made afresh when they no longer hold; with
+    // `measure` the width and marks are filled in too.
+    LineFacts& Facts(uint32_t line, bool measure) const;
+    // Walks from the last mark at or before (index, column) of a measured
+    // line: the mark's pair.
+    std::pair<uint32_t, uint32_t> MarkBefore(const LineFacts& facts, uint32_t index,
+                                             uint32_t column) const;
+    EditNote NoteEdit(uint32_t at, uint32_t removed) const;
+    // Brings the facts of the cursor's line up to date after the noted edit
+    // changed its length by `delta` bytes, inserting `inserted`.
+    void FollowEdit(const EditNote& note, int64_t delta, std::string_view inserted);
+
     // ColumnToIndex, also giving the first column of the character found
     // (the column itself right of the line's end).
     uint32_t Locate(uint32_t line, uint32_t column, uint32_t& index) const;
@@ -141,4 +183,8 @@ private:
     uint32_t column_ = 0;  // display column
     uint32_t tabWidth_ = 4;
     bool expandTabs_ = true;
+    // Two long lines' facts (the cursor's line and the one it came from) and
+    // the last short line's.
+    mutable LineFacts facts_[3];
+    mutable int recent_ = 0;
 };

@@ -239,6 +239,7 @@ Paragraph::Paragraph(const Paragraph& other)
 
 Paragraph::Paragraph(Paragraph&& other)
 {
+    ++changes_;
     if (other.IsBorrowed()) {
         Alloc(other.length_);
         if (other.length_ > 0)
@@ -259,6 +260,7 @@ Paragraph::Paragraph(Paragraph&& other)
 
 Paragraph& Paragraph::operator=(const Paragraph& other)
 {
+    ++changes_;
     if (this == &other)
         return *this;
     Free();
@@ -272,6 +274,7 @@ Paragraph& Paragraph::operator=(const Paragraph& other)
 
 Paragraph& Paragraph::operator=(Paragraph&& other)
 {
+    ++changes_;
     if (this == &other)
         return *this;
     if (other.IsBorrowed())
@@ -290,12 +293,14 @@ Paragraph& Paragraph::operator=(Paragraph&& other)
 
 Paragraph::~Paragraph()
 {
+    ++changes_;
     if (!IsBorrowed())
         std::free(text_);
 }
 
 void Paragraph::Alloc(uint32_t size)
 {
+    ++changes_;
     // Releasing here keeps a forgotten Free from leaking.
     Free();
     if (size > 0) {
@@ -309,6 +314,7 @@ void Paragraph::Alloc(uint32_t size)
 
 void Paragraph::Free()
 {
+    ++changes_;
     if (!IsBorrowed())
         std::free(text_);
     text_ = nullptr;
@@ -326,6 +332,7 @@ uint32_t Paragraph::GetText(char* destination, uint32_t position, uint32_t count
 
 void Paragraph::SetText(const char* source, uint32_t count)
 {
+    ++changes_;
     if (count > capacity_) {
         char* block = count <= MaxCapacity ? static_cast<char*>(std::malloc(count)) : nullptr;
         if (block == nullptr)
@@ -343,6 +350,7 @@ void Paragraph::SetText(const char* source, uint32_t count)
 
 uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t position)
 {
+    ++changes_;
     if (count == 0)
         return length_;
     // Text taken from this very line would move under our feet.
@@ -387,6 +395,7 @@ uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t posi
 
 uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count)
 {
+    ++changes_;
     if (count == 0)
         return length_;
     std::memmove(text_ + position, text_ + position + count, length_ - position - count);
@@ -404,6 +413,7 @@ void Paragraph::SetLineEnd(int lineEnd)
 
 void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last) const
 {
+    ++changes_;
     uint32_t n = last - first + 1;
     if (&destination == this) {
         Paragraph copy;
@@ -556,6 +566,7 @@ void Paragraph::Write(OutputStream& stream, bool convert) const
 
 void Paragraph::Borrow(char* text, uint32_t length)
 {
+    ++changes_;
     if (text_ != nullptr && !IsBorrowed())
         std::free(text_);
     text_ = text;

@@ -81,7 +81,11 @@ public:
     void Free();
 
     char GetChar(uint32_t index) const { return text_[index]; }
-    void SetChar(char c, uint32_t index) { text_[index] = c; }
+    void SetChar(char c, uint32_t index)
+    {
+        ++changes_;
+        text_[index] = c;
+    }
     void InsertChar(char c, uint32_t position) { InsertText(&c, 1, position); }
     void AppendChar(char c) { InsertText(&c, 1, length_); }
     void DeleteChar(uint32_t position) { DeleteText(position, 1); }
@@ -126,6 +130,11 @@ public:
     // empty).
     const char* Data() const { return text_; }
 
+    // Counts every change to the text of any paragraph (and every release of
+    // one): a value that has not moved says that no line's bytes changed,
+    // so what was measured of a line still holds.
+    static uint64_t ChangeCount() { return changes_; }
+
 private:
     friend class Buffer;
 
@@ -133,6 +142,8 @@ private:
     bool IsBorrowed() const { return capacity_ == 0 && text_ != nullptr; }
     // Points the line at bytes that its buffer owns (Buffer::Read only).
     void Borrow(char* text, uint32_t length);
+
+    static inline uint64_t changes_ = 0;
 
     char* text_ = nullptr;
     uint32_t length_ = 0;
