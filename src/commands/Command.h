@@ -1,8 +1,7 @@
 #pragma once
 // A Command is one change or movement made by the user, able to do and undo
 // itself; a CommandHistory keeps the commands that were done, in order.
-// The target is not owned and outlives the command. The two links belong to
-// the history that holds the command (at most one); they are none otherwise.
+// The target is not owned and outlives the command.
 
 class CommandTarget;
 
@@ -23,17 +22,9 @@ public:
     virtual void Redone() {}
 
     CommandTarget& GetTarget() const { return target_; }
-    Command* GetNext() const { return next_; }
-    Command* GetPrevious() const { return previous_; }
 
 protected:
     CommandTarget& target_;
-
-private:
-    friend class CommandHistory;
-
-    Command* next_ = nullptr;      // done after this one
-    Command* previous_ = nullptr;  // done before this one
 };
 
 // The base of every command that changes the text. It remembers whether the

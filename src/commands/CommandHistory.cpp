@@ -1,67 +1,44 @@
 #include "commands/CommandHistory.h"
 
-#include "commands/Command.h"
-
-CommandHistory::~CommandHistory()
-{
-    Clear();
-}
-
-void CommandHistory::DeleteFrom(Command* first)
-{
-    while (first != nullptr) {
-        Command* next = first->next_;
-        delete first;
-        first = next;
-    }
-}
+#include <utility>
 
 void CommandHistory::Clear()
 {
-    DeleteFrom(head_);
-    head_ = nullptr;
-    current_ = nullptr;
+    commands_.clear();
+    inEffect_ = 0;
 }
 
-bool CommandHistory::Execute(Command* command)
+bool CommandHistory::Execute(std::unique_ptr<Command> command)
 {
     // The redo tail goes whatever the new command's outcome: once the user
     // acts anew, the undone commands no longer apply.
-    if (current_ == nullptr) {
-        Clear();
-    } else if (current_->next_ != nullptr) {
-        DeleteFrom(current_->next_);
-        current_->next_ = nullptr;
-    }
-
+    commands_.resize(inEffect_);
+    // Room first, so that a command done is always kept.
+    commands_.reserve(commands_.size() + 1);
     if (!command->Do())
         return false;
-
-    command->previous_ = current_;
-    command->next_ = nullptr;
-    if (current_ == nullptr)
-        head_ = command;
-    else
-        current_->next_ = command;
-    current_ = command;
+    commands_.push_back(std::move(command));
+    inEffect_ = commands_.size();
     return true;
 }
 
 bool CommandHistory::Undo()
 {
-    if (current_ == nullptr || !current_->Undo())
+    if (inEffect_ == 0 || !commands_[inEffect_ - 1]->Undo())
         return false;
-    current_ = current_->previous_;
+    --inEffect_;
     return true;
 }
 
 bool CommandHistory::Redo()
 {
-    Command* candidate = current_ != nullptr ? current_->next_ : head_;
-    if (candidate == nullptr || !candidate->Do())
+    if (inEffect_ == commands_.size())
         return false;
-    current_ = candidate;
-    candidate->Redone();
+    Command& candidate = *commands_[inEffect_];
+    if (!candidate.Do())
+        return false;
+    ++inEffect_;
+    candidate.Redone();
     return true;
 }
 
@@ -69,21 +46,16 @@ void CommandHistory::MarkSaved()
 {
     // Each text state is counted by the text-changing commands in effect; the
     // state written is the count at current.
-    auto changes = [](Command* command) {
-        auto* edit = dynamic_cast<CommandEdit*>(command);
+    auto changes = [](const std::unique_ptr<Command>& command) {
+        auto* edit = dynamic_cast<CommandEdit*>(command.get());
         return edit != nullptr && edit->ChangesText();
     };
     unsigned saved = 0;
-    if (current_ != nullptr) {
-        for (Command* command = head_;; command = command->next_) {
-            saved += changes(command) ? 1 : 0;
-            if (command == current_)
-                break;
-        }
-    }
+    for (size_t i = 0; i < inEffect_; ++i)
+        saved += changes(commands_[i]) ? 1 : 0;
     unsigned count = 0;
-    for (Command* command = head_; command != nullptr; command = command->next_) {
-        auto* edit = dynamic_cast<CommandEdit*>(command);
+    for (const auto& command : commands_) {
+        auto* edit = dynamic_cast<CommandEdit*>(command.get());
         if (edit == nullptr)
             continue;
         unsigned before = count;

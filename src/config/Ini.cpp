@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/SafeSave.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -143,51 +144,30 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
     // Opening does not wait for a named pipe's writer, and only a regular
     // file is read: a pipe or a device (/dev/zero) reads as an empty file
     // rather than hanging the editor or filling the memory.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.Valid())
         return errno == ENOENT;
     exists = true;
     struct stat st;
-    bool examined = fstat(fd, &st) == 0;
+    bool examined = fstat(fd.Get(), &st) == 0;
     if (!examined || S_ISDIR(st.st_mode)) {
-        int error = examined ? EISDIR : errno;
-        close(fd);
-        errno = error;
+        errno = examined ? EISDIR : errno;
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
+    if (!S_ISREG(st.st_mode))
         return true;
-    }
     char block[65536];
     for (;;) {
-        ssize_t got = read(fd, block, sizeof block);
+        ssize_t got = read(fd.Get(), block, sizeof block);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            close(fd);
             text.clear();
             return false;
         }
         if (got == 0)
             break;
         text.append(block, static_cast<size_t>(got));
-    }
-    close(fd);
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(put);
     }
     return true;
 }
@@ -403,7 +383,7 @@ bool IniFile::Save(const std::string& path) const
         return true;
     // A session holds file names and search strings: a new INI file is the
     // user's alone.
-    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text); }, nullptr, 0600);
+    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text.data(), text.size()); }, nullptr, 0600);
 }
 
 int ParseIniInt(const std::string& value)

@@ -34,7 +34,7 @@ int StatusFieldColumn();
 // console's new size, and draws the screen behind whatever is open (the
 // editor registers it; null removes it).
 void SetResizeHook(std::function<void()> hook);
-// For whoever reads a KeyResize: takes the terminal's new size
+// For whoever reads a resize: takes the terminal's new size
 // (ConsoleWidth and ConsoleHeight follow), clears the screen keeping the
 // message field's text on the new bottom line, and calls the resize hook.
 // The caller then draws what it shows itself (a prompt, a list).

@@ -16,8 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/VirtualKeys.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -293,20 +295,18 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         return nullptr;
     }
     int inFd = STDIN_FILENO;
-    bool ownInFd = false;
+    UniqueFd ownedInFd;
     if (!isatty(inFd)) {
-        inFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (inFd < 0) {
+        ownedInFd.Reset(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!ownedInFd.Valid()) {
             error = {"open", errno};
             return nullptr;
         }
-        ownInFd = true;
+        inFd = ownedInFd.Get();
     }
     auto fail = [&](const char* function) {
         error = {function, errno};
         CloseWakePipe();
-        if (ownInFd)
-            close(inFd);
         return nullptr;
     };
     struct termios original;
@@ -355,17 +355,17 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         atexitRegistered = true;
         std::atexit(RestoreAtExit);
     }
-    std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, ownInFd, width, height, codePage));
+    std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, std::move(ownedInFd), width, height, codePage));
     terminal->renderer_.SetCursorShapes(cursorShapes);
     terminal->WriteAll(std::string(pushTitle) + modesOn + askKeyboard);
     return terminal;
 }
 
-TtyTerminal::TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage)
+TtyTerminal::TtyTerminal(int inFd, int outFd, UniqueFd ownedInFd, int width, int height, int codePage)
     : GridTerminal(width, height, 0x07),
       inFd_(inFd),
       outFd_(outFd),
-      ownInFd_(ownInFd),
+      ownedInFd_(std::move(ownedInFd)),
       escapeDelay_(EscapeDelay()),
       glyphs_(codePage),
       decoder_(glyphs_, KeyVariantOf(std::getenv("TERM"))),
@@ -399,32 +399,17 @@ void TtyTerminal::Close() {
     RemoveFatalHandlers();
     InstallJobControlHandlers(false);
     CloseWakePipe();
-    if (ownInFd_)
-        close(inFd_);
+    ownedInFd_.Reset();
 }
 
 void TtyTerminal::WriteAll(const std::string& bytes) {
     if (bytes.empty() || dead_)
         return;
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = write(outFd_, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                struct pollfd p = {outFd_, POLLOUT, 0};
-                poll(&p, 1, 1000);
-                continue;
-            }
-            dead_ = true;  // the terminal is gone (EIO after a hangup)
-            return;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        written_ += static_cast<size_t>(n);
+    if (!::WriteAll(outFd_, bytes.data(), bytes.size())) {
+        dead_ = true;  // the terminal is gone (EIO after a hangup)
+        return;
     }
+    written_ += bytes.size();
 }
 
 void TtyTerminal::SetTitle(const std::string& title) {

@@ -17,6 +17,7 @@
 #include "console/KeyDecoder.h"
 #include "console/Renderer.h"
 #include "console/ScreenGrid.h"
+#include "platform/UniqueFd.h"
 
 // Why the terminal could not be opened: the failing function and errno.
 struct TerminalOpenError {
@@ -55,7 +56,7 @@ public:
     size_t BytesWritten() const { return written_; }
 
 private:
-    TtyTerminal(int inFd, int outFd, bool ownInFd, int width, int height, int codePage);
+    TtyTerminal(int inFd, int outFd, UniqueFd ownedInFd, int width, int height, int codePage);
 
     void WriteAll(const std::string& bytes);
     // Gives the mouse records decoded from input_[first] on the time they were read.
@@ -63,7 +64,7 @@ private:
 
     int inFd_;
     int outFd_;
-    bool ownInFd_;
+    UniqueFd ownedInFd_;  // inFd_ when this terminal opened it (/dev/tty)
     bool open_ = true;
     bool inScreen_ = false;
     bool resizeEvents_ = false;

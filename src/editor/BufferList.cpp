@@ -5,6 +5,7 @@
 
 #include "console/Keyboard.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "text/Paragraph.h"
 #include "views/View.h"
 

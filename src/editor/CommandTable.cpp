@@ -9,6 +9,7 @@
 #include "editor/CommandGoToLine.h"
 #include "editor/CommandSearch.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "views/View.h"
 
 using Code = CommandCode;

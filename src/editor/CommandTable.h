@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/Keyboard.h"
+#include "editor/KeyCode.h"
 
 class Command;
 class Editor;

@@ -6,6 +6,7 @@
 #include "console/Keyboard.h"
 #include "editor/CommandTable.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 
 namespace {
 

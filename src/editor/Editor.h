@@ -29,6 +29,7 @@
 #include "console/MouseReport.h"
 #include "editor/EditorBuffer.h"
 #include "editor/KeyBindings.h"
+#include "editor/KeyCode.h"
 #include "text/Buffer.h"
 #include "text/CodePage.h"
 #include "text/RegexSearch.h"

@@ -182,11 +182,7 @@ bool EditorBuffer::TakeDiskNotice() {
 }
 
 bool EditorBuffer::ExecuteCommand(std::unique_ptr<Command> command) {
-    if (!history_.Execute(command.get())) {
-        return false;  // not linked in: the unique_ptr deletes it
-    }
-    command.release();  // the history owns it now
-    return true;
+    return history_.Execute(std::move(command));
 }
 
 bool EditorBuffer::Undo() {

@@ -19,6 +19,7 @@
 #include "console/Keyboard.h"
 #include "editor/DiskState.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "platform/Exception.h"
 #include "platform/FailureReason.h"
 #include "platform/FileNames.h"

@@ -11,6 +11,7 @@
 #include "editor/CommandGoToLine.h"
 #include "editor/DiskState.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "platform/Exception.h"
 #include "views/LineEditor.h"
 #include "views/View.h"

@@ -10,6 +10,7 @@
 #include "console/Keyboard.h"
 #include "editor/CommandMouseMove.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "text/Cursor.h"
 #include "views/View.h"
 

@@ -7,6 +7,7 @@
 #include "console/Keyboard.h"
 #include "editor/CommandSearch.h"
 #include "editor/Editor.h"
+#include "editor/KeyCode.h"
 #include "platform/Exception.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"

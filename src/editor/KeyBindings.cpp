@@ -7,6 +7,7 @@
 #include "console/KeyDecoder.h"
 #include "console/Terminal.h"
 #include "editor/CommandTable.h"
+#include "editor/KeyCode.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/Keyboard.h"
+#include "editor/KeyCode.h"
 
 struct KeyBinding {
     Key::Modifier modifier;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/CommandTable.h"
+#include "editor/KeyCode.h"
 
 namespace {
 

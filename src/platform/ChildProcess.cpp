@@ -12,15 +12,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/UniqueFd.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void CloseIfOpen(int& fd) {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
+// Opens a pipe whose ends close on exec; false when none could be made.
+bool OpenPipe(UniqueFd (&ends)[2]) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    ends[0].Reset(fds[0]);
+    ends[1].Reset(fds[1]);
+    return true;
 }
 
 int RemainingMilliseconds(Clock::time_point deadline) {
@@ -75,20 +79,12 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     ChildResult result;
     if (argv.empty() || !ProgramInPath(argv[0])) return result;
 
-    int inPipe[2] = {-1, -1};
-    int outPipe[2] = {-1, -1};
-    int execPipe[2] = {-1, -1};  // closed on exec; a byte arriving means exec failed
-    if (pipe2(inPipe, O_CLOEXEC) != 0) return result;
-    if (options.captureOutput && pipe2(outPipe, O_CLOEXEC) != 0) {
-        CloseIfOpen(inPipe[0]);
-        CloseIfOpen(inPipe[1]);
-        return result;
-    }
-    if (pipe2(execPipe, O_CLOEXEC) != 0) {
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]})
-            if (fd >= 0) close(fd);
-        return result;
-    }
+    UniqueFd inPipe[2];
+    UniqueFd outPipe[2];
+    UniqueFd execPipe[2];  // closed on exec; a byte arriving means exec failed
+    if (!OpenPipe(inPipe)) return result;
+    if (options.captureOutput && !OpenPipe(outPipe)) return result;
+    if (!OpenPipe(execPipe)) return result;
 
     // A helper that exits early must not kill the editor through SIGPIPE.
     struct sigaction ignorePipe {}, oldPipe {};
@@ -108,57 +104,52 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
         // Child: only async-signal-safe calls from here on.
         signal(SIGPIPE, SIG_DFL);
         int devNull = open("/dev/null", O_RDWR);
-        dup2(inPipe[0], 0);
-        dup2(options.captureOutput ? outPipe[1] : devNull, 1);
+        dup2(inPipe[0].Get(), 0);
+        dup2(options.captureOutput ? outPipe[1].Get() : devNull, 1);
         dup2(devNull, 2);
         setsid();  // away from our terminal: a helper must not read or draw on it
         execvp(args[0], args.data());
         char failed = 1;
-        ssize_t ignored = write(execPipe[1], &failed, 1);
+        ssize_t ignored = write(execPipe[1].Get(), &failed, 1);
         (void)ignored;
         _exit(127);
     }
-    CloseIfOpen(inPipe[0]);
-    CloseIfOpen(outPipe[1]);
-    CloseIfOpen(execPipe[1]);
-    if (pid < 0) {
-        CloseIfOpen(inPipe[1]);
-        CloseIfOpen(outPipe[0]);
-        CloseIfOpen(execPipe[0]);
-        return result;
-    }
+    inPipe[0].Reset();
+    outPipe[1].Reset();
+    execPipe[1].Reset();
+    if (pid < 0) return result;
 
     char execFailed = 0;
     ssize_t got;
     do {
-        got = read(execPipe[0], &execFailed, 1);
+        got = read(execPipe[0].Get(), &execFailed, 1);
     } while (got < 0 && errno == EINTR);
-    CloseIfOpen(execPipe[0]);
+    execPipe[0].Reset();
     result.started = got == 0;
 
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
     // Feed the input and drain the output together, so that neither side can
     // block on a full pipe.
     size_t written = 0;
-    fcntl(inPipe[1], F_SETFL, O_NONBLOCK);
-    if (options.input.empty()) CloseIfOpen(inPipe[1]);
-    while ((inPipe[1] >= 0 || outPipe[0] >= 0) && RemainingMilliseconds(deadline) > 0) {
+    fcntl(inPipe[1].Get(), F_SETFL, O_NONBLOCK);
+    if (options.input.empty()) inPipe[1].Reset();
+    while ((inPipe[1].Valid() || outPipe[0].Valid()) && RemainingMilliseconds(deadline) > 0) {
         pollfd fds[2];
         int count = 0;
-        if (inPipe[1] >= 0) fds[count++] = {inPipe[1], POLLOUT, 0};
-        if (outPipe[0] >= 0) fds[count++] = {outPipe[0], POLLIN, 0};
+        if (inPipe[1].Valid()) fds[count++] = {inPipe[1].Get(), POLLOUT, 0};
+        if (outPipe[0].Valid()) fds[count++] = {outPipe[0].Get(), POLLIN, 0};
         int ready = poll(fds, count, RemainingMilliseconds(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
         for (int i = 0; i < count; ++i) {
-            if (fds[i].fd == inPipe[1] && fds[i].revents) {
-                ssize_t n = write(inPipe[1], options.input.data() + written, options.input.size() - written);
+            if (fds[i].fd == inPipe[1].Get() && fds[i].revents) {
+                ssize_t n = write(inPipe[1].Get(), options.input.data() + written, options.input.size() - written);
                 if (n > 0) written += static_cast<size_t>(n);
                 if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size())
-                    CloseIfOpen(inPipe[1]);
-            } else if (fds[i].fd == outPipe[0] && fds[i].revents) {
+                    inPipe[1].Reset();
+            } else if (fds[i].fd == outPipe[0].Get() && fds[i].revents) {
                 char chunk[65536];
-                ssize_t n = read(outPipe[0], chunk, sizeof chunk);
+                ssize_t n = read(outPipe[0].Get(), chunk, sizeof chunk);
                 if (n > 0) {
                     bool kept = true;
                     try {
@@ -172,17 +163,17 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
                         result.overflowed = true;
                         result.output.clear();
                         result.output.shrink_to_fit();
-                        CloseIfOpen(inPipe[1]);
-                        CloseIfOpen(outPipe[0]);
+                        inPipe[1].Reset();
+                        outPipe[0].Reset();
                         deadline = Clock::now();
                     }
                 } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                    CloseIfOpen(outPipe[0]);
+                    outPipe[0].Reset();
             }
         }
     }
-    CloseIfOpen(inPipe[1]);
-    CloseIfOpen(outPipe[0]);
+    inPipe[1].Reset();
+    outPipe[0].Reset();
     Reap(pid, deadline, result);
     return result;
 }

@@ -1,11 +1,12 @@
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
+#include <filesystem>
 #include <fnmatch.h>
-#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 const char* ListingFilterName(ListingFilter filter) { return filter == ListingFilter::Text ? "Text" : "All"; }
 
@@ -19,26 +20,25 @@ std::string ParentDirectory(const std::string& directory) {
 
 std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& directory, ListingFilter filter,
                                                          std::string* error) {
-    DIR* stream = opendir(directory.c_str());
-    if (!stream) {
-        if (error) *error = std::strerror(errno);
+    std::error_code failure;
+    fs::directory_iterator entry(directory, failure);
+    if (failure) {
+        if (error) *error = std::strerror(failure.value());
         return std::nullopt;
     }
     std::vector<DirectoryEntry> directories;
     std::vector<DirectoryEntry> files;
-    while (dirent* entry = readdir(stream)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        // stat follows symbolic links, so a link to a directory can be entered.
-        struct stat info;
-        bool isDirectory = stat((directory + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    for (; entry != fs::directory_iterator(); entry.increment(failure)) {
+        std::string name = entry->path().filename().string();
+        // The type follows symbolic links, so a link to a directory can be entered.
+        std::error_code unknown;
+        bool isDirectory = entry->is_directory(unknown);
         if (isDirectory) {
             directories.push_back({name + "/", true});
         } else if (fnmatch(ListingFilterPattern(filter), name.c_str(), FNM_CASEFOLD) == 0) {
             files.push_back({name, false});
         }
     }
-    closedir(stream);
     auto byName = [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; };
     std::sort(directories.begin(), directories.end(), byName);
     std::sort(files.begin(), files.end(), byName);

@@ -1,17 +1,21 @@
 #pragma once
 // The editor's own error types. Each carries the name of the operation that
 // raised it ("Buffer::InsertParagraph", "Settings::Load: Editor Settings/Tab Width");
-// the main loop shows that text in the message field.
+// the main loop shows that text in the message field. They are standard
+// exceptions, so that what() gives that text to any catch.
 
+#include <exception>
 #include <string>
 #include <utility>
 
-class Exception {
+class Exception : public std::exception {
 public:
     explicit Exception(std::string text = {}) : text_(std::move(text)) {}
-    virtual ~Exception() = default;
 
-    virtual const std::string& GetText() const { return text_; }
+    const char* what() const noexcept override { return text_.c_str(); }
+    const std::string& GetText() const noexcept { return text_; }
+    // The kind of error, as the program's last line names it.
+    virtual const char* Kind() const noexcept { return "Exception"; }
 
 private:
     std::string text_;
@@ -21,6 +25,7 @@ private:
 class MemoryException : public Exception {
 public:
     using Exception::Exception;
+    const char* Kind() const noexcept override { return "Memory exception"; }
 };
 
 // A line would pass the longest a line may be; a memory error to the code,
@@ -34,23 +39,14 @@ public:
 class FileException : public Exception {
 public:
     using Exception::Exception;
+    const char* Kind() const noexcept override { return "File exception"; }
 };
 
 // A setting out of range, or an object detached that was not attached.
 class InvalidParamException : public Exception {
 public:
     using Exception::Exception;
-};
-
-// Not raised by any operation; the program entry still reports them.
-class IntegrityException : public Exception {
-public:
-    using Exception::Exception;
-};
-
-class InvalidStateException : public Exception {
-public:
-    using Exception::Exception;
+    const char* Kind() const noexcept override { return "Invalid parameter exception"; }
 };
 
 // What the user is shown for an error: a plain sentence, never the name of

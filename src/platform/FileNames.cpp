@@ -5,11 +5,17 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/UniqueFd.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,17 +26,13 @@ int TryOpen(const std::string& name)
 {
     if (name.empty())
         return ENOENT;
-    int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
         return errno;
     struct stat st;
-    int result = 0;
-    if (fstat(fd, &st) != 0)
-        result = errno;
-    else if (S_ISDIR(st.st_mode))
-        result = EISDIR;
-    close(fd);
-    return result;
+    if (fstat(fd.Get(), &st) != 0)
+        return errno;
+    return S_ISDIR(st.st_mode) ? EISDIR : 0;
 }
 
 // Everything up to and including the last "/", or empty.
@@ -56,16 +58,13 @@ bool IsDirectory(const std::string& path)
 // "..", sorted; none when the directory cannot be read.
 std::optional<std::vector<std::string>> ReadNames(const std::string& directory)
 {
-    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-    if (dir == nullptr)
+    std::error_code error;
+    fs::directory_iterator entry(directory.empty() ? "." : directory, error);
+    if (error)
         return std::nullopt;
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(std::move(name));
-    }
-    closedir(dir);
+    for (; entry != fs::directory_iterator(); entry.increment(error))
+        names.push_back(entry->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -74,50 +73,29 @@ std::optional<std::vector<std::string>> ReadNames(const std::string& directory)
 
 std::string ProgramDirectory()
 {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
+    std::error_code error;
+    std::string path = fs::read_symlink("/proc/self/exe", error).string();
+    if (error || path.empty() || path.size() >= PATH_MAX)
         return {};
-    std::string result(path, static_cast<size_t>(length));
-    return DirectoryPart(result);
+    return DirectoryPart(path);
 }
 
 namespace {
 
 // The absolute form of `name` made from the text alone: "." and ".."
-// removed, repeated "/" folded.
+// removed, repeated "/" folded, no "/" at the end.
 bool LexicalFullPath(const std::string& name, std::string& result)
 {
-    std::string input;
-    if (name[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr)
+    fs::path input = name;
+    if (input.is_relative()) {
+        std::error_code error;
+        input = fs::current_path(error) / input;
+        if (error)
             return false;
-        input = std::string(cwd) + "/";
     }
-    input += name;
-
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= input.size()) {
-        size_t slash = input.find('/', start);
-        if (slash == std::string::npos)
-            slash = input.size();
-        std::string part = input.substr(start, slash - start);
-        if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        start = slash + 1;
-    }
-
-    std::string full;
-    for (const std::string& part : parts)
-        full += "/" + part;
-    if (full.empty())
-        full = "/";
+    std::string full = input.lexically_normal().string();
+    while (full.size() > 1 && full.back() == '/')
+        full.pop_back();
     result = std::move(full);
     return true;
 }

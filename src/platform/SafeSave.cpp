@@ -15,34 +15,9 @@
 
 #include "platform/FailureReason.h"
 #include "platform/FileNames.h"
+#include "platform/UniqueFd.h"
 
 namespace {
-
-// A descriptor closed with its holder.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes the descriptor; false when the close failed.
-    bool Reset(int fd = -1)
-    {
-        bool ok = fd_ < 0 || close(fd_) == 0;
-        fd_ = fd;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
 
 // A temporary file that is removed unless kept.
 struct Temporary {
@@ -208,7 +183,7 @@ bool OverwriteInPlace(int from, int to, off_t oldSize, bool& touched)
 bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& writeContents)
 {
     // A named pipe that nobody reads fails at once instead of waiting.
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0)
         return false;
     fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
@@ -220,7 +195,7 @@ bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& w
 
 void SyncDirectory(const std::string& directory)
 {
-    Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
         fsync(fd.Get());
 }
@@ -237,7 +212,7 @@ public:
             return Fail(ENOENT);
         // The kernel finds the file, with its own rules for links; O_PATH
         // needs no permission on the file itself.
-        Descriptor found(open(path_.c_str(), O_PATH | O_CLOEXEC));
+        UniqueFd found(open(path_.c_str(), O_PATH | O_CLOEXEC));
         if (found.Get() < 0) {
             if (errno != ENOENT)
                 return false;
@@ -260,7 +235,7 @@ public:
         if (target.empty()) {
             // Without /proc the file's real name is not known: only the
             // kernel's own opening of the name can reach it.
-            return SaveInPlace(st, Temporary(), Descriptor());
+            return SaveInPlace(st, Temporary(), UniqueFd());
         }
         return SaveExisting(target, st);
     }
@@ -271,7 +246,7 @@ private:
     {
         const std::string directory = DirectoryOf(path_);
         Temporary temporary;
-        Descriptor fd(MakeTemporary(directory, BaseOf(path_), temporary.name));
+        UniqueFd fd(MakeTemporary(directory, BaseOf(path_), temporary.name));
         if (fd.Get() < 0)
             return false;
         if (fchmod(fd.Get(), newMode_ & ~CurrentUmask()) != 0 || !WriteAndSync(fd.Get(), writeContents_))
@@ -288,7 +263,7 @@ private:
     // empty file that exists. A failure removes it again.
     bool SaveThroughDanglingLink()
     {
-        Descriptor made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode_));
+        UniqueFd made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode_));
         if (made.Get() < 0) {
             // O_EXCL does not follow the link; create without it.
             made.Reset(open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, newMode_));
@@ -314,10 +289,10 @@ private:
     {
         const std::string directory = DirectoryOf(target);
         Temporary temporary;
-        Descriptor fd(MakeTemporary(directory, BaseOf(target), temporary.name));
+        UniqueFd fd(MakeTemporary(directory, BaseOf(target), temporary.name));
         if (fd.Get() < 0) {
             // Not writable, or the name too long: the copy goes elsewhere.
-            return SaveInPlace(st, Temporary(), Descriptor());
+            return SaveInPlace(st, Temporary(), UniqueFd());
         }
         if (!WriteAndSync(fd.Get(), writeContents_))
             return false;
@@ -354,11 +329,11 @@ private:
 
     // The new text goes to a synced copy (the one given, or a new one in
     // the state directory) and then over the old file in place.
-    bool SaveInPlace(const struct stat& st, Temporary&& given, Descriptor&& givenFd)
+    bool SaveInPlace(const struct stat& st, Temporary&& given, UniqueFd&& givenFd)
     {
         Temporary copy;
         copy.name = std::move(given.name);
-        Descriptor fd(givenFd.Release());
+        UniqueFd fd(givenFd.Release());
         if (fd.Get() < 0) {
             const std::string state = StateDirectory();
             if (state.empty() || !MakeDirectories(state, 0700))
@@ -367,7 +342,7 @@ private:
             if (fd.Get() < 0 || !WriteAndSync(fd.Get(), writeContents_))
                 return false;
         }
-        Descriptor file(open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        UniqueFd file(open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (file.Get() < 0)
             return false;
         struct stat now;

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FileNames.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,17 +17,6 @@ constexpr int kHelperTimeoutMilliseconds = 3000;
 // More than any clipboard text is likely to be; a helper that writes more
 // is taken to be broken.
 constexpr size_t kPasteLimitBytes = size_t{128} << 20;
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 struct Provider {
     const char* name;
@@ -118,10 +108,10 @@ bool SystemClipboard::WriteFile(const std::string& utf8) {
     // without HOME): a link planted there is removed, never written through.
     std::string temporary = path + ".tmp" + std::to_string(getpid());
     unlink(temporary.c_str());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, utf8);
-    ok = (close(fd) == 0) && ok;
+    UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) return false;
+    bool ok = WriteAll(fd.Get(), utf8.data(), utf8.size());
+    ok = fd.Reset() && ok;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
@@ -130,20 +120,16 @@ bool SystemClipboard::WriteFile(const std::string& utf8) {
 }
 
 std::optional<std::string> SystemClipboard::ReadFile() const {
-    int fd = open(ClipboardFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    UniqueFd fd(open(ClipboardFilePath().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid()) return std::nullopt;
     std::string text;
     char chunk[65536];
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        ssize_t n = read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            close(fd);
-            return std::nullopt;
-        }
+        if (n < 0) return std::nullopt;
         if (n == 0) break;
         text.append(chunk, static_cast<size_t>(n));
     }
-    close(fd);
     return text;
 }

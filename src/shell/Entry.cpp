@@ -70,19 +70,7 @@ std::string Printable(const std::string& text) {
 }
 // The line printed for an error of the editor's types that reached the entry.
 std::string ErrorLine(const Exception& error) {
-    const char* kind = "Exception";
-    if (dynamic_cast<const MemoryException*>(&error) != nullptr) {
-        kind = "Memory exception";
-    } else if (dynamic_cast<const InvalidParamException*>(&error) != nullptr) {
-        kind = "Invalid parameter exception";
-    } else if (dynamic_cast<const InvalidStateException*>(&error) != nullptr) {
-        kind = "Invalid state exception";
-    } else if (dynamic_cast<const IntegrityException*>(&error) != nullptr) {
-        kind = "Integrity exception";
-    } else if (dynamic_cast<const FileException*>(&error) != nullptr) {
-        kind = "File exception";
-    }
-    return std::string(kind) + ": " + Printable(error.GetText()) + "\n";
+    return std::string(error.Kind()) + ": " + Printable(error.GetText()) + "\n";
 }
 
 // Destroys the editor, which writes the session unless told not to; the INI

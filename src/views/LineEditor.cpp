@@ -200,7 +200,7 @@ bool LineEditor::HandleKey(const KeyPress& press)
         return false;
     case KeyPress::Kind::Stop:
         buffer_.GetText().Clear();
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     case KeyPress::Kind::Mouse:
         return false;
     case KeyPress::Kind::Key:
@@ -217,12 +217,12 @@ bool LineEditor::HandleKey(const KeyPress& press)
         view.Backspace(false);
         return false;
     case PromptKey::Enter:
-        return End(MakeKey(CommandCode::NewLine));
+        return End(PromptEnd::Enter);
     case PromptKey::Tab:
-        return End(MakeKey(CommandCode::Tab));
+        return End(PromptEnd::Tab);
     case PromptKey::Escape:
         buffer_.GetText().Clear();
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     case PromptKey::Home:
         view.LineStart();
         return false;
@@ -291,7 +291,7 @@ unsigned LineEditor::Run()
     buffer_.Activate(true);
     View& view = buffer_.GetView();
     view.LineEnd();
-    endKey_ = MakeKey(CommandCode::Escape);
+    endKey_ = PromptEnd::Escape;
     while (!HandleKey(keyboard_.ReadKey())) {
     }
     buffer_.Activate(false);
@@ -381,7 +381,7 @@ bool LineEditorNumber::HandleKey(const KeyPress& press)
         InsertPaste(AcceptDigit);
         return false;
     case KeyPress::Kind::Stop:
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     case KeyPress::Kind::Mouse:
         return false;
     case KeyPress::Kind::Resize:
@@ -394,7 +394,7 @@ bool LineEditorNumber::HandleKey(const KeyPress& press)
             return false;
         break;
     case PromptKey::Escape:
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     case PromptKey::Tab:
         return false;
     default:
@@ -421,7 +421,7 @@ bool LineEditorChoice::HandleKey(const KeyPress& press)
         TakePastedText();
         return false;
     case KeyPress::Kind::Stop:
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
@@ -433,12 +433,12 @@ bool LineEditorChoice::HandleKey(const KeyPress& press)
     }
     const PromptKey key = PromptKeyOf(press);
     if (key == PromptKey::Escape)
-        return End(MakeKey(CommandCode::Escape));
+        return End(PromptEnd::Escape);
     if (key != PromptKey::Character)
         return false;
     const char32_t c = press.TypedCharacter();
     // The answers are ASCII letters.
     if (c < 0x80 && letters_.find(static_cast<char>(c)) != std::string::npos)
-        return End(MakeCharacterKey(c));
+        return End(PromptEnd::Character(c));
     return false;
 }

@@ -7,10 +7,10 @@
 // A caller makes one line editor per question:
 //     LineEditor editor("File: ");
 //     editor.SetText(initial);
-//     unsigned key = editor.Run();          // low byte 40: Esc, 38: Enter, 41: Tab
+//     unsigned key = editor.Run();          // PromptEnd::Enter, Escape, Tab
 //     std::string answer = editor.GetText();
 // Esc (and a stop of the terminal, which ends the question as Esc does) is
-// reported as command 40, so the caller shows "Command cancelled."; the stop
+// reported as PromptEnd::Escape, so the caller shows "Command cancelled."; the stop
 // stays pending for the caller's next GetKey. A paste types the printable
 // bytes of its first line into a text field (only the digits into a number
 // field; a choice ignores it). On a resize the whole screen is laid out again
@@ -24,6 +24,7 @@
 #include "console/ScreenCursor.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
+#include "views/PromptEnd.h"
 #include "views/View.h"
 
 // The editing machinery of one prompt line: a View with its own one-line
@@ -88,7 +89,7 @@ public:
     // Ctrl+A and Ctrl+E go to its start and end.
     virtual bool HandleKey(const KeyPress& press);
     // Draws the prompt and the field, edits until HandleKey says stop and
-    // returns the key code that ended the input.
+    // returns how the input ended (PromptEnd).
     virtual unsigned Run();
     // Replaces the prompt by a copy of `text` (null: no prompt).
     virtual void SetPrompt(const char* text);

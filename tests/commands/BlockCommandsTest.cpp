@@ -290,7 +290,7 @@ TEST_F(BlockCommandsTest, PasteOfAColumnBlockCannotBeUndone)
     EXPECT_FALSE(s.Undo());
     EXPECT_FALSE(s.Undo());
     EXPECT_EQ(s.Text(), pasted);
-    EXPECT_EQ(s.History().GetCurrent(), s.History().GetHead()->GetNext());
+    EXPECT_EQ(s.History().GetCurrent(), s.History().GetCommand(1));
 }
 
 // The marked block survives a paste and an undo of it alike.

@@ -198,11 +198,7 @@ public:
     // that fails is deleted. Returns what the history said.
     bool Run(std::unique_ptr<Command> command)
     {
-        Command* raw = command.release();
-        const bool done = history_.Execute(raw);
-        if (!done)
-            delete raw;
-        return done;
+        return history_.Execute(std::move(command));
     }
     template <typename C, typename... Args>
     bool Run(Args&&... args)

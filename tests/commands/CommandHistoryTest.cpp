@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -70,22 +71,21 @@ int IdOf(Command* command)
     return command == nullptr ? 0 : static_cast<AddCommand*>(command)->id_;
 }
 
-// The ids from head to tail, checking that the backward links agree.
+// The ids from head to tail.
 std::string ListOf(const CommandHistory& history)
 {
     std::string list;
-    Command* previous = nullptr;
-    for (Command* c = history.GetHead(); c != nullptr; c = c->GetNext()) {
-        EXPECT_EQ(c->GetPrevious(), previous);
-        previous = c;
-        list += std::to_string(IdOf(c));
+    for (size_t i = 0; i < history.GetCount(); ++i)
+        list += std::to_string(IdOf(history.GetCommand(i)));
+    if (history.GetCount() > 0) {
+        EXPECT_EQ(history.GetHead(), history.GetCommand(0));
     }
     return list;
 }
 
 // Runs a script of steps, each a word:
 //   xN   execute command N (adding N), expecting true
-//   fN   execute command N whose Do returns false (the caller then deletes it)
+//   fN   execute command N whose Do returns false (the history deletes it)
 //   u r  Undo / Redo expecting true;  u- r-  expecting false
 struct Case {
     const char* script;
@@ -105,12 +105,10 @@ void RunScript(const Case& c)
         SCOPED_TRACE(word);
         if (word[0] == 'x' || word[0] == 'f') {
             int id = std::stoi(word.substr(1));
-            auto* command = new AddCommand(target, id, id);
+            auto command = std::make_unique<AddCommand>(target, id, id);
             command->doResult_ = word[0] == 'x';
-            bool executed = history.Execute(command);
+            bool executed = history.Execute(std::move(command));
             EXPECT_EQ(executed, word[0] == 'x');
-            if (!executed)
-                delete command;
         } else if (word == "u" || word == "u-") {
             EXPECT_EQ(history.Undo(), word == "u");
         } else if (word == "r" || word == "r-") {
@@ -153,10 +151,11 @@ TEST(CommandHistoryTest, FailingUndoStaysCurrent)
 {
     FakeTarget target;
     CommandHistory history;
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 1, 1)));
-    auto* stuck = new AddCommand(target, 2, 2);
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
+    auto owned = std::make_unique<AddCommand>(target, 2, 2);
+    AddCommand* stuck = owned.get();
     stuck->undoResult_ = false;
-    ASSERT_TRUE(history.Execute(stuck));
+    ASSERT_TRUE(history.Execute(std::move(owned)));
 
     EXPECT_FALSE(history.Undo());
     EXPECT_FALSE(history.Undo());
@@ -173,8 +172,9 @@ TEST(CommandHistoryTest, FailingRedoChangesNothing)
 {
     FakeTarget target;
     CommandHistory history;
-    auto* command = new AddCommand(target, 1, 1);
-    ASSERT_TRUE(history.Execute(command));
+    auto owned = std::make_unique<AddCommand>(target, 1, 1);
+    AddCommand* command = owned.get();
+    ASSERT_TRUE(history.Execute(std::move(owned)));
     ASSERT_TRUE(history.Undo());
     command->doResult_ = false;
     EXPECT_FALSE(history.Redo());
@@ -185,23 +185,20 @@ TEST(CommandHistoryTest, FailingRedoChangesNothing)
     EXPECT_EQ(history.GetCurrent(), command);
 }
 
-TEST(CommandHistoryTest, ErrorInDoLeavesCommandWithCaller)
+TEST(CommandHistoryTest, ErrorInDoDeletesTheCommandAndKeepsTheList)
 {
     FakeTarget target;
     CommandHistory history;
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 1, 1)));
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 2, 2)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 2, 2)));
     ASSERT_TRUE(history.Undo());
 
-    auto* failing = new AddCommand(target, 3, 3);
+    auto failing = std::make_unique<AddCommand>(target, 3, 3);
     failing->throwInDo_ = true;
-    EXPECT_THROW(history.Execute(failing), std::runtime_error);
-    // The redo tail went before the command ran; the command is not linked.
+    EXPECT_THROW(history.Execute(std::move(failing)), std::runtime_error);
+    // The redo tail went before the command ran; the command is not kept.
     EXPECT_EQ(ListOf(history), "1");
     EXPECT_EQ(IdOf(history.GetCurrent()), 1);
-    EXPECT_EQ(failing->GetNext(), nullptr);
-    EXPECT_EQ(failing->GetPrevious(), nullptr);
-    delete failing;
     EXPECT_EQ(target.alive_, (std::set<int>{1}));
 }
 
@@ -211,15 +208,15 @@ TEST(CommandHistoryTest, ClearAndDestructionDeleteEveryCommand)
     {
         CommandHistory history;
         for (int id = 1; id <= 3; ++id)
-            ASSERT_TRUE(history.Execute(new AddCommand(target, id, id)));
+            ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, id, id)));
         ASSERT_TRUE(history.Undo());
         history.Clear();
         EXPECT_TRUE(target.alive_.empty());
         EXPECT_FALSE(history.Undo());
         EXPECT_FALSE(history.Redo());
 
-        ASSERT_TRUE(history.Execute(new AddCommand(target, 4, 4)));
-        ASSERT_TRUE(history.Execute(new AddCommand(target, 5, 5)));
+        ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 4, 4)));
+        ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 5, 5)));
         ASSERT_TRUE(history.Undo());  // one in effect, one in the redo tail
     }
     EXPECT_TRUE(target.alive_.empty());
@@ -232,8 +229,8 @@ TEST(CommandHistoryTest, UndoRestoresTheModifiedFlag)
     FakeTarget target;
     CommandHistory history;
     ASSERT_EQ(target.text_.IsModified(), 0);
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 1, 1)));
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 2, 2)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 2, 2)));
     EXPECT_NE(target.text_.IsModified(), 0);
 
     ASSERT_TRUE(history.Undo());
@@ -284,12 +281,12 @@ TEST(CommandHistoryTest, ASavePointMakesTheFlagFollowTheTextAsWritten)
     };
     FakeTarget target;
     CommandHistory history;
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 1, 1)));
-    ASSERT_TRUE(history.Execute(new Move(target)));
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 2, 2)));
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 3, 4)));
-    ASSERT_TRUE(history.Execute(new Unchanging(target)));
-    ASSERT_TRUE(history.Execute(new AddCommand(target, 4, 8)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
+    ASSERT_TRUE(history.Execute(std::make_unique<Move>(target)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 2, 2)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 3, 4)));
+    ASSERT_TRUE(history.Execute(std::make_unique<Unchanging>(target)));
+    ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 4, 8)));
     ASSERT_TRUE(history.Undo());  // 8 waits in the redo tail
     target.text_.SetModified(0);  // written now, as 7
     history.MarkSaved();

@@ -50,7 +50,17 @@ TEST_F(DirectoryListingTest, TextFilterMatchesWithoutRegardToCaseAndKeepsDirecto
 TEST_F(DirectoryListingTest, UnreadableDirectoryIsReportedNotThrown) {
     std::string error;
     EXPECT_FALSE(ListDirectory(dir_ + "missing/", ListingFilter::All, &error).has_value());
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST_F(DirectoryListingTest, ALinkIsListedAsWhatItLeadsTo) {
+    fs::create_directory_symlink(root_ / "alpha", root_ / "to-alpha");
+    fs::create_symlink(root_ / "b.txt", root_ / "to-b.txt");
+    fs::create_symlink(root_ / "gone", root_ / "dangling.txt");
+    auto listing = ListDirectory(dir_, ListingFilter::Text);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "to-alpha/", "zeta/", "A.TXT", "b.txt",
+                                                         "c.Txt", "dangling.txt", "to-b.txt"}));
 }
 
 TEST(ParentDirectoryTest, Cases) {

@@ -143,8 +143,7 @@ TEST_F(LineEditorTest, CorrectionKeys)
     EXPECT_EQ(number.GetText(), "3");
     LineEditorChoice choice("Save [yn]? ", "yn");
     unsigned key = RunWith(choice, std::vector{ctrlU, ctrlW, ctrlA} + Typed("y"));
-    EXPECT_EQ(Command(key), 0u);
-    EXPECT_EQ(KeyCharacter(key), U'y');
+    EXPECT_EQ(key, PromptEnd::Character(U'y'));
 }
 
 TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
@@ -182,11 +181,11 @@ TEST_F(LineEditorTest, ChoiceEndsOnAnAnswerLetterOrEsc)
         unsigned key;
     };
     const Case cases[] = {
-        {"a letter of the set", Typed("y"), MakeCharacterKey('y')},
-        {"letters are case-sensitive bytes", Typed("N"), MakeCharacterKey('N')},
+        {"a letter of the set", Typed("y"), PromptEnd::Character('y')},
+        {"letters are case-sensitive bytes", Typed("N"), PromptEnd::Character('N')},
         {"other letters and keys are ignored",
          Typed("xa") + std::vector{Enter, TabKey, Home, InputRecord::Paste("y")} + Typed("n"),
-         MakeCharacterKey('n')},
+         PromptEnd::Character('n')},
         {"Esc", Typed("q") + std::vector{Escape}, 40},
         {"a stop ends the question as Esc does", Typed("q"), 40},
     };
