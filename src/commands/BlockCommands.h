@@ -145,7 +145,7 @@ public:
     bool Undo() override;
     // Removes what the paste put on text line `line`; false for a column
     // block, which is not removed.
-    virtual bool RemovePastedLine(uint32_t line);
+    bool RemovePastedLine(uint32_t line);
 
 private:
     CommandPlace place_;    // where the paste began

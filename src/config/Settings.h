@@ -25,38 +25,38 @@ public:
 
     // The INI path is none; every field takes its default.
     Settings();
-    virtual ~Settings() = default;
+    ~Settings() = default;
 
     // Every field but the help file and the INI path takes its default.
-    virtual void Reset();
+    void Reset();
     // Reads "Editor Settings", the help file and the session strings from
     // `path` (a missing file leaves the defaults) and keeps the path.
     // InvalidParamException "Settings::Load: Editor Settings/Tab Width" for a
     // tab width outside 1 to 80 (the stored path is then unchanged);
     // MemoryException "Settings::Load" when the path cannot be copied.
-    virtual void Load(const std::string& path);
+    void Load(const std::string& path);
     // Writes the session strings to the stored INI path.
-    virtual void Save();
+    void Save();
     // Reopens the session's files in `editor` with their positions, showing
     // "Reading file '%s'..." for each, and reads "Default Buffer" (0 becomes 1).
-    virtual void RestoreSession(SessionEditor& editor);
+    void RestoreSession(SessionEditor& editor);
     // Rewrites "Editor Session" with the names and positions of the editor's
     // buffers 1 and up, then "Default Buffer".
-    virtual void SaveSession(SessionEditor& editor);
+    void SaveSession(SessionEditor& editor);
     // Reads "Search String", "Translate String", "Case Sensitive Search" and
     // "Regular Expression Search".
-    virtual void LoadSessionStrings(const std::string& path);
+    void LoadSessionStrings(const std::string& path);
     // Writes "Search String", "Translate String", "Case Sensitive Search" and
     // "Regular Expression Search" ("1" or "0") to the stored INI path.
-    virtual void SaveSessionStrings();
+    void SaveSessionStrings();
     // Reads one number of 1 to 8 digits after optional white space; it must
     // be followed by white space or the end of the text. Returns the position
     // after the digits, or null when no such number is there.
-    virtual const char* ParseNumber(const char* text, uint32_t& result);
+    const char* ParseNumber(const char* text, uint32_t& result);
     // Reads four numbers with ParseNumber; the outputs are written only when
     // all four were read. Anything after the fourth is ignored.
-    virtual bool ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
-                               uint32_t& leftColumn);
+    bool ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
+                       uint32_t& leftColumn);
 
     const std::string& GetIniPath() const { return iniPath_; }  // empty: none
 

@@ -13,38 +13,38 @@ public:
     Display() = default;
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
-    virtual ~Display() = default;
+    ~Display() = default;
 
     // Stores the region, screen column x and row y of its top-left cell; no check.
-    virtual void SetArea(int x, int y, int width, int height);
-    virtual void Associate(View& view);
+    void SetArea(int x, int y, int width, int height);
+    void Associate(View& view);
     // InvalidParamException "Display::Unassociate" when `view` is not the
     // owner; the owner stays then.
-    virtual void Unassociate(View& view);
-    virtual void ScreenToLocal(int& column, int& row) const;
-    virtual void LocalToScreen(int& column, int& row) const;
+    void Unassociate(View& view);
+    void ScreenToLocal(int& column, int& row) const;
+    void LocalToScreen(int& column, int& row) const;
     // Writes `text` into a field of `width` cells at (x + column, y + row),
     // cut to the field and padded with blanks; attributes are left as they
     // are, and the cursor keeps its place, size and visibility.
-    virtual void WriteText(std::string_view text, int width, int row, int column);
+    void WriteText(std::string_view text, int width, int row, int column);
     // Writes one whole row of the display: the first `length` bytes of `text`
     // (which may be null when length is 0) padded with blanks, in the block
     // attribute when `block` is non-zero, else the normal one. Nothing when
     // row >= height.
-    virtual void WriteLine(const char* text, int length, int row, int block);
+    void WriteLine(const char* text, int length, int row, int block);
     // Sets the attribute of `length` cells from `column` of `row`, cut at the
     // right edge; kind 0 normal, 1 block, anything else highlight. Nothing
     // when row >= height.
-    virtual void SetAttribute(int row, int column, int length, int kind);
+    void SetAttribute(int row, int column, int length, int kind);
     // Writes as much of `text` as the message field holds (MessageFieldWidth:
     // 49 columns on an 80-column console) into the message field, padded.
-    virtual void ShowMessage(std::string_view text);
+    void ShowMessage(std::string_view text);
     // Blanks the message field.
-    virtual void ClearMessage();
+    void ClearMessage();
     // Move the rows of the text window (not this display's area) up or down
     // by one; the uncovered row becomes blank, the bottom line never moves.
-    virtual void ScrollRowsUp();
-    virtual void ScrollRowsDown();
+    void ScrollRowsUp();
+    void ScrollRowsDown();
 
     View* GetOwner() const { return owner_; }
     int GetX() const { return x_; }

@@ -86,10 +86,10 @@ struct KeyPress {
 // it has no state.
 class Keyboard {
 public:
-    virtual ~Keyboard() = default;
+    ~Keyboard() = default;
 
     // Blocks until a key is pressed (or a paste, resize or stop arrives).
-    virtual KeyPress ReadKey();
+    KeyPress ReadKey();
 };
 
 // Puts the terminal's input into raw mode (the terminal does that when it is

@@ -9,18 +9,18 @@ class ScreenCursor {
 public:
     // Stores row 0, column 0 and moves the console cursor there.
     ScreenCursor();
-    virtual ~ScreenCursor() = default;
+    ~ScreenCursor() = default;
 
     // Shows the console cursor: the quarter shape in overwrite mode, else the
     // full one.
-    virtual void Show();
+    void Show();
     // Hides the console cursor unless the console layer hid it already.
-    virtual void Hide();
-    virtual void GetPosition(int& row, int& column) const;
+    void Hide();
+    void GetPosition(int& row, int& column) const;
     // Stores the place and moves the console cursor to it.
-    virtual void SetPosition(int row, int column);
+    void SetPosition(int row, int column);
     // 1 for overwrite mode, 0 for insert mode; the shape follows at the next Show.
-    virtual void SetOverwrite(int overwrite);
+    void SetOverwrite(int overwrite);
 
     int GetOverwrite() const { return overwrite_; }
 

@@ -54,14 +54,14 @@ public:
 
     // File commands (EditorFileCommands.cpp).
     // Alt+R: inserts a file at the caret.
-    virtual void InsertFile();
+    void InsertFile();
     // Reads everything from the descriptor into a new buffer with the empty
     // name, line ends kept as a file's are, unconverted; returns its place.
     // The message line counts the bytes; Esc or Ctrl+C ends the reading
     // early, and so does a stream that would leave too little memory ("Out
     // of memory."), keeping what was read and saying so. A stop signal
     // throws EditorStop.
-    virtual int LoadInputStream(int fd);
+    int LoadInputStream(int fd);
     // SessionEditor: a new buffer at the end of the ring holding the file
     // (empty when it does not exist yet), named `path`, not modified; returns
     // its place. A file that exists but cannot be opened or read gets no
@@ -75,42 +75,42 @@ public:
     // `name` then holds its full path.
     virtual bool SelectFile(const char* prompt, std::string& name);
     // Alt+E: asks for a name and opens it in a new buffer made current.
-    virtual void EditFile();
+    void EditFile();
     // Alt+W: writes the current buffer or its marked block; true when
     // something was written.
-    virtual bool WriteCurrentBuffer();
+    bool WriteCurrentBuffer();
     // Writes every modified writable document; true when all were written.
-    virtual bool SaveAll();
+    bool SaveAll();
 
     // Search and translate (EditorSearch.cpp); `forward` is always true.
-    virtual void Search(bool forward, bool again);
+    void Search(bool forward, bool again);
     // Asks "Search: "; true when a search can go ahead.
-    virtual bool AskSearchString();
-    virtual void Translate(bool forward, bool again);
+    bool AskSearchString();
+    void Translate(bool forward, bool again);
     // With "Regular Expression Search" on (EditorRegex.cpp): finds the search
     // string as a pattern from the target's caret (one character further with
     // `again`), moves there and shows the outcome; true when found.
-    virtual bool FindPattern(CommandTarget& target, bool again, bool caseSensitive);
+    bool FindPattern(CommandTarget& target, bool again, bool caseSensitive);
     // Ctrl+F6: regular expressions on or off.
-    virtual void ToggleRegularExpressions();
+    void ToggleRegularExpressions();
 
     // Sets the console title to GetFileName() and shows it in the message
     // line, followed by "*" when the current buffer is modified.
-    virtual void ShowFileName();
+    void ShowFileName();
     // Version line, help buffer (EditorClipboard.cpp).
     virtual void ShowVersion();
-    virtual void ShowHelp();
+    void ShowHelp();
     // The place of the buffer named "<help>", or -1.
-    virtual int FindHelpBuffer();
+    int FindHelpBuffer();
 
     // Asks a line number with `prompt`; 0 when cancelled, otherwise 1 to the
     // current document's line count.
-    virtual uint32_t AskLineNumber(const char* prompt);
+    uint32_t AskLineNumber(const char* prompt);
     // Carries out one key code; nonzero ends the running main loop.
-    virtual int Dispatch(unsigned key);
+    int Dispatch(unsigned key);
     // Reads keys until one does something and returns its key code through
     // the key bindings (a paste, resize or stop as its own code).
-    virtual unsigned ReadKey();
+    unsigned ReadKey();
     // The keys in force: the defaults, the familiar keys when asked for, and
     // the INI file's "Key Bindings".
     const KeyBindings& GetKeyBindings() const { return keyBindings_; }
@@ -119,27 +119,27 @@ public:
     // the loop. Errors of the editor's types are shown and the loop goes on;
     // a stop of the terminal dumps the modified documents and throws
     // EditorStop; any other failure dumps every document and passes on.
-    virtual unsigned Run();
+    unsigned Run();
 
     // Events of the terminal that are not key presses (EditorEvents.cpp):
     // text pasted into the terminal (taken with TakePastedText) and a change
     // of the window's size.
-    virtual void PasteText();
+    void PasteText();
     // The main loop's answer to KeyResize: ConsoleResize, which calls
     // LayOutScreen through the hook the editor registers.
-    virtual void ResizeScreen();
+    void ResizeScreen();
     // The main loop's answer to KeyMouse (EditorMouse.cpp): the report of
     // LastMouseEvent() as a click, a drag or a wheel step; nonzero when a
     // click in the buffer list chose a buffer.
-    virtual int DispatchMouse();
+    int DispatchMouse();
     // Ends a drag still in progress (its button came up, or a key, a paste
     // or a resize came first); with undo on, the caret's way from the press
     // becomes one movement.
-    virtual void EndMouseDrag();
+    void EndMouseDrag();
     // Lays every region out for the console's size (the text window, every
     // buffer's view and status field) and draws the current buffer's window
     // and status field afresh; an open prompt or list draws itself on top.
-    virtual void LayOutScreen();
+    void LayOutScreen();
 
     // SessionEditor.
     int BufferCount() const override { return static_cast<int>(ring_.size()); }
@@ -150,23 +150,23 @@ public:
                            uint32_t leftColumn) override;
 
     // The current buffer's name, "<input stream>" for the empty name.
-    virtual std::string GetFileName();
+    std::string GetFileName();
 
     // Clipboard (EditorClipboard.cpp): the scrap to and from the system
     // clipboard.
-    virtual void CopyToClipboard();
+    void CopyToClipboard();
     // False when the clipboard could not be read; the scrap is then unchanged.
-    virtual bool PasteFromClipboard();
+    bool PasteFromClipboard();
 
     // Switching buffers.
-    virtual void NextBuffer();
-    virtual void PreviousBuffer();
+    void NextBuffer();
+    void PreviousBuffer();
     // Closes the current document (asking when it is modified) and shows
     // `next` (a place as counted before the removal), or for -1 the one
     // before the removed place.
-    virtual void DeleteBuffer(int next);
-    virtual void SelectBuffer(int place);
-    virtual void ShowBufferList();
+    void DeleteBuffer(int next);
+    void SelectBuffer(int place);
+    void ShowBufferList();
 
     // ScrapOwner.
     Buffer& GetScrap() override { return scrap_; }
@@ -176,18 +176,18 @@ public:
     // SessionEditor: printf-style, cut to the 49 columns of the message line.
     void ShowMessage(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     // false: the destructor leaves the INI file alone.
-    virtual void SetSaveSettings(bool save) { saveOnExit_ = save; }
+    void SetSaveSettings(bool save) { saveOnExit_ = save; }
 
     // The ring.
     // Makes room for `capacity` places; MemoryException "Editor::Alloc".
-    virtual void Alloc(int capacity);
-    virtual void FreeRing();
+    void Alloc(int capacity);
+    void FreeRing();
     // A new configured buffer at the end of the ring, attached to the
     // display; returns its place.
-    virtual int CreateBuffer(bool readOnly);
+    int CreateBuffer(bool readOnly);
     // Destroys the buffer at `place`, closing the gap; returns the new count.
     // current and previous are not changed.
-    virtual int RemoveBuffer(int place);
+    int RemoveBuffer(int place);
 
     // Accessors for the commands, the file operations and tests.
     EditorBuffer& GetEditorBuffer(int place) { return *ring_[place]; }

@@ -45,39 +45,39 @@ public:
     // from it to the cursor); the text converts characters on reading and
     // writing exactly when `charConversion` is not 0; the status field shows
     // the character under the cursor when `showPointerChar` is set.
-    virtual void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
-                           bool showPointerChar);
+    void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
+                   bool showPointerChar);
     // Attaches the view and the status field to `display`.
-    virtual void Associate(Display& display);
+    void Associate(Display& display);
     // InvalidParamException with the empty text when `display` is not the
     // attached one.
-    virtual void Unassociate(Display& display);
+    void Unassociate(Display& display);
     // true: the caret goes back to its saved place in the window, the whole
     // window is redrawn and the status field updated. false: the caret's place
     // in the window is saved. Called around everything else that uses the
     // console cursor (prompts, switching buffers).
-    virtual void Activate(bool active);
+    void Activate(bool active);
     // Gives the window `width` by `height` cells (the text window) and puts
     // the status field on the bottom line below it, for the console's size.
     // The top line and left column stay; the caret stays on its text
     // position, and the window scrolls by the view's rule when that position
     // is outside it now. Nothing is drawn (the console cursor moves when the
     // caret is placed). The text and the history are not touched.
-    virtual void Resize(int width, int height);
+    void Resize(int width, int height);
     // Writes the text to the file it is named after and marks it not
     // modified. FileException "EditorBuffer::Write" when the text has no name
     // or the file cannot be written; the file then keeps its old contents and
     // the text stays modified; `outcome`, when given, tells what the failed
     // save left (SaveFileSafely).
-    virtual void Write(SaveOutcome* outcome = nullptr);
+    void Write(SaveOutcome* outcome = nullptr);
     // Runs the command through the history, which keeps it on success; a
     // command that fails is deleted. Returns whether it was done.
-    virtual bool ExecuteCommand(std::unique_ptr<Command> command);
+    bool ExecuteCommand(std::unique_ptr<Command> command);
     // True when something was undone / redone.
-    virtual bool Undo();
-    virtual bool Redo();
+    bool Undo();
+    bool Redo();
     // Forgets every command, so nothing is left to undo or redo.
-    virtual void ClearHistory();
+    void ClearHistory();
 
     // After the whole text was written to its name: the text is unmodified,
     // the history's save point is here and the file's state is remembered.

@@ -33,6 +33,7 @@
 // never shrinks until Clear.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,74 +56,74 @@ public:
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(const Buffer& other);
     Buffer& operator=(Buffer&& other) noexcept;
-    virtual ~Buffer();
+    ~Buffer();
 
     // Deletes every line and releases the line array and the read blocks;
     // name, modified and convert are untouched.
-    virtual void Clear();
-    virtual bool IsEmpty() const;
-    virtual void SetModified(int modified);
-    virtual int IsModified() const;
-    virtual bool GetConvert() const;
+    void Clear();
+    bool IsEmpty() const;
+    void SetModified(int modified);
+    int IsModified() const;
+    bool GetConvert() const;
     // The 8-bit code page the buffer's file is in (0: UTF-8); see CodePage.h.
     int GetCodePage() const { return codePage_; }
     void SetCodePage(int codePage) { codePage_ = codePage; }
-    virtual void SetConvert(bool convert);
-    virtual char GetChar(uint32_t line, uint32_t index) const;
+    void SetConvert(bool convert);
+    char GetChar(uint32_t line, uint32_t index) const;
     // Does not touch the modified flag.
-    virtual void SetChar(char c, uint32_t line, uint32_t index);
-    virtual void InsertChar(char c, uint32_t line, uint32_t index);
+    void SetChar(char c, uint32_t line, uint32_t index);
+    void InsertChar(char c, uint32_t line, uint32_t index);
     // Appends to the text; LF ends the last line (LineEndLF) and starts a
     // new one. CR is an ordinary character here.
-    virtual void AppendChar(char c);
+    void AppendChar(char c);
     // Removes one character of the line; never joins lines.
-    virtual void DeleteChar(uint32_t line, uint32_t index);
+    void DeleteChar(uint32_t line, uint32_t index);
     // Inserts `length` bytes before `index` of `line`, or removes `count`
     // bytes from it (cut at the line's end): a whole character at a time.
     void InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index);
     void DeleteText(uint32_t line, uint32_t index, uint32_t count);
-    virtual uint32_t GetCount() const;
+    uint32_t GetCount() const;
     // The buffer's own paragraph (see the lifetime rule above). Callers that
     // change it set the modified flag themselves.
-    virtual Paragraph& GetParagraph(uint32_t index);
-    virtual const Paragraph& GetParagraph(uint32_t index) const;
+    Paragraph& GetParagraph(uint32_t index);
+    const Paragraph& GetParagraph(uint32_t index) const;
     // The line at `index` becomes a copy of `paragraph`, line end included;
     // modified not touched.
-    virtual void SetParagraph(const Paragraph& paragraph, uint32_t index);
+    void SetParagraph(const Paragraph& paragraph, uint32_t index);
     // Inserts a copy before `index` (index = count appends). `paragraph` may
     // be one of this buffer's own lines. MemoryException
     // "Buffer::InsertParagraph" (buffer unchanged).
-    virtual void InsertParagraph(const Paragraph& paragraph, uint32_t index);
-    virtual void AppendParagraph(const Paragraph& paragraph);
-    virtual void DeleteParagraph(uint32_t index);
+    void InsertParagraph(const Paragraph& paragraph, uint32_t index);
+    void AppendParagraph(const Paragraph& paragraph);
+    void DeleteParagraph(uint32_t index);
     // Breaks the line before `index`: the tail (possibly empty) becomes the
     // next line and takes the old line end; the line becomes terminated with
     // GetNewLineEnd.
-    virtual void SplitParagraph(uint32_t line, uint32_t index);
+    void SplitParagraph(uint32_t line, uint32_t index);
     // Appends the next line to this one; this line takes its line end.
-    virtual void JoinParagraph(uint32_t line);
+    void JoinParagraph(uint32_t line);
     // Appends bytes to the text, each LF ending a line (LineEndLF).
-    virtual void AppendText(const char* text, uint32_t length);
+    void AppendText(const char* text, uint32_t length);
     // Inserts a copy of the whole of `source` (at least one line) at
     // (line, index); the rest of the old line follows the inserted text on
     // the same line, or on a line of its own when the source ends terminated.
     // The source's line ends are copied as they are.
-    virtual void InsertBuffer(const Buffer& source, uint32_t line, uint32_t index);
+    void InsertBuffer(const Buffer& source, uint32_t line, uint32_t index);
     // The name, or null when there is none.
-    virtual const char* GetName() const;
+    const char* GetName() const;
     // Replaces the name with a copy; null clears it. MemoryException
     // "Buffer::SetName" (old name kept).
-    virtual void SetName(const char* name);
+    void SetName(const char* name);
     // Writes every line (through the conversion table when convert is on)
     // and flushes the stream. FileException "Paragraph::Write".
-    virtual void Write(OutputStream& stream);
+    void Write(OutputStream& stream);
     // Appends the stream's text: LF ends a line, a CR directly before it
     // belongs to the line end (LineEndCRLF), every other CR is a character of
     // its line; bytes converted when convert is on; modified = 1 when
     // anything was read. Written back unchanged, the bytes come out as they
     // were read. FileException "Buffer::Read" when the stream went bad (what was
     // read stays appended).
-    virtual void Read(InputStream& stream);
+    void Read(InputStream& stream);
     // What an emergency dump did: whether the whole text reached the file,
     // the file's name, and the errno of a failure.
     struct DumpResult {
@@ -134,7 +135,7 @@ public:
     // CreateDumpFile) with the permission bits of the named file, 0600 for a
     // file not on disk. A write that fails removes the partial file. Prints
     // nothing and never raises.
-    virtual DumpResult Dump();
+    DumpResult Dump();
     // Dump for a crash signal's handler: only system calls, no allocation
     // and no stream. Takes the first free of "<name>!", "<name>!1", ... beside
     // the document (no state directory: its name would have to be made),
@@ -143,12 +144,12 @@ public:
     bool DumpInSignal(char* file, size_t size) const noexcept;
     // Searches from (line, start) forward to the end or backward to the
     // start; no wrap-around, no match across lines.
-    virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,
-                      bool forward, bool caseSensitive, uint32_t& foundLine,
-                      uint32_t& foundIndex) const;
+    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,
+              bool forward, bool caseSensitive, uint32_t& foundLine,
+              uint32_t& foundIndex) const;
     // Replaces the m characters at (line, index) by the replacement.
-    virtual void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                         uint32_t line, uint32_t index);
+    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                 uint32_t line, uint32_t index);
 
     // Entries allocated in the line array.
     uint32_t GetCapacity() const { return capacity_; }
@@ -188,7 +189,7 @@ private:
     Paragraph** lines_ = nullptr;
     uint32_t capacity_ = 0;  // entries allocated
     uint32_t count_ = 0;     // lines
-    char* name_ = nullptr;
+    std::optional<std::string> name_;  // none until a name is set
     int modified_ = 0;
     bool convert_ = false;
     int codePage_ = 0;  // of the file; carried along, never applied here

@@ -38,15 +38,15 @@ public:
     LineEditorBuffer(const LineEditorBuffer&) = delete;
     LineEditorBuffer& operator=(const LineEditorBuffer&) = delete;
     // Detaches the ScreenCursor, Cursor and Buffer from the View.
-    virtual ~LineEditorBuffer();
+    ~LineEditorBuffer();
 
-    virtual void Associate(Display& display);
+    void Associate(Display& display);
     // InvalidParamException "LineEditorBuffer::Unassociate" when `display`
     // is not the associated one; nothing changes then.
-    virtual void Unassociate(Display& display);
+    void Unassociate(Display& display);
     // true: draws the field and puts the caret back at the saved window
     // position; false: saves the caret's window position.
-    virtual void Activate(bool active);
+    void Activate(bool active);
 
     View& GetView() { return view_; }
     Buffer& GetText() { return text_; }
@@ -79,9 +79,9 @@ public:
 
     // Copies the answer into `destination` as a terminated string of at most
     // size - 1 characters (nothing is written when size is 0).
-    virtual void GetText(char* destination, unsigned size) const;
+    void GetText(char* destination, unsigned size) const;
     // Makes `text` the field's contents unless it is empty. Draws nothing.
-    virtual void SetText(const char* text);
+    void SetText(const char* text);
     // Handles one key press; true ends the input. The prompt's keys are
     // its own: Enter, Tab and Esc end it; Backspace, Del, Home, End, Left
     // and Right edit as in the text window; Ctrl+U empties the field,
@@ -90,15 +90,15 @@ public:
     virtual bool HandleKey(const KeyPress& press);
     // Draws the prompt and the field, edits until HandleKey says stop and
     // returns how the input ended (PromptEnd).
-    virtual unsigned Run();
+    unsigned Run();
     // Replaces the prompt by a copy of `text` (null: no prompt).
-    virtual void SetPrompt(const char* text);
-    virtual void DrawPrompt();
-    virtual View& GetView();
+    void SetPrompt(const char* text);
+    void DrawPrompt();
+    View& GetView();
     // Lays the prompt line out again for the console's size and draws it:
     // the prompt, the field, and the caret on the same character of the
     // answer (the field scrolls when that is now outside it).
-    virtual void Resize();
+    void Resize();
 
     // The whole answer.
     std::string GetText() const;

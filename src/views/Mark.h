@@ -28,45 +28,45 @@ public:
     // the block commands save and restore marks this way.
     Mark(const Mark&) = default;
     Mark& operator=(const Mark&) = default;
-    virtual ~Mark() = default;
+    ~Mark() = default;
 
     // Sets the view link (called by View::Associate).
-    virtual void Associate(View& view);
+    void Associate(View& view);
     // Clears the view link; InvalidParamException with the empty text when
     // `view` is not the attached one.
-    virtual void Unassociate(View& view);
+    void Unassociate(View& view);
 
-    virtual void SetType(BlockKind kind);
-    virtual BlockKind GetType() const;
+    void SetType(BlockKind kind);
+    BlockKind GetType() const;
 
     // The block's columns on `line` for drawing. Lines and the middle lines
     // of a character block reach one column past the window's right edge.
     // Callers ask only for lines that ContainsLine accepts; for None the
     // outputs are left as they are.
-    virtual void GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) const;
+    void GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) const;
     // The lesser and the greater of the anchor line and the view line.
-    virtual void GetLineRange(uint32_t& first, uint32_t& last) const;
+    void GetLineRange(uint32_t& first, uint32_t& last) const;
     // The block's columns on `line` for copying and deleting; a last column
     // equal to the line's display length stands for the rest of the line with
     // its line end. Both are 0 for a line below the text.
-    virtual void GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const;
-    virtual void SetAnchor(uint32_t line, uint32_t column);
-    virtual bool Contains(uint32_t line, uint32_t column) const;
-    virtual bool ContainsLine(uint32_t line) const;
+    void GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const;
+    void SetAnchor(uint32_t line, uint32_t column);
+    bool Contains(uint32_t line, uint32_t column) const;
+    bool ContainsLine(uint32_t line) const;
     // Appends one paragraph per block line to `buffer` (not emptied first);
     // a block line below the text becomes an empty terminated line.
-    virtual void CopyTo(Buffer& buffer) const;
+    void CopyTo(Buffer& buffer) const;
     // Puts the block's part of `line` into `paragraph`, with the line end the
     // part carries.
-    virtual void CopyLinePart(Paragraph& paragraph, uint32_t line) const;
+    void CopyLinePart(Paragraph& paragraph, uint32_t line) const;
     // Removes the block from the text. A character block spanning lines, or
     // one reaching its line's end, joins what is left of its first line with
     // what follows it, having first filled that line with blanks up to the
     // block's start when the block starts right of the line's end.
-    virtual void Delete();
-    virtual void DeleteLinePart(uint32_t line);
+    void Delete();
+    void DeleteLinePart(uint32_t line);
     // How many block lines lie below the last line of the text.
-    virtual uint32_t CountLinesBeyondEnd() const;
+    uint32_t CountLinesBeyondEnd() const;
 
     uint32_t GetAnchorLine() const { return anchorLine_; }
     uint32_t GetAnchorColumn() const { return anchorColumn_; }

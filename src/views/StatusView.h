@@ -17,22 +17,22 @@ public:
     StatusView() = default;
     StatusView(const StatusView&) = delete;
     StatusView& operator=(const StatusView&) = delete;
-    virtual ~StatusView() = default;
+    ~StatusView() = default;
 
     // Stores the field's place relative to the Display's origin; draws nothing.
-    virtual void Set(int column, int row, int width, int height);
-    virtual void Associate(Display& display);
+    void Set(int column, int row, int width, int height);
+    void Associate(Display& display);
     // Called by View::Associate.
-    virtual void Associate(View& view);
+    void Associate(View& view);
     // InvalidParamException "StatusView::Unassociate" when `display` is not
     // the attached one; nothing changes then.
-    virtual void Unassociate(Display& display);
+    void Unassociate(Display& display);
     // Called by View::Unassociate; same failure as above.
-    virtual void Unassociate(View& view);
+    void Unassociate(View& view);
     // Formats "Line: %-4ld Col: %-4ld" (with " Char: %c" when the pointer
     // character is shown) and writes it into the field, cut at the field's
     // width and padded with blanks. Does nothing without a View or Display.
-    virtual void Update();
+    void Update();
 
     void SetShowChar(bool showChar) { showChar_ = showChar; }
     bool GetShowChar() const { return showChar_; }

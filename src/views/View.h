@@ -37,113 +37,113 @@ public:
     View(const View&) = delete;
     View& operator=(const View&) = delete;
     // Releases the drawing row; detaches nothing.
-    virtual ~View();
+    ~View();
 
     // Gives every field its initial value; the links are cleared.
-    virtual void Reset();
+    void Reset();
     // Stores the window size and origin and allocates a drawing row of
     // `width` characters; draws nothing. MemoryException "View::Set" when the
     // row cannot be had (the four values are stored all the same).
-    virtual void Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t topLine);
+    void Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t topLine);
     // Stores the options and passes the tab width and expand-tabs flag on to
     // the attached Cursor. The tab width must be at least 1.
-    virtual void SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent);
+    void SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent);
 
     // Associate attaches; the StatusView, Mark and Display forms also attach
     // this View to the object given.
-    virtual void Associate(StatusView& statusView);
-    virtual void Associate(Mark& mark);
-    virtual void Associate(ScreenCursor& screenCursor);
-    virtual void Associate(Display& display);
-    virtual void Associate(Cursor& cursor);
-    virtual void Associate(Buffer& buffer);
+    void Associate(StatusView& statusView);
+    void Associate(Mark& mark);
+    void Associate(ScreenCursor& screenCursor);
+    void Associate(Display& display);
+    void Associate(Cursor& cursor);
+    void Associate(Buffer& buffer);
     // Unassociate detaches; when the object is not the attached one,
     // InvalidParamException "View::Unassociate" (the empty text for the
     // Buffer form) and nothing changes.
-    virtual void Unassociate(StatusView& statusView);
-    virtual void Unassociate(Mark& mark);
-    virtual void Unassociate(ScreenCursor& screenCursor);
-    virtual void Unassociate(Display& display);
-    virtual void Unassociate(Cursor& cursor);
-    virtual void Unassociate(Buffer& buffer);
+    void Unassociate(StatusView& statusView);
+    void Unassociate(Mark& mark);
+    void Unassociate(ScreenCursor& screenCursor);
+    void Unassociate(Display& display);
+    void Unassociate(Cursor& cursor);
+    void Unassociate(Buffer& buffer);
 
-    virtual uint32_t GetLeftColumn() const;
-    virtual uint32_t GetTopLine() const;
-    virtual uint32_t GetWidth() const;
-    virtual uint32_t GetHeight() const;
+    uint32_t GetLeftColumn() const;
+    uint32_t GetTopLine() const;
+    uint32_t GetWidth() const;
+    uint32_t GetHeight() const;
     // Nothing is redrawn.
-    virtual void SetLeftColumn(uint32_t leftColumn);
-    virtual void SetTopLine(uint32_t topLine);
+    void SetLeftColumn(uint32_t leftColumn);
+    void SetTopLine(uint32_t topLine);
 
     // The view position: the caret's window position plus the window origin.
-    virtual void GetPosition(uint32_t& line, uint32_t& column) const;
+    void GetPosition(uint32_t& line, uint32_t& column) const;
     // The character under the Cursor, or a line feed at the end of its line.
-    virtual char GetCurrentChar() const;
+    char GetCurrentChar() const;
     // The same as the whole character's UTF-8 bytes ("\n" at a line end).
     std::string GetCurrentCharacter() const;
     // Overwrites the character under the Cursor (the text becomes modified).
-    virtual void ReplaceChar(char character);
+    void ReplaceChar(char character);
     // The view line is at or below the number of lines.
-    virtual bool IsBeyondLastLine() const;
+    bool IsBeyondLastLine() const;
     // Below the last line, or right of the end of the Cursor's line.
-    virtual bool IsBeyondText() const;
+    bool IsBeyondText() const;
     // The caret's place relative to the window.
-    virtual void GetWindowPosition(int& row, int& column) const;
-    virtual void SetWindowPosition(int row, int column);
+    void GetWindowPosition(int& row, int& column) const;
+    void SetWindowPosition(int row, int column);
     // Scrolls so that (line, column) is visible, centring it when it was
     // outside, and puts the caret on it; draws nothing. true when topLine or
     // leftColumn changed: the caller then redraws the whole window.
-    virtual bool ShowPosition(uint32_t line, uint32_t column);
+    bool ShowPosition(uint32_t line, uint32_t column);
     // Sets the Cursor to (line, column), clamped to the text, and returns
     // ShowPosition with the unclamped values.
-    virtual bool MoveTo(uint32_t line, uint32_t column);
+    bool MoveTo(uint32_t line, uint32_t column);
     // `column` itself, or the first column of the wide character under the
     // Cursor when `column` is its second: the caret never stands there.
     uint32_t CaretColumn(uint32_t column) const;
-    virtual bool IsAtTop() const;
+    bool IsAtTop() const;
     // The line after the last one lies inside the window.
-    virtual bool IsEndVisible() const;
+    bool IsEndVisible() const;
     // One line; the caret stays on its window row. ScrollDown stops with the
     // last line at the top of the window.
-    virtual void ScrollDown();
-    virtual void ScrollUp();
+    void ScrollDown();
+    void ScrollUp();
     // Ten columns; the caret stays on its window column.
-    virtual void ScrollRight();
-    virtual void ScrollLeft();
+    void ScrollRight();
+    void ScrollLeft();
 
     // Caret movement. Each ends by redrawing what changed and updating the
     // status field.
-    virtual void CursorUp();
-    virtual void CursorDown();
-    virtual void CursorLeft();
-    virtual void CursorRight();
-    virtual void PageUp();
-    virtual void PageDown();
-    virtual void LineStart();
-    virtual void LineEnd();
+    void CursorUp();
+    void CursorDown();
+    void CursorLeft();
+    void CursorRight();
+    void PageUp();
+    void PageDown();
+    void LineStart();
+    void LineEnd();
     // To the window's top line, at column 0 when `columnZero` is set.
-    virtual void WindowTop(bool columnZero);
+    void WindowTop(bool columnZero);
     // To the window's bottom line, at its end when `lineEnd` is set.
-    virtual void WindowBottom(bool lineEnd);
-    virtual void BufferStart();
-    virtual void BufferEnd();
+    void WindowBottom(bool lineEnd);
+    void BufferStart();
+    void BufferEnd();
     // To the first character of the word before or after the caret, across
     // line ends.
-    virtual void WordLeft();
-    virtual void WordRight();
+    void WordLeft();
+    void WordRight();
     // Looks for `pattern` from the Cursor and moves there when found. With
     // `again` the search starts one character further, so that the match under
     // the caret is not found again. Not found: the caret stays, nothing is
     // drawn, false.
-    virtual bool Search(const char* pattern, uint32_t length, bool forward, bool again,
-                        bool caseSensitive);
+    bool Search(const char* pattern, uint32_t length, bool forward, bool again,
+                bool caseSensitive);
     // Replaces the `length` characters at the Cursor by the replacement; the
     // caret does not move.
-    virtual void Replace(const char* pattern, uint32_t length, const char* replacement,
-                         uint32_t replacementLength);
+    void Replace(const char* pattern, uint32_t length, const char* replacement,
+                 uint32_t replacementLength);
     // Flips insert and overwrite mode and shows the caret's shape for it.
-    virtual void ToggleInsertMode();
-    virtual bool IsInsertMode() const;
+    void ToggleInsertMode();
+    bool IsInsertMode() const;
 
     // Editing. The counts are the lines and fill characters (blanks or tabs,
     // one each) added to bring the text out to the view position before the
@@ -151,90 +151,90 @@ public:
     //
     // Appends empty lines up to the view line and pads the Cursor's line up
     // to the view column: AddLinesToCursor + PadToCursor.
-    virtual uint32_t FillToCursor();
+    uint32_t FillToCursor();
     // Appends empty lines when the view line is below the text.
-    virtual uint32_t AddLinesToCursor();
+    uint32_t AddLinesToCursor();
     // Pads the Cursor's line up to the view column, with tabs up to the last
     // tab stop when tab characters are used, and blanks.
-    virtual uint32_t PadToCursor();
+    uint32_t PadToCursor();
     // Fills, then inserts `character` at the Cursor (overwrites it in
     // overwrite mode, except at a line end); with `advance` the caret moves
     // one character right. Returns the filling. `character` is one whole
     // character's UTF-8 bytes (or one byte).
-    virtual uint32_t InsertChar(std::string_view character, bool advance);
+    uint32_t InsertChar(std::string_view character, bool advance);
     uint32_t InsertChar(char character, bool advance) { return InsertChar(std::string_view(&character, 1), advance); }
     // Deletes the character under the Cursor (at a line end: joins the next
     // line) into `character`, a line feed for a join. At the end of the text
     // `character` is 0 and nothing happens. With `pad` the line is first
     // padded up to the view column; returns that padding.
-    virtual uint32_t DeleteChar(std::string& character, bool pad);
+    uint32_t DeleteChar(std::string& character, bool pad);
     // DeleteChar with padding; the character is dropped.
-    virtual uint32_t Delete();
+    uint32_t Delete();
     // Deletes the character left of the caret and returns it (a line feed
     // when two lines were joined), or "" when nothing was deleted. At column 0
     // lines are joined only with `join`; right of a line's end only the caret
     // moves.
-    virtual std::string Backspace(bool join);
+    std::string Backspace(bool join);
     // Breaks the line at the Cursor (insert mode) or moves to the start of
     // the next line (overwrite mode), with automatic indentation unless
     // `noIndent`. Returns the lines added below the text and the indentation
     // blanks inserted.
-    virtual uint32_t NewLine(bool noIndent);
+    uint32_t NewLine(bool noIndent);
     // On to the next tab stop: with tab characters one tab is inserted (none
     // when the caret is on a tab), otherwise blanks are typed. Returns every
     // character and fill unit added.
-    virtual uint32_t Tab();
+    uint32_t Tab();
     // Moves the marked block's lines one indentation step right or left.
-    virtual void ShiftBlock(bool right);
+    void ShiftBlock(bool right);
     // The display column of the first character of the Cursor's line that is
     // neither blank nor tab; 0 for an empty or blank line.
-    virtual uint32_t GetIndent() const;
+    uint32_t GetIndent() const;
 
     // Block and scrap operations.
-    virtual bool HasMark() const;
+    bool HasMark() const;
     // Ends the marked block (the Mark given must be the attached one), or
     // starts one of `kind` anchored at the view position.
-    virtual void ToggleMark(Mark& mark, BlockKind kind);
+    void ToggleMark(Mark& mark, BlockKind kind);
     // The scrap is emptied first by each of these.
-    virtual void CutBlock(Buffer& scrap);
-    virtual void CutLine(Buffer& scrap);
-    virtual void CopyBlock(Buffer& scrap);
-    virtual void CopyLine(Buffer& scrap);
+    void CutBlock(Buffer& scrap);
+    void CutLine(Buffer& scrap);
+    void CopyBlock(Buffer& scrap);
+    void CopyLine(Buffer& scrap);
     // Inserts the scrap as a block of `kind` at the view position; returns
     // the lines and characters added by filling before the paste.
-    virtual uint32_t Paste(Buffer& scrap, BlockKind kind);
-    virtual void DeleteBlock();
+    uint32_t Paste(Buffer& scrap, BlockKind kind);
+    void DeleteBlock();
 
     // Paints `length` characters from the view position with the highlight
     // attribute; ClearHighlight removes it.
-    virtual void SetHighlight(uint32_t length);
-    virtual void ClearHighlight();
+    void SetHighlight(uint32_t length);
+    void ClearHighlight();
 
     // Deletes the Cursor's line, copying it with its line end into `save`
     // when given. false below the text and in a one-line buffer.
-    virtual bool DeleteLine(Paragraph* save);
+    bool DeleteLine(Paragraph* save);
     // Deletes from the Cursor to the end of its line, copying the text into
     // `save` when given. false at a line end or the end of the text.
-    virtual bool DeleteToEndOfLine(Paragraph* save);
+    bool DeleteToEndOfLine(Paragraph* save);
 
     // Writes the Buffer to the file it is named after; shows "Write
     // successful." or "Write failed!" and returns whether it was written.
-    virtual bool Write();
+    bool Write();
     // Copies the marked block into a file of its own (ending the block); the
     // same messages and result as Write.
-    virtual bool WriteMark(const std::string& fileName);
+    bool WriteMark(const std::string& fileName);
 
     // Drawing. Rows are window rows.
-    virtual void DrawLine(int row);
-    virtual void DrawAll();
-    virtual void DrawCurrentLine();
+    void DrawLine(int row);
+    void DrawAll();
+    void DrawCurrentLine();
     // Repaints the block attributes of a row without rewriting its characters.
-    virtual void DrawLineAttributes(int row);
-    virtual void DrawAllAttributes();
-    virtual void DrawCurrentLineAttributes();
-    virtual void UpdateStatus();
+    void DrawLineAttributes(int row);
+    void DrawAllAttributes();
+    void DrawCurrentLineAttributes();
+    void UpdateStatus();
     // The display length of `line`, which must exist.
-    virtual uint32_t GetLineLength(uint32_t line) const;
+    uint32_t GetLineLength(uint32_t line) const;
 
     // The attached objects (null when none) and the options, for the Mark,
     // the block operations and the commands.
