@@ -1,5 +1,6 @@
 #include "commands/CommandHistory.h"
 
+#include <algorithm>
 #include <utility>
 
 void CommandHistory::Clear()
@@ -13,8 +14,10 @@ bool CommandHistory::Execute(std::unique_ptr<Command> command)
     // The redo tail goes whatever the new command's outcome: once the user
     // acts anew, the undone commands no longer apply.
     commands_.resize(inEffect_);
-    // Room first, so that a command done is always kept.
-    commands_.reserve(commands_.size() + 1);
+    // Room first, so that a command done is always kept; grown by doubling,
+    // as push_back would, so that a long history stays cheap to extend.
+    if (commands_.size() == commands_.capacity())
+        commands_.reserve(std::max<size_t>(16, 2 * commands_.capacity()));
     if (!command->Do())
         return false;
     commands_.push_back(std::move(command));
