@@ -183,8 +183,7 @@ private:
     void Place(Paragraph* paragraph, uint32_t index);
     void CopyFrom(const Buffer& other);
     void ReleaseAll();
-    // Reads a stream into the buffer's read blocks (Buffer::Read).
-    class BlockReader;
+    void ReadBlocks(InputStream& stream, bool& anything);
 
     Paragraph** lines_ = nullptr;
     uint32_t capacity_ = 0;  // entries allocated
