@@ -164,10 +164,15 @@ bool CommandDeleteChar::Do()
     if (target_.GetCursor().IsBufferEnd())
         return false;
     joinedLineEnd_ = target_.GetCursor().GetParagraph().GetLineEnd();
+    const uint32_t line = target_.GetCursor().GetLine();
+    Buffer& text = target_.GetText();
+    const uint32_t nextLength = line + 1 < text.GetCount() ? text.GetParagraph(line + 1).GetLength() : 0;
     filled_ = view.DeleteChar(deleted_, true);
     Cursor& cursor = target_.GetCursor();
     deletedLine_ = cursor.GetLine();
     deletedColumn_ = cursor.GetColumn();
+    if (deleted_ == LineFeed)
+        joinIndex_ = text.GetParagraph(deletedLine_).GetLength() - nextLength;
     return true;
 }
 
@@ -176,17 +181,20 @@ bool CommandDeleteChar::Undo()
     View& view = target_.GetView();
     view.MoveTo(deletedLine_, deletedColumn_);
     if (deleted_ == LineFeed) {
-        CommandPlace p;
-        p.Take(view);
-        AsInsertion(view, [&] { view.NewLine(true); });
-        // The break comes back as the very line end that went, not as the
-        // text's style.
-        target_.GetText().GetParagraph(deletedLine_).SetLineEnd(joinedLineEnd_);
-        p.Restore(view);
+        // The break goes back at its byte, not at a column: a next line that
+        // began with a combining mark joined onto the character before it,
+        // and no caret place lies between them. It comes back as the very
+        // line end that went, not as the text's style.
+        Buffer& text = target_.GetText();
+        text.SplitParagraph(deletedLine_, joinIndex_);
+        text.GetParagraph(deletedLine_).SetLineEnd(joinedLineEnd_);
+        view.MoveTo(deletedLine_, view.GetLineLength(deletedLine_));
         BackspaceJoining(view, filled_);
-    } else {
-        AsInsertion(view, [&] { view.InsertChar(deleted_, false); });
+        place_.Restore(view, true);
+        RestoreModified();
+        return true;
     }
+    AsInsertion(view, [&] { view.InsertChar(deleted_, false); });
     place_.Restore(view);
     RestoreModified();
     return true;

@@ -83,6 +83,7 @@ private:
     uint32_t filled_ = 0;         // fill characters added to reach the view column
     uint32_t deletedLine_ = 0;    // where the character was (the caret may
     uint32_t deletedColumn_ = 0;  // stand inside a tab or below the text)
+    uint32_t joinIndex_ = 0;      // a join: the byte where the next line began
 };
 
 // Tab without a marked block: on to the next tab stop, with a tab character

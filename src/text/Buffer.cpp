@@ -110,8 +110,7 @@ Buffer::Buffer(const Buffer& other)
         CopyFrom(other);
     } catch (...) {
         ReleaseAll();
-        std::free(name_);
-        name_ = nullptr;
+        name_.reset();
         throw MemoryException("Buffer::Buffer");
     }
 }
@@ -135,11 +134,10 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     if (this == &other)
         return *this;
     ReleaseAll();
-    std::free(name_);
     lines_ = std::exchange(other.lines_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
     count_ = std::exchange(other.count_, 0);
-    name_ = std::exchange(other.name_, nullptr);
+    name_ = std::exchange(other.name_, std::nullopt);
     modified_ = std::exchange(other.modified_, 0);
     convert_ = std::exchange(other.convert_, false);
     codePage_ = std::exchange(other.codePage_, 0);
@@ -157,7 +155,6 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
 Buffer::~Buffer()
 {
     ReleaseAll();
-    std::free(name_);
 }
 
 void Buffer::CopyFrom(const Buffer& other)
@@ -173,11 +170,7 @@ void Buffer::CopyFrom(const Buffer& other)
         lines_[count_++] = copy;
         *copy = *other.lines_[i];
     }
-    if (other.name_ != nullptr) {
-        name_ = strdup(other.name_);
-        if (name_ == nullptr)
-            throw std::bad_alloc();
-    }
+    name_ = other.name_;
     modified_ = other.modified_;
     convert_ = other.convert_;
     codePage_ = other.codePage_;
@@ -556,19 +549,22 @@ void Buffer::SetLineEnds(int lineEnd)
 
 const char* Buffer::GetName() const
 {
-    return name_;
+    return name_ ? name_->c_str() : nullptr;
 }
 
 void Buffer::SetName(const char* name)
 {
-    char* copy = nullptr;
-    if (name != nullptr) {
-        copy = strdup(name);
-        if (copy == nullptr)
-            throw MemoryException("Buffer::SetName");
+    if (name == nullptr) {
+        name_.reset();
+        return;
     }
-    std::free(name_);
-    name_ = copy;
+    std::string copy;
+    try {
+        copy = name;
+    } catch (const std::bad_alloc&) {
+        throw MemoryException("Buffer::SetName");
+    }
+    name_ = std::move(copy);
 }
 
 void Buffer::Write(OutputStream& stream)
@@ -802,7 +798,7 @@ Buffer::DumpResult Buffer::Dump()
 {
     DumpResult result;
     try {
-        std::string name = name_ != nullptr ? name_ : "";
+        std::string name = name_.value_or("");
         struct stat original;
         unsigned mode = !name.empty() && stat(name.c_str(), &original) == 0 ? (original.st_mode & 0777) : 0600;
         // Beside the document first; a dump that fails there part way (a
@@ -856,7 +852,7 @@ bool WriteWhole(int fd, const char* data, size_t size) noexcept
 
 bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
 {
-    const char* name = name_ != nullptr ? name_ : "";
+    const char* name = name_ ? name_->c_str() : "";
     size_t length = std::strlen(name);
     if (length + 8 > size)
         return false;

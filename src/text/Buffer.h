@@ -33,6 +33,7 @@
 // never shrinks until Clear.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ private:
     Paragraph** lines_ = nullptr;
     uint32_t capacity_ = 0;  // entries allocated
     uint32_t count_ = 0;     // lines
-    char* name_ = nullptr;
+    std::optional<std::string> name_;  // none until a name is set
     int modified_ = 0;
     bool convert_ = false;
     int codePage_ = 0;  // of the file; carried along, never applied here

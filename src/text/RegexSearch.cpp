@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
 
@@ -187,6 +188,26 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
 }
 
 RegexSearch::Result RegexSearch::Match(const char* subject, size_t length, size_t start) {
+    for (;;) {
+        const Result result = MatchCodePoints(subject, length, start);
+        if (result != Result::Found || length == 0)
+            return result;
+        const auto size = static_cast<uint32_t>(length);
+        const auto begin = static_cast<uint32_t>(MatchStart());
+        const auto end = static_cast<uint32_t>(MatchEnd());
+        if (utf8::CharacterStart(subject, size, begin) == begin && utf8::CharacterStart(subject, size, end) == end)
+            return result;
+        // On from the character after the one the match began in.
+        const uint32_t held = utf8::CharacterStart(subject, size, begin);
+        start = held < size ? utf8::NextCharacter(subject, size, held) : size;
+        if (start <= begin)
+            start = begin + 1;
+        if (start > length)
+            return Result::NotFound;
+    }
+}
+
+RegexSearch::Result RegexSearch::MatchCodePoints(const char* subject, size_t length, size_t start) {
     if (!code_ || start > length)
         return Result::NotFound;
     if (!prefix_.empty()) {

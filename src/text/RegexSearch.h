@@ -49,6 +49,8 @@ public:
 
     // The first match in subject[0..length) that begins at byte `start` or
     // later; the subject's start and end are the line's, whatever `start`.
+    // A match that begins or ends inside a character (between a letter and
+    // its combining mark, say) is passed over.
     Result Match(const char* subject, size_t length, size_t start);
     // Forward through the lines of `text` from byte `index` of `line`, each
     // line a subject of its own. `cancel`, when given, is asked after every
@@ -76,6 +78,8 @@ public:
 
 private:
     void Free();
+    // Match without the check of character boundaries.
+    Result MatchCodePoints(const char* subject, size_t length, size_t start);
     // The text of the group `number` of the last match appended to `out`.
     void AppendGroup(uint32_t number, const char* subject, std::string& out) const;
 

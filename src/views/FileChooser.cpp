@@ -4,6 +4,7 @@
 #include "console/Display.h"
 #include "console/Keyboard.h"
 #include "platform/FileNames.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -136,8 +137,7 @@ FileChooser::Outcome FileChooser::HandleKey(const KeyPress& press) {
         break;
     }
     case ListKey::Character: {
-        const std::string typed = TypedCharacterText(press.TypedCharacter());
-        if (typed.size() == 1) JumpTo(static_cast<unsigned char>(typed[0]));
+        JumpTo(press.TypedCharacter());
         break;
     }
     default:
@@ -204,12 +204,17 @@ void FileChooser::Select(const std::string& name) {
     }
 }
 
-void FileChooser::JumpTo(unsigned char character) {
-    if (entries_.empty()) return;
-    int wanted = std::tolower(character);
+void FileChooser::JumpTo(char32_t character) {
+    if (entries_.empty() || character == 0) return;
+    // Letters of every script, without regard to case; a name that does not
+    // begin with valid UTF-8 matches no typed letter.
+    const char32_t wanted = utf8::FoldCase(character);
     for (size_t step = 1; step <= entries_.size(); ++step) {
         size_t i = (selected_ + step) % entries_.size();
-        if (std::tolower(static_cast<unsigned char>(entries_[i].name[0])) == wanted) {
+        const std::string& name = entries_[i].name;
+        if (name.empty()) continue;
+        uint32_t size = 0;
+        if (utf8::FoldCase(utf8::Decode(name.data(), name.size(), size)) == wanted) {
             selected_ = i;
             return;
         }

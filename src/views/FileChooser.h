@@ -43,7 +43,7 @@ private:
     // Lists `directory`; on failure keeps the old listing and shows why.
     bool Enter(const std::string& directory, const std::string& preselect);
     void Select(const std::string& name);
-    void JumpTo(unsigned char character);
+    void JumpTo(char32_t character);
     void Move(long delta);
     int ListRows() const;
     void Draw();

@@ -272,7 +272,11 @@ void LineEditor::DeleteWordBefore()
         --start;
     while (start > 0 && !IsBlank(data[start - 1]))
         --start;
-    for (uint32_t n = index - start; n > 0; --n)
+    // Backspace takes a whole character, of one byte or several.
+    uint32_t characters = 0;
+    for (uint32_t i = start; i < index; i = utf8::NextCharacter(data, paragraph.GetLength(), i))
+        ++characters;
+    for (; characters > 0; --characters)
         view.Backspace(false);
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "CommandFixture.h"
@@ -18,16 +19,7 @@ using commandtest::ConsoleSession;
 using commandtest::EditSession;
 using commandtest::Options;
 
-struct Position {
-    uint32_t line;
-    uint32_t column;
-    bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p)
-{
-    return out << '(' << p.line << ", " << p.column << ')';
-}
+using support::Position;
 
 Position At(EditSession& s)
 {
@@ -307,6 +299,136 @@ TEST_F(BlockCommandsTest, PasteWithABlockMarkedKeepsTheBlock)
     EXPECT_EQ(s.Text(), "abc\ndef");
     EXPECT_TRUE(s.GetView().HasMark());
     EXPECT_EQ(s.GetMark().GetAnchorLine(), 0u);
+}
+
+// Every text-changing block command gives the flag back as it was when the
+// command was built, and marking alone never sets it.
+TEST_F(BlockCommandsTest, BlockCommandsRestoreTheModifiedFlag)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditSession&)> run;
+    };
+    const Case cases[] = {
+        {"mark", [](EditSession& s) { ASSERT_TRUE(Mark(s, BlockKind::Lines)); }},
+        {"copy line", [](EditSession& s) { ASSERT_TRUE(Copy(s)); }},
+        {"cut line", [](EditSession& s) { ASSERT_TRUE(Cut(s)); }},
+        {"delete block",
+         [](EditSession& s) {
+             ASSERT_TRUE(Mark(s, BlockKind::Lines));
+             ASSERT_TRUE(s.Run<CommandCursorDown>());
+             ASSERT_TRUE(s.Run<CommandDeleteBlock>(s.GetMark()));
+         }},
+        {"cut block",
+         [](EditSession& s) {
+             ASSERT_TRUE(Mark(s, BlockKind::Lines));
+             ASSERT_TRUE(s.Run<CommandCursorDown>());
+             ASSERT_TRUE(Cut(s));
+         }},
+        {"paste lines",
+         [](EditSession& s) {
+             s.SetScrap("x\ny\n", BlockKind::Lines);
+             ASSERT_TRUE(Paste(s));
+         }},
+        {"paste characters",
+         [](EditSession& s) {
+             s.SetScrap("x\ny", BlockKind::Characters);
+             ASSERT_TRUE(Paste(s));
+         }},
+        {"paste nothing", [](EditSession& s) { ASSERT_TRUE(Paste(s)); }},
+    };
+    for (const Case& c : cases) {
+        for (bool modified : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (modified ? ", modified" : ", not modified"));
+            EditSession s("a|b\ncd\nef\n");
+            s.GetText().SetModified(modified ? 1 : 0);
+            c.run(s);
+            while (s.Undo()) {
+            }
+            EXPECT_EQ(s.Text(), "ab\ncd\nef\n");
+            EXPECT_EQ(s.Modified(), modified);
+        }
+    }
+}
+
+TEST_F(BlockCommandsTest, RefusedPasteUndoKeepsRefusingAndRedoTailStays)
+{
+    EditSession s("ab\ncd|\n");
+    ASSERT_TRUE(s.Run<CommandInsertChar>('x'));
+    s.SetScrap("1\n2\n", BlockKind::Columns);
+    ASSERT_TRUE(s.Run<CommandCursorLeft>());
+    ASSERT_TRUE(Paste(s));
+    const std::string pasted = s.Text();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(s.Undo());
+        EXPECT_EQ(s.Text(), pasted);
+    }
+    EXPECT_FALSE(s.Redo());
+    EXPECT_EQ(s.GetScrapType(), BlockKind::Columns);
+}
+
+}  // namespace
+
+namespace {
+
+// A line cut or copied below the text leaves a scrap of its own kind and an
+// undo that gives the text, flag and old scrap back.
+TEST_F(BlockCommandsTest, LineScrapCommandsBelowTheText)
+{
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "copy");
+        EditSession s("ab\ncd");
+        s.SetScrap("old", BlockKind::Characters);
+        s.MoveTo(4, 2);
+        ASSERT_TRUE(cut ? Cut(s) : Copy(s));
+        EXPECT_EQ(s.GetScrapType(), BlockKind::Lines);
+        ASSERT_TRUE(s.Undo());
+        EXPECT_EQ(s.Text(), "ab\ncd");
+        EXPECT_FALSE(s.Modified());
+        EXPECT_EQ(s.ScrapText(), "old");
+        EXPECT_EQ(s.GetScrapType(), BlockKind::Characters);
+        uint32_t line = 0, column = 0;
+        s.Position(line, column);
+        EXPECT_EQ(line, 4u);
+        EXPECT_EQ(column, 2u);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Blocks lying wholly below the text, or starting on the last line and
+// reaching below it, come back as they were.
+TEST_F(BlockCommandsTest, BlocksReachingBelowTheTextUndoExactly)
+{
+    struct Case {
+        const char* name;
+        uint32_t fromLine, fromColumn, toLine, toColumn;
+    };
+    static const Case cases[] = {
+        {"wholly below", 4, 1, 5, 3},
+        {"from the last line", 1, 1, 4, 2},
+        {"from right of the last line's end", 1, 5, 3, 0},
+    };
+    const BlockKind kinds[] = {BlockKind::Characters, BlockKind::Lines, BlockKind::Columns};
+    for (const Case& c : cases) {
+        for (BlockKind kind : kinds) {
+            for (bool cut : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " kind " + std::to_string(static_cast<int>(kind)) +
+                             (cut ? " cut" : " delete"));
+                EditSession s("ab\ncd");
+                s.MoveTo(c.fromLine, c.fromColumn);
+                ASSERT_TRUE(s.Run<CommandToggleMark>(s.GetMark(), kind));
+                s.MoveTo(c.toLine, c.toColumn);
+                ASSERT_TRUE(cut ? Cut(s) : s.Run<CommandDeleteBlock>(s.GetMark()));
+                ASSERT_TRUE(s.Undo());
+                EXPECT_EQ(commandtest::WrittenBytes(s.GetText()), "ab\ncd");
+                EXPECT_FALSE(s.Modified());
+                EXPECT_TRUE(s.GetView().HasMark());
+            }
+        }
+    }
 }
 
 }  // namespace

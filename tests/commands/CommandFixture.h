@@ -29,6 +29,7 @@
 #include "text/Paragraph.h"
 #include "views/Mark.h"
 #include "views/View.h"
+#include "support/Marked.h"
 
 namespace commandtest {
 
@@ -117,10 +118,8 @@ public:
     explicit EditSession(const std::string& marked, Options options = {})
         : cursor_(text_)
     {
-        std::string plain = marked;
-        const size_t bar = plain.find('|');
-        if (bar != std::string::npos)
-            plain.erase(bar, 1);
+        const support::Marked decoded = support::Unmark(marked);
+        const std::string& plain = decoded.text;
         text_.AppendText(plain.data(), static_cast<uint32_t>(plain.size()));
         if (text_.IsEmpty()) {
             Paragraph empty;
@@ -134,18 +133,8 @@ public:
         view_.Associate(screenCursor_);
         view_.Associate(display_);
         SetOptions(options);
-        uint32_t line = 0, index = 0;
-        if (bar != std::string::npos) {
-            for (size_t i = 0; i < bar; ++i) {
-                if (plain[i] == '\n') {
-                    ++line;
-                    index = 0;
-                } else {
-                    ++index;
-                }
-            }
-        }
-        view_.MoveTo(line, cursor_.IndexToColumn(line, index));
+        const support::Position caret = decoded.caret.value_or(support::Position{});
+        view_.MoveTo(caret.line, cursor_.IndexToColumn(caret.line, caret.column));
     }
 
     ~EditSession() override

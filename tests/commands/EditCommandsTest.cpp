@@ -17,16 +17,7 @@ using commandtest::ConsoleSession;
 using commandtest::EditSession;
 using commandtest::Options;
 
-struct Position {
-    uint32_t line;
-    uint32_t column;
-    bool operator==(const Position&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Position& p)
-{
-    return out << '(' << p.line << ", " << p.column << ')';
-}
+using support::Position;
 
 Position At(EditSession& s)
 {
@@ -294,6 +285,39 @@ TEST_F(EditCommandsTest, UndoRestoresTheModifiedFlagAsItWas)
         EXPECT_EQ(s.Modified(), modified);
         EXPECT_EQ(s.Text(), "abc");
         EXPECT_FALSE(s.Undo());
+    }
+}
+
+TEST_F(EditCommandsTest, LineEditsAwayFromTheTextAreRefused)
+{
+    struct Case {
+        const char* name;
+        uint32_t line, column;
+        std::function<bool(EditSession&)> run;
+    };
+    const Case cases[] = {
+        {"delete to the end right of the line end", 0, 6,
+         [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
+        {"delete to the end below the text", 4, 0,
+         [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
+        {"delete right of the last line's end", 1, 5,
+         [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
+        {"delete below the text", 4, 1, [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditSession s("ab\ncd");
+        ASSERT_TRUE(s.Run<CommandCursorRight>());
+        s.MoveTo(c.line, c.column);
+        EXPECT_FALSE(c.run(s));
+        EXPECT_EQ(s.Text(), "ab\ncd");
+        EXPECT_FALSE(s.Modified());
+        // The move before is still the one undone.
+        ASSERT_TRUE(s.Undo());
+        uint32_t line = 9, column = 9;
+        s.Position(line, column);
+        EXPECT_EQ(line, 0u);
+        EXPECT_EQ(column, 0u);
     }
 }
 

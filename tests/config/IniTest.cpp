@@ -8,29 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-class IniFileTest : public ::testing::Test {
+class IniFileTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/k-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        path_ = root_ + "/k.ini";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    IniFileTest() : ScratchDirectory("k-ini") {}
 
-    void Put(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
-    std::string Get() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void Put(const std::string& text) const { support::WriteFile(path_, text); }
+    std::string Get() const { return support::ReadFile(path_); }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;
@@ -39,8 +29,8 @@ protected:
         return names;
     }
 
-    std::string root_;
-    std::string path_;
+    const std::string root_ = dir_.string();
+    const std::string path_ = Path("k.ini");
 };
 
 TEST(IniTest, Reading)

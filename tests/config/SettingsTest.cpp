@@ -13,6 +13,8 @@
 #include "platform/Exception.h"
 #include "platform/FileNames.h"
 #include "text/Buffer.h"
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -79,28 +81,15 @@ public:
     Position loadedPosition_{7, 7, 7, 7};  // where a freshly loaded buffer stands
 };
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/k-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
-        path_ = root_ + "/k.ini";
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    SettingsTest() : ScratchDirectory("k-settings") {}
 
-    void Put(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
-    std::string Get() const
-    {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void Put(const std::string& text) const { support::WriteFile(path_, text); }
+    std::string Get() const { return support::ReadFile(path_); }
 
-    std::string root_;
-    std::string path_;
+    const std::string root_ = dir_.string();
+    const std::string path_ = Path("k.ini");
 };
 
 TEST_F(SettingsTest, DefaultsWithoutIniFile)

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Tmux.h"
+#include "support/Tmux.h"
 
 namespace {
 

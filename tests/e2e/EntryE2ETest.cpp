@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDirectory.h"
-#include "Tmux.h"
+#include "support/ScratchDirectory.h"
+#include "support/Tmux.h"
 
 namespace {
 

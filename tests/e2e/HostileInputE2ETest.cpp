@@ -17,19 +17,15 @@
 #include <gtest/gtest.h>
 
 #include "editor/SoakFixture.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class HostileInputE2ETest : public ::testing::Test {
+class HostileInputE2ETest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("k-e2e-hostile-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    HostileInputE2ETest() : ScratchDirectory("k-e2e-hostile") {}
 
     // Starts k on a new 80 by 25 pseudo-terminal in the test's directory.
     void Start(const std::vector<std::string>& arguments) {
@@ -92,7 +88,6 @@ protected:
         return status;
     }
 
-    fs::path dir_;
     pid_t pid_ = -1;
     int master_ = -1;
     std::string output_;

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDirectory.h"
-#include "Tmux.h"
+#include "support/ScratchDirectory.h"
+#include "support/Tmux.h"
 
 // Whether a process is still there and not merely waiting to be reaped.
 #if defined(__SANITIZE_ADDRESS__)

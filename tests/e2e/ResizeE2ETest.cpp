@@ -13,30 +13,24 @@
 
 #include <gtest/gtest.h>
 
-#include "Tmux.h"
+#include "support/ScratchDirectory.h"
+#include "support/Tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ResizeE2ETest : public ::testing::Test {
+class ResizeE2ETest : public ::testing::Test, public ScratchDirectory {
 protected:
+    ResizeE2ETest() : ScratchDirectory("k-e2e-resize") {}
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("k-e2e-resize-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         std::ofstream(dir_ / "k.ini") << "";
         std::ofstream lines(dir_ / "lines.txt");
         for (int i = 1; i <= 60; ++i) {
             lines << "line " << i << "\n";
         }
     }
-    void TearDown() override {
-        tmux_.reset();
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { tmux_.reset(); }
 
     // Starts k on lines.txt and waits for the version line.
     void Start() {
@@ -70,7 +64,6 @@ protected:
     }
     std::string Cursor() const { return tmux_->Display("#{cursor_x},#{cursor_y}"); }
 
-    fs::path dir_;
     std::unique_ptr<Tmux> tmux_;
 };
 

@@ -13,27 +13,19 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/Tmux.h"
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
+#include "support/Tmux.h"
 
 namespace {
 
 const std::string probe = K_PROGRAM_term_probe;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using support::ReadFile;
 
-class TerminalE2E : public ::testing::Test {
+class TerminalE2E : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/k-term-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        directory_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + Tmux::Quote(directory_)).c_str()); }
+    TerminalE2E() : ScratchDirectory("k-term") {}
 
     // The probe inside a shell that notes the terminal settings before and
     // after it and then echoes what is typed, so that modes left switched on
@@ -45,7 +37,7 @@ protected:
                "; echo EXIT=$?; stty -g > " + directory_ + "/after; exec cat -v";
     }
 
-    std::string directory_;
+    const std::string directory_ = dir_.string();
 };
 
 TEST_F(TerminalE2E, ScreenKeysAndRestore) {

@@ -358,5 +358,35 @@ TEST_F(ClipboardTest, ABracketedPasteFromTheTerminalArrivesAsText) {
     EXPECT_EQ(editor_->BufferCount(), 2);
 }
 
+// Ctrl+Ins of a column block: inside the lines its rows carry no line ends
+// of their own, yet on the clipboard each row is a line of its own.
+TEST_F(ClipboardTest, ColumnBlockOnTheClipboardKeepsItsRowsApart) {
+    struct Case {
+        const char* name;
+        const char* keys;  // terminal bytes: moves, Alt+C, moves
+        const char* clipboard;
+    };
+    static const Case cases[] = {
+        {"rows inside their lines", "\x1b[C\x1b" "c\x1b[B\x1b[B\x1b[C", "bc\nfg\nj"},
+        {"rows reaching past short lines", "\x1b[C\x1b[C\x1b" "c\x1b[B\x1b[B\x1b[C\x1b[C", "cd\ngh\n"},
+        {"rows reaching past their line ends: no line break after the last",
+         "\x1b[C\x1b[C\x1b[C\x1b" "c\x1b[B\x1b[C\x1b[C", "d\nh"},
+        {"one row", "\x1b[C\x1b" "c\x1b[C", "bc"},
+        {"a line block keeps its line ends", "\x1bl\x1b[B", "abcd\nefgh\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_ / "state");
+        Start({{"a.txt", "abcd\nefgh\nij"}});
+        Answer(c.keys);
+        while (terminal_.PendingInput() > 0) {
+            editor_->Dispatch(editor_->ReadKey());
+        }
+        Key(CommandCode::CopyToClipboard);
+        EXPECT_EQ(ReadFile((dir_ / "state" / "k" / "clipboard").string()), c.clipboard);
+        EXPECT_EQ(CurrentText(), "abcd\nefgh\nij");
+    }
+}
+
 }  // namespace
 }  // namespace editortest

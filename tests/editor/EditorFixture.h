@@ -22,28 +22,26 @@
 
 #include "platform/Utf8.h"
 #include "console/Console.h"
-#include "console/HeadlessTerminal.h"
 #include "console/Keyboard.h"
 #include "editor/Editor.h"
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
 #include "views/View.h"
+#include "support/Files.h"
+#include "support/HeadlessConsole.h"
+#include "support/ScratchDirectory.h"
 
 namespace editortest {
 
 namespace fs = std::filesystem;
 
-class EditorTest : public ::testing::Test {
+class EditorTest : public ::testing::Test, public ScratchDirectory {
 protected:
+    EditorTest() : ScratchDirectory("k-editor") {}
+
     void SetUp() override {
-        static std::atomic<int> serial{0};
         BuildCharTables();
-        SetTerminal(&terminal_);
         ConsoleOpen();
-        dir_ = fs::temp_directory_path() /
-               ("k-editor-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         ini_ = (dir_ / "k.ini").string();
         // Clipboard commands must not reach the user's clipboard or wait for
         // a desktop's helper: only the clipboard file, in the test's directory.
@@ -57,8 +55,6 @@ protected:
 
     void TearDown() override {
         editor_.reset();
-        fs::remove_all(dir_);
-        SetTerminal(nullptr);
         for (const auto& [name, value] : savedEnvironment_) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
@@ -75,16 +71,13 @@ protected:
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
 
     std::string MakeFile(const std::string& name, const std::string& contents) {
-        std::ofstream(PathOf(name), std::ios::binary) << contents;
+        support::WriteFile(PathOf(name), contents);
         return PathOf(name);
     }
 
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string ReadFile(const std::string& path) { return support::ReadFile(path); }
 
-    void WriteIni(const std::string& text) { std::ofstream(ini_, std::ios::binary) << text; }
+    void WriteIni(const std::string& text) { support::WriteFile(ini_, text); }
 
     // Builds the editor (no session restored) and loads the named files,
     // made in the temporary directory with the given contents.
@@ -164,8 +157,7 @@ protected:
         return name == nullptr ? "" : fs::path(name).filename().string();
     }
 
-    HeadlessTerminal terminal_{80, 25};
-    fs::path dir_;
+    support::HeadlessConsole terminal_{80, 25};
     std::string ini_;
     std::unique_ptr<Editor> editor_;
 };

@@ -134,6 +134,86 @@ TEST_F(EditorRegexTest, CaselessMatchingCoversGreekAndCyrillic) {
     }
 }
 
+struct TranslateCase {
+    const char* ini;
+    const char* text;
+    const char* keys;  // the pattern, the replacement and the answers
+    const char* result;
+    const char* position;
+    const char* message;
+};
+
+// Patterns typed at the prompt as UTF-8 terminal bytes: a character class,
+// "." and a quantifier take whole characters, and the caret lands on the
+// match's display column (after wide characters, two columns each).
+TEST_F(EditorRegexTest, TypedUtf8PatternsMatchWholeCharacters) {
+    struct Case {
+        const char* ini;
+        const char* text;
+        const char* answer;  // typed at "Search (regex): "
+        int again;
+        const char* position;
+        const char* message;
+    };
+    static const Case cases[] = {
+        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9", "caf.$", 0, "0:5", "Search completed."},     // 日本 café
+        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x9c\xac.", 0, "0:2", "Search completed."},  // 本.
+        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "^.{3}$", 0, "0:0", "Search completed."},
+        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "^.{4}", 0, "0:0", "Search string not found."},
+        {RegexOn, "a\xe2\x82\xac b\xe2\x82\xac", "[\xe2\x82\xac\xc3\xa9]", 1, "0:4", "Search completed."},  // [€é]
+        {RegexOn, "x \xce\xb1\xce\xb2\xce\xb3 \xd0\xb4", "\\w+", 1, "0:2", "Search completed."},             // αβγ is a word
+        {RegexCaseOff, "\xe6\x97\xa5 \xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", 0, "0:3", "Search completed."},  // ÉTÉ finds été
+        {RegexOn, "\xe6\x97\xa5 \xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", 0, "0:0", "Search string not found."},
+        // A combining mark belongs to the character before it: "e" alone
+        // does not match the start of "é" written as e + U+0301.
+        {RegexOn, "e\xcc\x81 e!", "e\\b", 0, "0:2", "Search completed."},
+        // Empty matches step a whole character, never into one.
+        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*", 1, "0:2", "Search completed."},
+        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*", 2, "0:3", "Search completed."},
+        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*", 3, "0:3", "Search string not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.answer + " / " + std::to_string(c.again));
+        Open(c.text, c.ini);
+        Answer(c.answer + std::string("\r"));
+        Key(CommandCode::Search);
+        for (int i = 0; i < c.again; ++i) {
+            Key(CommandCode::SearchAgain);
+        }
+        EXPECT_EQ(editor_->GetSearchString(), c.answer) << "the pattern is kept as typed";
+        EXPECT_EQ(Position(), c.position);
+        EXPECT_EQ(Message(), Field(c.message));
+        EXPECT_EQ(CurrentText(), c.text);
+    }
+}
+
+// Translating with typed UTF-8 patterns and replacements: groups carry
+// whole characters, an empty match never splits one, and bytes that are
+// not UTF-8 come through unchanged.
+TEST_F(EditorRegexTest, TypedUtf8TranslateKeepsEveryCharacterWhole) {
+    static const TranslateCase cases[] = {
+        {RegexOn, "\xe6\x97\xa5=\xc3\xa9 b=\xe2\x82\xac", "(.)=(.)\r$2\xe2\x86\x92$1\rg",  // $2→$1
+         "\xc3\xa9\xe2\x86\x92\xe6\x97\xa5 \xe2\x82\xac\xe2\x86\x92" "b", "0:5", "Translation completed; 2 occurences changed."},
+        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*\r-\rg", "-\xe6\x97\xa5-\xc3\xa9-", "0:5", "Translation completed; 3 occurences changed."},
+        {RegexOn, "\xff\xe6\x97\xa5\xfe\xe6\x97\xa5", "\xe6\x97\xa5\r\xce\xb1\rg", "\xff\xce\xb1\xfe\xce\xb1", "0:3",
+         "Translation completed; 2 occurences changed."},
+        {RegexCaseOff, "\xd0\x9f\xd0\xb8\xd1\x80 \xd0\xbf\xd0\x98\xd0\xa0", "\xd0\xbf\xd0\xb8\xd1\x80\r\xe6\x97\xa5\rg",
+         "\xe6\x97\xa5 \xe6\x97\xa5", "0:3", "Translation completed; 2 occurences changed."},  // пир in both cases
+        // The e of e + U+0301 is no match of its own: only the lone one is replaced.
+        {RegexOn, "e\xcc\x81 e", "e\rE\rg", "e\xcc\x81 E", "0:2", "Translation completed; 1 occurences changed."},
+    };
+    for (const TranslateCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.keys);
+        Open(c.text, c.ini);
+        Answer(c.keys);
+        Key(CommandCode::Translate);
+        EXPECT_EQ(CurrentText(), c.result);
+        EXPECT_EQ(Position(), c.position);
+        EXPECT_EQ(Message(), Field(c.message));
+        EXPECT_EQ(terminal_.PendingInput(), 0u);
+    }
+}
+
 TEST_F(EditorRegexTest, WithUndoOnASearchIsUndoneAndRedoneAsAPattern) {
     Open("ab\nxy12\n");
     Answer("[0-9]+\r");
@@ -144,15 +224,6 @@ TEST_F(EditorRegexTest, WithUndoOnASearchIsUndoneAndRedoneAsAPattern) {
     Key(CommandCode::Redo);
     EXPECT_EQ(Position(), "1:2");
 }
-
-struct TranslateCase {
-    const char* ini;
-    const char* text;
-    const char* keys;  // the pattern, the replacement and the answers
-    const char* result;
-    const char* position;
-    const char* message;
-};
 
 TEST_F(EditorRegexTest, TranslateFollowsEachAnswerAndExpandsGroups) {
     static const TranslateCase cases[] = {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
+#include "support/Marked.h"
 
 namespace editortest {
 
@@ -96,12 +97,10 @@ protected:
     // text as shown, no tabs before the marker) and returns the text without
     // it: "ab|c" -> "abc" with the caret at 0:2.
     static std::string Unmarked(const std::string& marked, uint32_t& line, uint32_t& column) {
-        size_t caret = marked.find('|');
-        size_t lineStart = marked.rfind('\n', caret);
-        lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-        line = static_cast<uint32_t>(std::count(marked.begin(), marked.begin() + caret, '\n'));
-        column = static_cast<uint32_t>(caret - lineStart);
-        return marked.substr(0, caret) + marked.substr(caret + 1);
+        const support::Marked decoded = support::Unmark(marked);
+        line = decoded.caret.value().line;
+        column = decoded.caret.value().column;
+        return decoded.text;
     }
 
     void PlaceCaret(uint32_t line, uint32_t column) {

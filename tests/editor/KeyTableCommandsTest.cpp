@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "console/HeadlessTerminal.h"
+#include "support/HeadlessConsole.h"
 #include "console/Keyboard.h"
 #include "console/VirtualKeys.h"
 #include "editor/KeyReading.h"
@@ -125,9 +125,6 @@ const Row rows[] = {
 
 class KeyTableCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetTerminal(&terminal_); }
-    void TearDown() override { SetTerminal(nullptr); }
-
     // The command a key press gives, or none when it does nothing.
     std::optional<Code> CommandOf(const InputRecord& press) {
         terminal_.PushInput(press);
@@ -138,7 +135,7 @@ protected:
         return KeyCommand(key);
     }
 
-    HeadlessTerminal terminal_{80, 25};
+    support::HeadlessConsole terminal_{80, 25};
 };
 
 TEST_F(KeyTableCommandsTest, EveryKeyGivesItsCommand) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "console/HeadlessTerminal.h"
+#include "support/HeadlessConsole.h"
 #include "console/Keyboard.h"
 #include "console/VirtualKeys.h"
 #include "editor/CommandTable.h"
@@ -20,10 +20,7 @@ constexpr unsigned KeyEventStop = keyreading::EventStop;
 // Installs a headless terminal for one test and removes it afterwards.
 class KeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetTerminal(&terminal_); }
-    void TearDown() override { SetTerminal(nullptr); }
-
-    HeadlessTerminal terminal_{80, 25};
+    support::HeadlessConsole terminal_{80, 25};
 };
 
 constexpr unsigned Character(char c) { return MakeCharacterKey(static_cast<unsigned char>(c)); }

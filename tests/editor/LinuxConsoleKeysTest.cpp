@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/HeadlessTerminal.h"
+#include "support/HeadlessConsole.h"
 #include "console/KeyDecoder.h"
 #include "console/Keyboard.h"
 #include "editor/KeyReading.h"
@@ -29,10 +29,8 @@ protected:
         if (term)
             oldTerm_ = term;
         setenv("TERM", "linux", 1);
-        SetTerminal(&terminal_);
     }
     void TearDown() override {
-        SetTerminal(nullptr);
         if (hadTerm_)
             setenv("TERM", oldTerm_.c_str(), 1);
         else
@@ -54,7 +52,7 @@ protected:
         return keys;
     }
 
-    HeadlessTerminal terminal_{80, 25};
+    support::HeadlessConsole terminal_{80, 25};
     bool hadTerm_ = false;
     std::string oldTerm_;
 };

@@ -5,6 +5,7 @@
 
 #include "commands/CommandHistory.h"
 #include "console/Terminal.h"
+#include "platform/Utf8.h"
 
 namespace editortest {
 namespace {
@@ -144,6 +145,64 @@ TEST_F(MouseTest, ADragMarksTheSameBlockAsAltMThereAndAMove) {
         CurrentView().MoveTo(static_cast<uint32_t>(c.y0), static_cast<uint32_t>(c.x0));
         Key(c.state != 0 ? CommandCode::MarkColumns : CommandCode::MarkCharacters);
         CurrentView().MoveTo(static_cast<uint32_t>(c.y1), static_cast<uint32_t>(c.x1));
+        Key(CommandCode::CopyToScrap);
+        EXPECT_EQ(ScrapText(), scrap);
+    }
+}
+
+// A wide character takes two cells; the pointer on its second cell means the
+// character, so the caret goes to its first cell and a block taken by a
+// drag is the one the keys mark from there.
+TEST_F(MouseTest, TheSecondCellOfAWideCharacterMeansTheCharacter) {
+    const std::string text = "a\xe6\x97\xa5\xe6\x9c\xac" "b\n\xe8\xaa\x9e" "cd\xe2\x82\xac\n";  // a日本b / 語cd€
+    struct ClickCase {
+        int x, y;
+        const char* position;
+        const char* typed;  // the line after typing X there
+    };
+    static const ClickCase clicks[] = {
+        {2, 0, "0:1", "aX\xe6\x97\xa5\xe6\x9c\xac" "b"},
+        {4, 0, "0:3", "a\xe6\x97\xa5X\xe6\x9c\xac" "b"},
+        {1, 1, "1:0", "X\xe8\xaa\x9e" "cd\xe2\x82\xac"},
+        {5, 1, "1:5", "\xe8\xaa\x9e" "cd\xe2\x82\xacX"},
+    };
+    for (const ClickCase& c : clicks) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        Start({{"a.txt", text}});
+        Click(c.x, c.y);
+        EXPECT_EQ(Position(), c.position);
+        Type("X");
+        const Paragraph& line = editor_->GetCurrentBuffer().GetText().GetParagraph(static_cast<uint32_t>(c.y));
+        EXPECT_EQ(std::string(line.Data(), line.GetLength()), c.typed);
+    }
+
+    struct DragCase {
+        const char* name;
+        uint32_t state;
+        int x0, y0, x1, y1;
+        int keyX0, keyX1;  // where the keys mark the same block
+        const char* scrap;
+    };
+    static const DragCase drags[] = {
+        {"characters", 0, 2, 0, 4, 0, 1, 3, "\xe6\x97\xa5\xe6\x9c\xac"},
+        {"characters over a line end", 0, 4, 0, 1, 1, 3, 0, "\xe6\x9c\xac" "b\n\xe8\xaa\x9e"},
+        {"columns", LEFT_ALT_PRESSED, 2, 0, 1, 1, 1, 0, "a\xe6\x97\xa5\xe8\xaa\x9e"},
+    };
+    for (const DragCase& c : drags) {
+        SCOPED_TRACE(c.name);
+        Start({{"a.txt", text}});
+        DragFromTo(c.x0, c.y0, c.x1, c.y1, c.state);
+        ASSERT_TRUE(Marked());
+        EXPECT_EQ(Position(), std::to_string(c.y1) + ":" + std::to_string(c.keyX1));
+        Key(CommandCode::CopyToScrap);
+        const std::string scrap = ScrapText();
+        EXPECT_EQ(scrap, c.scrap);
+        EXPECT_TRUE(utf8::IsValid(scrap)) << "no character is cut in half";
+
+        Start({{"b.txt", text}});
+        CurrentView().MoveTo(static_cast<uint32_t>(c.y0), static_cast<uint32_t>(c.keyX0));
+        Key(c.state != 0 ? CommandCode::MarkColumns : CommandCode::MarkCharacters);
+        CurrentView().MoveTo(static_cast<uint32_t>(c.y1), static_cast<uint32_t>(c.keyX1));
         Key(CommandCode::CopyToScrap);
         EXPECT_EQ(ScrapText(), scrap);
     }

@@ -99,5 +99,24 @@ TEST_F(SessionTest, ABadTabWidthStopsTheEditorBeingBuilt) {
     }
 }
 
+// A document whose name the INI file cannot hold (a line break in it) is left
+// out of the session; the documents after it still come back.
+TEST_F(SessionTest, ANameWithALineBreakDoesNotCostTheLaterDocumentsOfTheSession) {
+    for (const char* odd : {"line\nfeed", "carriage\rreturn"}) {
+        SCOPED_TRACE(odd);
+        Start({{"a.txt", "a"}, {odd, "odd"}, {"c.txt", "c"}});
+        editor_->SelectBuffer(3);
+        editor_.reset();
+
+        editor_ = std::make_unique<Editor>(ini_, true);
+        ASSERT_EQ(editor_->BufferCount(), 3) << ReadFile(ini_);
+        EXPECT_STREQ(editor_->GetBuffer(1).GetName(), PathOf("a.txt").c_str());
+        EXPECT_STREQ(editor_->GetBuffer(2).GetName(), PathOf("c.txt").c_str());
+        EXPECT_EQ(editor_->GetCurrent(), 2) << "the current document keeps its place in the session";
+        editor_.reset();
+        fs::remove(ini_);
+    }
+}
+
 }  // namespace
 }  // namespace editortest

@@ -1,5 +1,7 @@
 #include "platform/DirectoryListing.h"
 
+#include "support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,25 +17,23 @@ std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
     return names;
 }
 
-class DirectoryListingTest : public ::testing::Test {
+class DirectoryListingTest : public ::testing::Test, public ScratchDirectory {
 protected:
+    DirectoryListingTest() : ScratchDirectory("k-listing") {}
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("k-listing-" + std::to_string(getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "zeta");
         fs::create_directories(root_ / "alpha");
         for (const char* name : {"b.txt", "A.TXT", "notes.md", "c.Txt", "Makefile"})
             std::ofstream(root_ / name) << "x";
-        dir_ = root_.string() + "/";
+        named_ = root_.string() + "/";
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    fs::path root_;
-    std::string dir_;
+    const fs::path root_ = dir_;
+    std::string named_;  // the directory's name with a trailing "/"
 };
 
 TEST_F(DirectoryListingTest, DirectoriesFirstThenFilesEachSorted) {
-    auto listing = ListDirectory(dir_, ListingFilter::All);
+    auto listing = ListDirectory(named_, ListingFilter::All);
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "Makefile", "b.txt",
                                                          "c.Txt", "notes.md"}));
@@ -42,14 +42,14 @@ TEST_F(DirectoryListingTest, DirectoriesFirstThenFilesEachSorted) {
 }
 
 TEST_F(DirectoryListingTest, TextFilterMatchesWithoutRegardToCaseAndKeepsDirectories) {
-    auto listing = ListDirectory(dir_, ListingFilter::Text);
+    auto listing = ListDirectory(named_, ListingFilter::Text);
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "b.txt", "c.Txt"}));
 }
 
 TEST_F(DirectoryListingTest, UnreadableDirectoryIsReportedNotThrown) {
     std::string error;
-    EXPECT_FALSE(ListDirectory(dir_ + "missing/", ListingFilter::All, &error).has_value());
+    EXPECT_FALSE(ListDirectory(named_ + "missing/", ListingFilter::All, &error).has_value());
     EXPECT_EQ(error, "No such file or directory");
 }
 
@@ -57,7 +57,7 @@ TEST_F(DirectoryListingTest, ALinkIsListedAsWhatItLeadsTo) {
     fs::create_directory_symlink(root_ / "alpha", root_ / "to-alpha");
     fs::create_symlink(root_ / "b.txt", root_ / "to-b.txt");
     fs::create_symlink(root_ / "gone", root_ / "dangling.txt");
-    auto listing = ListDirectory(dir_, ListingFilter::Text);
+    auto listing = ListDirectory(named_, ListingFilter::Text);
     ASSERT_TRUE(listing.has_value());
     EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "to-alpha/", "zeta/", "A.TXT", "b.txt",
                                                          "c.Txt", "dangling.txt", "to-b.txt"}));

@@ -1,5 +1,7 @@
 #include "platform/FileNames.h"
 
+#include "support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,26 +16,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh directory, made the current one for the test's duration.
-class FileNamesTest : public ::testing::Test {
+class FileNamesTest : public ::testing::Test, public ScratchDirectory {
 protected:
+    FileNamesTest() : ScratchDirectory("k-names") {}
     void SetUp() override
     {
-        char name[] = "/tmp/k-names-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
         old_ = fs::current_path();
         fs::current_path(root_);
     }
-    void TearDown() override
-    {
-        fs::current_path(old_);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { fs::current_path(old_); }
 
     void File(const std::string& name) { std::ofstream(root_ + "/" + name) << "x"; }
     void Directory(const std::string& name) { fs::create_directories(root_ + "/" + name); }
 
-    std::string root_;  // absolute, no trailing "/"
+    const std::string root_ = dir_.string();  // absolute, no trailing "/"
     fs::path old_;
 };
 

@@ -17,31 +17,21 @@
 #include "platform/ChildProcess.h"
 #include "platform/SafeSave.h"
 #include "platform/SystemClipboard.h"
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class NoFollowTest : public ::testing::Test {
+using support::ReadFile;
+using support::WriteFile;
+
+class NoFollowTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override {
-        static std::atomic<int> serial{0};
-        dir_ = fs::temp_directory_path() / ("k-nofollow-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    NoFollowTest() : ScratchDirectory("k-nofollow") {}
 
-    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void WriteFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    fs::path dir_;
+    std::string PathOf(const std::string& name) const { return Path(name); }
 };
 
 // Where the descriptor leads, through /proc.

@@ -1,5 +1,8 @@
 #include "platform/SafeSave.h"
 
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,29 +45,16 @@ std::function<bool(int)> Writes(const std::string& text)
     return [text](int fd) { return WriteText(fd, text); };
 }
 
-class SafeSaveTest : public ::testing::Test {
+class SafeSaveTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override
+    SafeSaveTest() : ScratchDirectory("k-save")
     {
-        char name[] = "/tmp/k-save-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        root_ = name;
         // Other users' saves must reach the files.
         chmod(root_.c_str(), 0755);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    std::string Path(const std::string& name) const { return root_ + "/" + name; }
-
-    static void Put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-    static std::string Get(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static void Put(const std::string& path, const std::string& text) { support::WriteFile(path, text); }
+    static std::string Get(const std::string& path) { return support::ReadFile(path); }
 
     static struct stat Stat(const std::string& path)
     {
@@ -83,7 +73,7 @@ protected:
         return names;
     }
 
-    std::string root_;
+    const std::string root_ = dir_.string();
 };
 
 TEST_F(SafeSaveTest, NewFileTakesTheUmask)

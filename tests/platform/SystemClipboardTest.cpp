@@ -1,5 +1,6 @@
 #include "platform/ChildProcess.h"
 #include "platform/SystemClipboard.h"
+#include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,16 @@ namespace fs = std::filesystem;
 namespace {
 
 // A scratch directory with fake helper programs put first in PATH.
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public ::testing::Test, public ScratchDirectory {
 protected:
+    ClipboardTest() : ScratchDirectory("k-clip") {}
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("k-clip-" + std::to_string(getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", ((root_ / "bin").string() + ":" + oldPath_).c_str(), 1);
         env_["XDG_STATE_HOME"] = (root_ / "state").string();
     }
-    void TearDown() override {
-        setenv("PATH", oldPath_.c_str(), 1);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
     void FakeProgram(const std::string& name, const std::string& body) {
         fs::path path = root_ / "bin" / name;
@@ -43,7 +39,7 @@ protected:
         });
     }
 
-    fs::path root_;
+    const fs::path root_ = dir_;
     std::string oldPath_;
     std::map<std::string, std::string> env_;
 };

@@ -9,13 +9,16 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
 #include "TextTestSupport.h"
+#include "support/ScratchDirectory.h"
 
 using texttest::Lines;
 using texttest::MakeBuffer;
+using texttest::Random;
 using texttest::ReadInto;
 using texttest::TempFile;
 using texttest::Text;
@@ -522,6 +525,12 @@ TEST(BufferTest, CopyAssignAndName)
     EXPECT_EQ(source.GetName(), nullptr);
     source.SetName(copy.GetName());
     EXPECT_STREQ(source.GetName(), "/tmp/file.txt");
+    source.SetName(source.GetName());  // its own name: copied before the old one goes
+    EXPECT_STREQ(source.GetName(), "/tmp/file.txt");
+    source.SetName("");
+    ASSERT_NE(source.GetName(), nullptr) << "an empty name is still a name";
+    EXPECT_STREQ(source.GetName(), "");
+    source.SetName(copy.GetName());
 
     // Clear keeps everything but the lines.
     copy.Clear();
@@ -531,19 +540,11 @@ TEST(BufferTest, CopyAssignAndName)
     EXPECT_TRUE(copy.GetConvert());
 }
 
-class DumpTest : public ::testing::Test {
+class DumpTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        char name[] = "/tmp/k-dump-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
+    DumpTest() : ScratchDirectory("k-dump-test") {}
+
+    // Unlike ScratchDirectory::Read, tells a missing file from an empty one.
     std::string Read(const std::string& path)
     {
         std::string out;
@@ -556,7 +557,7 @@ protected:
         fclose(f);
         return out;
     }
-    std::string dir_;
+    const std::string root_ = dir_.string();
 };
 
 TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
@@ -565,7 +566,7 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
     Buffer buffer = MakeBuffer("caf\x82\nend");
     buffer.GetParagraph(0).SetLineEnd(LineEndCRLF);
     buffer.SetConvert(true);
-    std::string path = dir_ + "/doc.txt";
+    std::string path = root_ + "/doc.txt";
     buffer.SetName(path.c_str());
     testing::internal::CaptureStderr();
     const Buffer::DumpResult result = buffer.Dump();
@@ -577,10 +578,10 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
     // An unnamed text goes to "!" in the current directory.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
     Buffer unnamed = MakeBuffer("x");
     EXPECT_TRUE(unnamed.Dump().ok);
-    EXPECT_EQ(Read(dir_ + "/!"), "x");
+    EXPECT_EQ(Read(root_ + "/!"), "x");
     ASSERT_EQ(chdir(cwd), 0);
 }
 
@@ -588,14 +589,14 @@ TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
 {
     // Someone who can write the directory plants "doc!" pointing elsewhere;
     // "doc!1" is an earlier dump.
-    const std::string victim = dir_ + "/victim";
+    const std::string victim = root_ + "/victim";
     {
         FILE* f = fopen(victim.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fputs("precious", f);
         fclose(f);
     }
-    const std::string path = dir_ + "/doc";
+    const std::string path = root_ + "/doc";
     ASSERT_EQ(symlink(victim.c_str(), (path + "!").c_str()), 0);
     {
         FILE* f = fopen((path + "!1").c_str(), "wb");
@@ -626,7 +627,7 @@ TEST_F(DumpTest, TakesThePermissionBitsOfTheFile)
     const Case cases[] = {{"private", 0600, 0600}, {"shared", 0644, 0644}, {"group", 0640, 0640}, {"new", 0, 0600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir_ + "/" + c.name;
+        const std::string path = root_ + "/" + c.name;
         if (c.original != 0) {
             FILE* f = fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr);
@@ -667,15 +668,15 @@ private:
 
 TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
 {
-    StateHome state(dir_ + "/state");
+    StateHome state(root_ + "/state");
     // A document in a directory that does not exist stands for one the
     // user cannot write: the dump still finds a place.
-    const std::string path = dir_ + "/gone/report.txt";
+    const std::string path = root_ + "/gone/report.txt";
     Buffer buffer = MakeBuffer("kept\n");
     buffer.SetName(path.c_str());
     const Buffer::DumpResult result = buffer.Dump();
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.file.rfind(dir_ + "/state/k/report.txt-", 0), 0u) << result.file;
+    EXPECT_EQ(result.file.rfind(root_ + "/state/k/report.txt-", 0), 0u) << result.file;
     EXPECT_EQ(result.file.back(), '!');
     EXPECT_EQ(Read(result.file), "kept\n");
 }
@@ -683,12 +684,67 @@ TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
 TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
 {
     // A file stands where the state directory would be made.
-    ASSERT_EQ(system(("touch '" + dir_ + "/file'").c_str()), 0);
-    StateHome state(dir_ + "/file/state");
+    ASSERT_EQ(system(("touch '" + root_ + "/file'").c_str()), 0);
+    StateHome state(root_ + "/file/state");
     Buffer buffer = MakeBuffer("some text\n");
-    buffer.SetName((dir_ + "/missing/doc").c_str());
+    buffer.SetName((root_ + "/missing/doc").c_str());
     Buffer::DumpResult result;
     EXPECT_NO_THROW(result = buffer.Dump());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, ENOENT) << "the reason beside the document";
+}
+
+namespace {
+
+// Lines as the one-byte-at-a-time reading makes them: each LF ending a line,
+// as CR LF (3) when a CR is right before it, else as LF (1), every other CR
+// kept; the rest the unterminated last line.
+std::string ReadStepByStep(const std::string& before, const std::string& bytes)
+{
+    std::vector<std::string> lines{before};
+    std::vector<int> ends{0};
+    for (char c : bytes) {
+        if (c == '\n') {
+            ends.back() = 1;
+            if (!lines.back().empty() && lines.back().back() == '\r') {
+                lines.back().pop_back();
+                ends.back() = 3;
+            }
+            lines.emplace_back();
+            ends.push_back(0);
+        } else {
+            lines.back() += c;
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        out += lines[i] + "[" + std::to_string(ends[i]) + "]";
+    return out;
+}
+
+}  // namespace
+
+TEST(BufferTest, ReadAgreesWithTakingOneByteAtATime)
+{
+    Random random{5};
+    const char alphabet[] = "ab\r\n\n\t";
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        for (uint32_t n = random(3) == 0 ? random(5000) : random(30); n > 0; --n)
+            bytes += alphabet[random(sizeof alphabet - 1)];
+        std::string before = random(2) ? "xy" : "";
+        Buffer buffer = MakeBuffer(before);
+        if (buffer.IsEmpty())
+            buffer.AppendParagraph(Paragraph());
+        ReadInto(buffer, bytes);
+        ASSERT_EQ(Lines(buffer), ReadStepByStep(before, bytes)) << "bytes " << bytes.size();
+        // Lines read stay editable one by one: changing one leaves the
+        // others as read.
+        if (buffer.GetCount() > 1) {
+            std::string second = Text(buffer.GetParagraph(1));
+            buffer.InsertChar('Z', 0, 0);
+            buffer.DeleteChar(0, 0);
+            ASSERT_EQ(Text(buffer.GetParagraph(1)), second);
+        }
+    }
 }

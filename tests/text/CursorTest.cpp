@@ -7,40 +7,13 @@
 
 #include "text/Buffer.h"
 #include "TextTestSupport.h"
+#include "support/Marked.h"
 
 using texttest::Lines;
 using texttest::MakeBuffer;
 using texttest::Text;
 
 namespace {
-
-// A text with the cursor written into it as "|" (before the character at
-// the cursor's index), e.g. "ab|c\nxy".
-struct Decoded {
-    std::string text;
-    uint32_t line = 0;
-    uint32_t index = 0;
-};
-
-Decoded Decode(const std::string& marked)
-{
-    Decoded d;
-    for (char c : marked) {
-        if (c == '|')
-            break;
-        if (c == '\n') {
-            ++d.line;
-            d.index = 0;
-        } else {
-            ++d.index;
-        }
-    }
-    for (char c : marked) {
-        if (c != '|')
-            d.text += c;
-    }
-    return d;
-}
 
 std::string Encode(const Buffer& buffer, const Cursor& cursor)
 {
@@ -63,12 +36,12 @@ struct Fixture {
     Buffer buffer;
     Cursor cursor;
     explicit Fixture(const std::string& marked, uint32_t tabWidth = 4, bool expand = true)
-        : buffer(MakeBuffer(Decode(marked).text)), cursor(buffer)
+        : buffer(MakeBuffer(support::Unmark(marked).text)), cursor(buffer)
     {
-        Decoded d = Decode(marked);
+        const support::Position at = support::Unmark(marked).caret.value_or(support::Position{});
         cursor.SetTabs(tabWidth, expand);
-        cursor.SetLine(d.line);
-        cursor.SetColumn(cursor.IndexToColumn(d.line, d.index));
+        cursor.SetLine(at.line);
+        cursor.SetColumn(cursor.IndexToColumn(at.line, at.column));
     }
     std::string State() const { return Encode(buffer, cursor); }
 };

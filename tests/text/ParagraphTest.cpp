@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "text/ByteStream.h"
 #include "TextTestSupport.h"
 
+using texttest::Random;
 using texttest::TempFile;
 using texttest::Text;
 
@@ -363,4 +365,74 @@ TEST(CharTablesTest, OtherAndUnknownPages)
     AnsiToOem(&b, 1);
     EXPECT_EQ(static_cast<unsigned char>(b), 0x82);
     EXPECT_EQ(static_cast<unsigned char>(OemToAnsi(static_cast<char>(0x82))), 0xe9);
+}
+
+namespace {
+
+bool SameByte(char a, char b, bool caseSensitive)
+{
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return caseSensitive ? a == b : fold(a) == fold(b);
+}
+
+// Every candidate tried in order, as the rules describe the search.
+bool FindStepByStep(const std::string& line, const std::string& pattern, uint32_t start,
+                    bool forward, bool caseSensitive, uint32_t& found)
+{
+    const uint32_t m = static_cast<uint32_t>(pattern.size());
+    const uint32_t length = static_cast<uint32_t>(line.size());
+    auto matchesAt = [&](uint32_t p) {
+        for (uint32_t i = 0; i < m; ++i)
+            if (!SameByte(line[p + i], pattern[i], caseSensitive))
+                return false;
+        return true;
+    };
+    if (forward) {
+        if (start + m > length)
+            return false;
+        for (uint32_t p = start; p + m <= length; ++p)
+            if (matchesAt(p))
+                return found = p, true;
+        return false;
+    }
+    if (start < m)
+        return false;
+    for (uint32_t p = start - m + 1; p-- > 0;)
+        if (matchesAt(p))
+            return found = p, true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ParagraphTest, LineSearchAgreesWithTryingEveryCandidate)
+{
+    Random random{77};
+    const char alphabet[] = "aAbB\x82\x90 \t";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        for (uint32_t n = random(40); n > 0; --n)
+            line += alphabet[random(sizeof alphabet - 1)];
+        std::string pattern;
+        for (uint32_t n = 1 + random(3); n > 0; --n)
+            pattern += alphabet[random(sizeof alphabet - 1)];
+        Paragraph paragraph;
+        paragraph.SetText(line.data(), static_cast<uint32_t>(line.size()));
+        const uint32_t start = random(static_cast<uint32_t>(line.size()) + 2);
+        for (bool forward : {true, false}) {
+            for (bool caseSensitive : {true, false}) {
+                if (!forward && start > line.size())
+                    continue;
+                uint32_t expected = 12345;
+                uint32_t found = 12345;
+                bool expectFound = FindStepByStep(line, pattern, start, forward, caseSensitive, expected);
+                ASSERT_EQ(paragraph.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), start,
+                                         forward, caseSensitive, found),
+                          expectFound)
+                    << "\"" << line << "\" \"" << pattern << "\" from " << start << " forward "
+                    << forward << " case " << caseSensitive;
+                ASSERT_EQ(found, expected);
+            }
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 
 #include "text/Buffer.h"
@@ -101,5 +102,15 @@ inline std::string Written(Buffer& buffer)
     }
     return file.Contents();
 }
+
+// A small repeatable random sequence: numbers below n.
+struct Random {
+    uint32_t seed;
+    uint32_t operator()(uint32_t n)
+    {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    }
+};
 
 }  // namespace texttest

@@ -94,6 +94,42 @@ TEST_F(FileChooserTest, TabSwitchesToTheTextFilterAndTypingJumps) {
     EXPECT_EQ(SelectedRow(), "beta.TXT");
 }
 
+TEST_F(FileChooserTest, ATypedLetterOfAnyScriptJumpsWithoutRegardToCase) {
+    const fs::path names = root_ / "names";
+    fs::create_directories(names);
+    // The last name begins with a Latin-1 byte, which no typed letter means.
+    for (const char* name : {"\xc3\xa9" "clair.txt", "\xc3\x89" "mile.txt", "\xe6\x97\xa5\xe8\xa8\x98.txt",
+                             "zeta.txt", "\xe9t\xe9.txt"})
+        std::ofstream(names / name) << "x";
+    struct Case {
+        const char* typed;
+        const char* selected;
+    };
+    static const Case cases[] = {
+        {"\xe6\x97\xa5", "\xe6\x97\xa5\xe8\xa8\x98.txt"},  // 日
+        {"Z", "zeta.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FileChooser chooser(window_, keyboard_);
+        terminal_.PushBytes(std::string(c.typed) + "\x1b");
+        EXPECT_FALSE(chooser.Choose("File:", names.string() + "/").has_value());
+        EXPECT_EQ(SelectedRow(), c.selected);
+    }
+    // É and é find the same two names, in turn, and the Latin-1 one never.
+    std::vector<std::string> seen;
+    for (const char* typed : {"\xc3\x89", "\xc3\x89\xc3\xa9", "\xc3\xa9\xc3\xa9\xc3\x89"}) {
+        FileChooser chooser(window_, keyboard_);
+        terminal_.PushBytes(std::string(typed) + "\x1b");
+        EXPECT_FALSE(chooser.Choose("File:", names.string() + "/").has_value());
+        seen.push_back(SelectedRow());
+    }
+    EXPECT_TRUE(seen[0] == "\xc3\xa9" "clair.txt" || seen[0] == "\xc3\x89" "mile.txt") << seen[0];
+    EXPECT_TRUE(seen[1] == "\xc3\xa9" "clair.txt" || seen[1] == "\xc3\x89" "mile.txt") << seen[1];
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[2], seen[0]);
+}
+
 TEST_F(FileChooserTest, UnreadableDirectoryIsAMessageNotACrash) {
     FileChooser chooser(window_, keyboard_);
     terminal_.PushBytes("\x1b");

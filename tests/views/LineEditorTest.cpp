@@ -125,6 +125,13 @@ TEST_F(LineEditorTest, CorrectionKeys)
         {"Ctrl+W twice", "hello world", {ctrlW, ctrlW, Enter}, ""},
         {"Ctrl+W inside a word keeps what follows", "hello world", {Left, Left, ctrlW, Enter}, "hello ld"},
         {"Ctrl+W at the start does nothing", "hello", {Home, ctrlW, Enter}, "hello"},
+        // Words of several bytes a character, wide ones too.
+        {"Ctrl+W over a non-ASCII word", "caf\xc3\xa9 w\xc3\xb6rld", {ctrlW, Enter}, "caf\xc3\xa9 "},
+        {"Ctrl+W twice over non-ASCII words", "\xce\xb1\xce\xb2 \xd0\xb4\xd0\xb0  ", {ctrlW, ctrlW, Enter}, ""},
+        {"Ctrl+W over wide characters", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {ctrlW, Enter}, "x "},
+        {"Ctrl+W inside a wide word keeps what follows", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         {Left, ctrlW, Enter}, "x \xe8\xaa\x9e"},
+        {"Ctrl+W over a letter with a combining mark", "a e\xcc\x81t\xc3\xa9", {ctrlW, Enter}, "a "},
         {"Ctrl+A and Ctrl+E", "abc", std::vector{ctrlA} + Typed("X") + std::vector{ctrlE} + Typed("Y") +
              std::vector{Enter}, "XabcY"},
     };

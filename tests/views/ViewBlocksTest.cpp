@@ -19,6 +19,8 @@
 
 #include "platform/Exception.h"
 #include "views/ViewFixture.h"
+#include "support/Files.h"
+#include "support/ScratchDirectory.h"
 
 namespace {
 
@@ -79,11 +81,7 @@ const char* KindName(BlockKind kind)
     return "none";
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using support::ReadFile;
 
 class ViewBlocksTest : public ViewFixture {
 protected:
@@ -546,28 +544,13 @@ TEST_F(ViewBlocksTest, ABlockCopiedPastedAndDeletedRestoresTheText)
     }
 }
 
-class ViewWriteTest : public ViewBlocksTest {
+class ViewWriteTest : public ViewBlocksTest, public ScratchDirectory {
 protected:
-    ViewWriteTest()
-    {
-        char pattern[] = "/tmp/k-viewblocks-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        directory_ = made ? made : "";
-    }
-    ~ViewWriteTest() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-
-    std::string Path(const char* name) const { return directory_ + "/" + name; }
-
-    std::string directory_;
+    ViewWriteTest() : ScratchDirectory("k-viewblocks") {}
 };
 
 TEST_F(ViewWriteTest, WriteSavesTheTextAndClearsTheModifiedFlag)
 {
-    ASSERT_FALSE(directory_.empty());
     std::string path = Path("out.txt");
     {
         std::ofstream old(path, std::ios::binary);
@@ -631,7 +614,7 @@ TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(text_.IsModified(), 1);
     EXPECT_EQ(ReadFile(path), "old contents");
     // Nothing half-written is left beside it.
-    auto entries = std::distance(std::filesystem::directory_iterator(directory_),
+    auto entries = std::distance(std::filesystem::directory_iterator(dir_),
                                  std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1);
 }
@@ -659,6 +642,35 @@ TEST_F(ViewWriteTest, WriteMarkToABadNameFailsAndEndsTheBlock)
     EXPECT_EQ(Message(), "Write failed! No such file or directory.");
     EXPECT_FALSE(view_.HasMark());
     EXPECT_EQ(Text(), "one\ntwo");
+}
+
+// A column block written to a file: one line per row, whether or not the row
+// reached its line's end; the text itself is left as it was.
+TEST_F(ViewWriteTest, AColumnBlockIsWrittenOneRowALine)
+{
+    struct Case {
+        const char* name;
+        Pos anchor;
+        Pos caret;
+        const char* file;
+    };
+    static const Case cases[] = {
+        {"rows inside their lines", {0, 1}, {2, 2}, "bc\nfg\nj"},
+        {"rows past their line ends", {0, 3}, {1, 5}, "d\nh"},
+        {"rows below the text", {2, 1}, {4, 1}, "j\n\n"},
+        {"one row", {1, 0}, {1, 1}, "ef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("abcd\nefgh\nij");
+        MarkBlock(BlockKind::Columns, c.anchor, c.caret);
+        std::string path = Path("block.txt");
+        EXPECT_TRUE(view_.WriteMark(path));
+        EXPECT_EQ(Message(), "Write successful.");
+        EXPECT_EQ(ReadFile(path), c.file);
+        EXPECT_FALSE(view_.HasMark());
+        EXPECT_EQ(Text(), "abcd\nefgh\nij");
+    }
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 // text, the positions and the screen cells; a failed screen check prints the
 // whole grid as text rows with their attributes.
 //
-// Texts are written with markers: '|' is the caret (the Cursor's character
-// index on its line), '^' a block anchor. Lines are separated by '\n'; every
-// line but the last is terminated.
+// Texts are written with the caret marked as '|' (the Cursor's character
+// index on its line). Lines are separated by '\n'; every line but the last
+// is terminated.
 
 #include <gtest/gtest.h>
 
@@ -30,57 +30,10 @@
 #include "views/Mark.h"
 #include "views/StatusView.h"
 #include "views/View.h"
+#include "support/Marked.h"
 
 // A view position or a text position: line and display column.
-struct Pos {
-    uint32_t line = 0;
-    uint32_t column = 0;
-
-    bool operator==(const Pos& other) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Pos& pos)
-{
-    return out << "(" << pos.line << ", " << pos.column << ")";
-}
-
-// A text with its markers taken out. Indexes are character indexes.
-struct Decoded {
-    std::string text;
-    bool hasCaret = false;
-    uint32_t caretLine = 0;
-    uint32_t caretIndex = 0;
-    bool hasAnchor = false;
-    uint32_t anchorLine = 0;
-    uint32_t anchorIndex = 0;
-};
-
-inline Decoded DecodeText(std::string_view marked)
-{
-    Decoded result;
-    uint32_t line = 0;
-    uint32_t index = 0;
-    for (char c : marked) {
-        if (c == '|') {
-            result.hasCaret = true;
-            result.caretLine = line;
-            result.caretIndex = index;
-        } else if (c == '^') {
-            result.hasAnchor = true;
-            result.anchorLine = line;
-            result.anchorIndex = index;
-        } else {
-            result.text += c;
-            if (c == '\n') {
-                ++line;
-                index = 0;
-            } else {
-                ++index;
-            }
-        }
-    }
-    return result;
-}
+using Pos = support::Position;
 
 // The lines of a buffer joined with '\n' (line ends are not shown otherwise).
 inline std::string BufferText(const Buffer& buffer)
@@ -149,14 +102,15 @@ protected:
     // the '|' (or at the start), then draws everything.
     void Load(std::string_view marked)
     {
-        Decoded decoded = DecodeText(marked);
+        const support::Marked decoded = support::Unmark(marked);
+        const support::Position caret = decoded.caret.value_or(support::Position{});
         FillBuffer(text_, decoded.text);
         cursor_.SetPosition(0, 0);
         view_.SetLeftColumn(0);
         view_.SetTopLine(0);
         view_.SetWindowPosition(0, 0);
-        uint32_t column = cursor_.IndexToColumn(decoded.caretLine, decoded.caretIndex);
-        view_.MoveTo(decoded.caretLine, column);
+        uint32_t column = cursor_.IndexToColumn(caret.line, caret.column);
+        view_.MoveTo(caret.line, column);
         view_.DrawAll();
         view_.UpdateStatus();
     }

@@ -192,5 +192,34 @@ TEST_F(BufferRingTest, PositionsOfHiddenBuffersComeFromTheirSavedWindowPlace) {
     EXPECT_EQ(Position(), "5:200");
 }
 
+// A name may hold any byte but the slash and NUL; each document still gets
+// exactly one line in the list, so Enter on a line chooses that document.
+TEST_F(BufferRingTest, TheBufferListKeepsOneLinePerDocumentWhateverTheNames) {
+    struct Case {
+        const char* keys;  // typed while the list is shown
+        int current;
+    };
+    static const Case cases[] = {
+        {"\r", 1},              // the line of the name with a line feed
+        {"\x1b[B\r", 2},        // the line below it is the next document
+        {"\x1b[B\x1b[B\r", 3},  // and the one below that the third
+        {"\x1b[B\x1b[B\x1b[B\r", 1},  // the empty last line: back to the old one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Start({{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+        editor_->GetEditorBuffer(1).GetText().SetName(PathOf("line\nfeed").c_str());
+        editor_->SelectBuffer(1);
+        Answer(c.keys);
+        Key(CommandCode::BufferList);
+        const Buffer& list = editor_->GetBuffer(0);
+        EXPECT_EQ(list.GetCount(), 4u) << TextOf(list);
+        EXPECT_EQ(TextOf(list), "   1 " + PathOf("line\nfeed") + "\n   2 " + PathOf("b.txt") + "\n   3 " +
+                                    PathOf("c.txt") + "\n");
+        EXPECT_EQ(editor_->GetCurrent(), c.current);
+        EXPECT_EQ(Row(0), std::string(1, "abc"[c.current - 1]));
+    }
+}
+
 }  // namespace
 }  // namespace editortest

@@ -84,7 +84,7 @@ void RunCases(const Case* cases, size_t count) {
     }
 }
 
-TEST(TerminalDecoder, CharactersAndControlBytes) {
+TEST(KeyDecoder, CharactersAndControlBytes) {
     static const Case cases[] = {
         {"letter", "a", {{'A', 'a', 0}}},
         {"shifted letter", "A", {{'A', 'A', SHIFT}}},
@@ -112,7 +112,7 @@ TEST(TerminalDecoder, CharactersAndControlBytes) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, AltAgainstEsc) {
+TEST(KeyDecoder, AltAgainstEsc) {
     static const Case cases[] = {
         {"lone ESC after the delay", "\x1b", {{VK_ESCAPE, 0x1B, 0}}},
         {"Alt+a", "\x1b" "a", {{'A', 'a', ALT}}},
@@ -134,7 +134,7 @@ TEST(TerminalDecoder, AltAgainstEsc) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, CursorAndEditingKeys) {
+TEST(KeyDecoder, CursorAndEditingKeys) {
     static const Case cases[] = {
         {"Up", "\x1b[A", {{VK_UP, 0, ENH}}},
         {"Down, application mode", "\x1bOB", {{VK_DOWN, 0, ENH}}},
@@ -175,7 +175,7 @@ TEST(TerminalDecoder, CursorAndEditingKeys) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, FunctionKeys) {
+TEST(KeyDecoder, FunctionKeys) {
     static const Case cases[] = {
         {"F1, SS3", "\x1bOP", {{VK_F1, 0, 0}}},
         {"F1, rxvt", "\x1b[11~", {{VK_F1, 0, 0}}},
@@ -195,7 +195,7 @@ TEST(TerminalDecoder, FunctionKeys) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
+TEST(KeyDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
     struct VariantCase {
         const char* term;
         std::string bytes;
@@ -223,7 +223,7 @@ TEST(TerminalDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
     EXPECT_EQ(KeyVariant::Xterm, KeyVariantOf(nullptr));
 }
 
-TEST(TerminalDecoder, KeypadAndExtendedForms) {
+TEST(KeyDecoder, KeypadAndExtendedForms) {
     static const Case cases[] = {
         {"keypad minus", "\x1bOm", {{VK_SUBTRACT, '-', 0}}},
         {"keypad plus", "\x1bOk", {{VK_ADD, '+', 0}}},
@@ -248,7 +248,7 @@ TEST(TerminalDecoder, KeypadAndExtendedForms) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, Utf8AsUnicodeCharacters) {
+TEST(KeyDecoder, Utf8AsUnicodeCharacters) {
     static const Case cases[] = {
         {"e-acute", "\xc3\xa9", {{0, 0xE9, 0}}},
         {"u-umlaut", "\xc3\xbc", {{0, 0xFC, 0}}},
@@ -267,7 +267,7 @@ TEST(TerminalDecoder, Utf8AsUnicodeCharacters) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, UnknownSequencesAreSwallowedWhole) {
+TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     static const Case cases[] = {
         {"unknown tilde key", "\x1b[99~x", {{'X', 'x', 0}}},
         {"device attributes answer", "\x1b[>41;379;0c" "b", {{'B', 'b', 0}}},
@@ -286,7 +286,7 @@ TEST(TerminalDecoder, UnknownSequencesAreSwallowedWhole) {
     RunCases(cases, std::size(cases));
 }
 
-TEST(TerminalDecoder, KittyAnswerSwitchesTheProtocolOn) {
+TEST(KeyDecoder, KittyAnswerSwitchesTheProtocolOn) {
     const Glyphs glyphs(437);
     KeyDecoder decoder(glyphs);
     std::vector<InputRecord> out;
@@ -296,7 +296,7 @@ TEST(TerminalDecoder, KittyAnswerSwitchesTheProtocolOn) {
     EXPECT_TRUE(decoder.KittyActive());
 }
 
-TEST(TerminalDecoder, SequencesSplitAcrossReads) {
+TEST(KeyDecoder, SequencesSplitAcrossReads) {
     struct SplitCase {
         const char* name;
         std::vector<std::string> reads;
@@ -325,7 +325,7 @@ TEST(TerminalDecoder, SequencesSplitAcrossReads) {
     }
 }
 
-TEST(TerminalDecoder, BracketedPasteIsOneEvent) {
+TEST(KeyDecoder, BracketedPasteIsOneEvent) {
     struct PasteCase {
         const char* name;
         std::vector<std::string> reads;
@@ -359,7 +359,7 @@ TEST(TerminalDecoder, BracketedPasteIsOneEvent) {
     }
 }
 
-TEST(TerminalDecoder, WaitsLongerOnceNoKeyCanBeMeant) {
+TEST(KeyDecoder, WaitsLongerOnceNoKeyCanBeMeant) {
     struct WaitCase {
         const char* name;
         std::string bytes;
@@ -387,7 +387,7 @@ TEST(TerminalDecoder, WaitsLongerOnceNoKeyCanBeMeant) {
     }
 }
 
-TEST(TerminalDecoder, AnUnendedPasteIsDeliveredAtTheTimeout) {
+TEST(KeyDecoder, AnUnendedPasteIsDeliveredAtTheTimeout) {
     const Glyphs glyphs(437);
     KeyDecoder decoder(glyphs);
     std::vector<InputRecord> out;
@@ -400,7 +400,7 @@ TEST(TerminalDecoder, AnUnendedPasteIsDeliveredAtTheTimeout) {
     EXPECT_EQ(InputRecord::Key('X', 'x'), out[1]);
 }
 
-TEST(TerminalDecoder, LargePasteArrivesWhole) {
+TEST(KeyDecoder, LargePasteArrivesWhole) {
     std::string text;
     for (int i = 0; i < 20000; ++i)
         text += "line " + std::to_string(i) + "\r";
@@ -415,7 +415,7 @@ TEST(TerminalDecoder, LargePasteArrivesWhole) {
     EXPECT_EQ(text, out[0].text);
 }
 
-TEST(TerminalDecoder, EscapeDelayFromTheEnvironment) {
+TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
     struct DelayCase {
         const char* value;  // null: unset
         int expected;

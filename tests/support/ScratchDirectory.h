@@ -1,16 +1,16 @@
 #pragma once
-// A directory of its own for one end-to-end test, under the system's
-// temporary directory: created empty when the fixture is constructed and
-// removed with everything in it when the fixture goes (after the fixture's
-// own members, so the tmux server has ended by then). Fixtures inherit it
-// next to ::testing::Test.
+// A directory of its own for one test, under the system's temporary
+// directory: created empty when the fixture is constructed and removed with
+// everything in it when the fixture goes (after the fixture's own members,
+// so a tmux server or an editor has ended by then). Fixtures inherit it next
+// to ::testing::Test.
 
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/Files.h"
 
 class ScratchDirectory {
 protected:
@@ -38,12 +38,11 @@ protected:
     // Files of the directory.
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& contents) const {
-        std::ofstream(Path(name), std::ios::binary) << contents;
+        support::WriteFile(Path(name), contents);
     }
     // The whole file; empty when it cannot be read.
     std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return support::ReadFile(Path(name));
     }
 
     std::filesystem::path dir_;

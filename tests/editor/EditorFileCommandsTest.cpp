@@ -504,5 +504,59 @@ TEST_F(FileCommandsTest, WritingABlockOrANewNameThatFailsPartWayReportsIt) {
     });
 }
 
+// A file of one line inserted in mid-line: the caret goes right after the
+// inserted text, measured where it lands (a tab there is narrower than at a
+// line's start).
+TEST_F(FileCommandsTest, InsertFileOfOneLineLeavesTheCaretRightAfterIt) {
+    struct Case {
+        const char* name;
+        const char* before;  // '|' marks the caret
+        const char* file;
+        const char* after;
+        const char* position;
+    };
+    static const Case cases[] = {
+        {"a tab that is narrower where it lands", "ab|cd", "\tx", "ab\txcd", "0:5"},
+        {"a tab right after the caret's column", "abcd|ef", "x\ty", "abcdx\tyef", "0:9"},
+        {"no tab: the file's width", "ab|cd", "xyz", "abxyzcd", "0:5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t line = 0;
+        uint32_t column = 0;
+        std::string before = Unmarked(c.before, line, column);
+        Start({{"doc.txt", before}});
+        MakeFile("in.txt", c.file);
+        PlaceCaret(line, column);
+        Answer(PathOf("in.txt") + "\r");
+        Key(CommandCode::InsertFile);
+        EXPECT_EQ(Message(), "File read.");
+        EXPECT_EQ(CurrentText(), c.after);
+        EXPECT_EQ(Position(), c.position);
+    }
+}
+
+// Exit with "w" while an unnamed document has a block marked: the name asked
+// for is the whole document's, and the whole document is written under it.
+TEST_F(FileCommandsTest, ExitWithWriteWritesAnUnnamedDocumentWholeEvenWithABlock) {
+    Start({{"a.txt", "a"}});
+    int input = editor_->LoadInputStream(-1);
+    editor_->SelectBuffer(input);
+    Type("one");
+    Key(CommandCode::NewLine);
+    Type("two");
+    Key(CommandCode::MarkCharacters);
+    Key(CommandCode::CursorLeft);
+    Probe().silent = true;
+    Answer("w");
+    Answer("\t");
+    Answer(PathOf("doc.txt") + "\r");
+    EXPECT_EQ(Key(CommandCode::Exit), 1);
+    ASSERT_EQ(Probe().offers.size(), 1u);
+    EXPECT_EQ(Probe().offers[0].bottomRow.substr(0, 15), "Write to file: ");
+    EXPECT_EQ(ReadFile(PathOf("doc.txt")), "one\ntwo");
+    EXPECT_FALSE(editor_->GetCurrentBuffer().GetText().IsModified());
+}
+
 }  // namespace
 }  // namespace editortest
