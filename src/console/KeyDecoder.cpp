@@ -48,23 +48,38 @@ const SymbolKey symbolKeys[] = {
     {'?', VK_OEM_2, true},       {'`', VK_OEM_3, false},     {'~', VK_OEM_3, true},
 };
 
-// Keys of the "CSI n ~" form (VT220, xterm, rxvt, the Linux console).
-uint16_t TildeKey(long n) {
-    switch (n) {
-    case 1: case 7: return VK_HOME;  // 7 and 8 are rxvt's
-    case 2: return VK_INSERT;
-    case 3: return VK_DELETE;
-    case 4: case 8: return VK_END;
-    case 5: return VK_PRIOR;
-    case 6: return VK_NEXT;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint16_t>(VK_F1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint16_t>(VK_F6 + n - 17);
-    case 23: case 24: return static_cast<uint16_t>(VK_F11 + n - 23);
-    case 25: case 26: return static_cast<uint16_t>(VK_F13 + n - 25);
-    case 28: case 29: return static_cast<uint16_t>(VK_F15 + n - 28);
-    case 31: case 32: case 33: case 34: return static_cast<uint16_t>(VK_F17 + n - 31);
-    default: return 0;
+// Keys of the "CSI n ~" form (VT220, xterm, rxvt, the Linux console), by n;
+// 7 and 8 are rxvt's Home and End.
+constexpr uint16_t tildeKeys[] = {
+    0,      VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,       // 0-9
+    0,      VK_F1,   VK_F2,     VK_F3,     VK_F4,  VK_F5,    0,       VK_F6,   VK_F7,  VK_F8,   // 10-19
+    VK_F9,  VK_F10,  0,         VK_F11,    VK_F12, VK_F13,   VK_F14,  0,       VK_F15, VK_F16,  // 20-29
+    0,      VK_F17,  VK_F18,    VK_F19,    VK_F20,                                              // 30-34
+};
+
+// The key of "CSI n ~" and of rxvt's Shift, Ctrl and Ctrl+Shift forms of it
+// ("CSI n $", "CSI n ^", "CSI n @"), with the modifiers `state`; false when n
+// names no key.
+bool TildeKey(long n, char finalByte, uint32_t state, KeyVariant variant, InputRecord& record) {
+    if (finalByte == '$')
+        state |= SHIFT_PRESSED;
+    else if (finalByte == '^')
+        state |= LEFT_CTRL_PRESSED;
+    else if (finalByte == '@')
+        state |= LEFT_CTRL_PRESSED | SHIFT_PRESSED;
+    if (variant != KeyVariant::Xterm && n >= 25 && n <= 34 && n != 27 && n != 30) {
+        // Shifted function keys: 25 26 28 29 31 32 33 34 stand for the
+        // eight keys from Shift+F3 (rxvt) or Shift+F1 (Linux console).
+        static const int index[] = {0, 1, -1, 2, 3, -1, 4, 5, 6, 7};
+        const int first = variant == KeyVariant::Rxvt ? VK_F3 : VK_F1;
+        record = Special(static_cast<uint16_t>(first + index[n - 25]), state | SHIFT_PRESSED, false);
+        return true;
     }
+    const uint16_t key = n > 0 && n < static_cast<long>(std::size(tildeKeys)) ? tildeKeys[n] : 0;
+    if (!key)
+        return false;
+    record = Special(key, state, key < VK_F1);
+    return true;
 }
 
 // Keys of a final letter (CSI or SS3): cursor keys, Home, End, F1 to F4.
@@ -398,6 +413,33 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
     return true;
 }
 
+long KeyDecoder::ScanCsi(size_t p, CsiSequence& sequence) {
+    const size_t size = buffer_.size();
+    std::string& parameters = sequence.parameters;
+    for (size_t i = p; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(buffer_[i]);
+        if (c >= 0x30 && c <= 0x3F && sequence.intermediates.empty()) {
+            parameters += static_cast<char>(c);
+        } else if (c == '$' && !parameters.empty() && parameters[0] >= '0' && parameters[0] <= '9') {
+            sequence.finalByte = '$';  // rxvt's Shift form: CSI 2 $
+            return static_cast<long>(i - p + 1);
+        } else if (c >= 0x20 && c <= 0x2F) {
+            sequence.intermediates += static_cast<char>(c);
+        } else if (c >= 0x40 && c <= 0x7E) {
+            sequence.finalByte = static_cast<char>(c);
+            return static_cast<long>(i - p + 1);
+        } else {
+            // Not part of a sequence: drop what came so far, the byte starts anew.
+            return static_cast<long>(i - p);
+        }
+        if (i - p > maxSequence) {
+            skipping_ = true;
+            return static_cast<long>(i - p + 1);
+        }
+    }
+    return incomplete;
+}
+
 long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<InputRecord>& out) {
     const size_t size = buffer_.size();
     // The Linux console's F1 to F5: CSI [ A to CSI [ E.
@@ -409,38 +451,17 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
             out.push_back(Special(static_cast<uint16_t>(VK_F1 + (c - 'A')), alt, false));
         return 2;
     }
-    size_t i = p;
-    std::string parameters;
-    std::string intermediates;
-    char finalByte = 0;
-    for (; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(buffer_[i]);
-        if (c >= 0x30 && c <= 0x3F && intermediates.empty()) {
-            parameters += static_cast<char>(c);
-        } else if (c == '$' && !parameters.empty() && parameters[0] >= '0' && parameters[0] <= '9') {
-            finalByte = '$';  // rxvt's Shift form: CSI 2 $
-            break;
-        } else if (c >= 0x20 && c <= 0x2F) {
-            intermediates += static_cast<char>(c);
-        } else if (c >= 0x40 && c <= 0x7E) {
-            finalByte = static_cast<char>(c);
-            break;
-        } else {
-            // Not part of a sequence: drop what came so far, the byte starts anew.
-            return static_cast<long>(i - p);
-        }
-        if (i - p > maxSequence) {
-            skipping_ = true;
-            return static_cast<long>(i - p + 1);
-        }
-    }
-    if (!finalByte)
-        return incomplete;
-    const long used = static_cast<long>(i - p + 1);
+    CsiSequence sequence;
+    const long used = ScanCsi(p, sequence);
+    if (!sequence.finalByte)
+        return used;
+    const std::string& parameters = sequence.parameters;
+    const std::string& intermediates = sequence.intermediates;
+    const char finalByte = sequence.finalByte;
     if (finalByte == 'M' && parameters.empty() && intermediates.empty()) {
         // A mouse report of the oldest form, left switched on by another
         // program: three raw bytes follow, which are no keys either.
-        if (i + 3 >= size)
+        if (size - (p + static_cast<size_t>(used)) < 3)
             return final ? static_cast<long>(size - p) : incomplete;
         return used + 3;
     }
@@ -477,25 +498,8 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
                 out.push_back(record);
             return used;
         }
-        if (variant_ != KeyVariant::Xterm && n >= 25 && n <= 34 && n != 27 && n != 30) {
-            // Shifted function keys: 25 26 28 29 31 32 33 34 stand for the
-            // eight keys from Shift+F3 (rxvt) or Shift+F1 (Linux console).
-            static const int index[] = {0, 1, -1, 2, 3, -1, 4, 5, 6, 7};
-            const int first = variant_ == KeyVariant::Rxvt ? VK_F3 : VK_F1;
-            out.push_back(Special(static_cast<uint16_t>(first + index[n - 25]),
-                                  state | SHIFT_PRESSED | (finalByte == '^' || finalByte == '@' ? LEFT_CTRL_PRESSED : 0),
-                                  false));
-            return used;
-        }
-        if (finalByte == '$')
-            state |= SHIFT_PRESSED;
-        else if (finalByte == '^')
-            state |= LEFT_CTRL_PRESSED;
-        else if (finalByte == '@')
-            state |= LEFT_CTRL_PRESSED | SHIFT_PRESSED;
-        const uint16_t key = TildeKey(n);
-        if (key)
-            out.push_back(Special(key, state, key < VK_F1));
+        if (TildeKey(n, finalByte, state, variant_, record))
+            out.push_back(record);
         return used;
     }
     case 'u':

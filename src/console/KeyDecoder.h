@@ -64,6 +64,15 @@ private:
     long DecodeOne(size_t start, bool final, std::vector<InputRecord>& out);
     long DecodeEscape(size_t start, bool final, std::vector<InputRecord>& out);
     long DecodeCsi(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
+    // A CSI sequence's bytes after ESC [ up to its final byte.
+    struct CsiSequence {
+        std::string parameters;     // 0x30 to 0x3F
+        std::string intermediates;  // 0x20 to 0x2F
+        char finalByte = 0;         // 0 until the sequence is complete
+    };
+    // Reads the sequence at `start`; returns the bytes it took with the final
+    // byte, or with finalByte left 0 the bytes to drop (-1: incomplete).
+    long ScanCsi(size_t start, CsiSequence& sequence);
     long DecodeSs3(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
     long DecodeCharacter(size_t start, uint32_t alt, bool final, std::vector<InputRecord>& out);
     long DecodePaste(size_t start, std::vector<InputRecord>& out);

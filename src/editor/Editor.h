@@ -258,6 +258,10 @@ private:
     // Highlights `width` columns at the caret and asks "Change
     // [Yes|No|Global|One]? "; the letter typed, or 0 for Escape.
     unsigned char AskChange(uint32_t width);
+    // Translate's "Global" answer at the match at `line`, `column`: replaces
+    // it and every later match, adds them to `changed` and all but that one
+    // (counted already) to `found`, and leaves the caret behind the last.
+    void ReplaceAll(uint32_t line, uint32_t column, unsigned long& found, unsigned long& changed);
     // The regular-expression forms (EditorRegex.cpp). CompilePattern shows
     // why the search string does not compile and gives false.
     bool CompilePattern();

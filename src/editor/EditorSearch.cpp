@@ -166,7 +166,6 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
     const uint32_t r = LengthOf(replacement);
     const bool caseSensitive = settings_.caseSensitiveSearch_;
     Cursor& cursor = buffer.GetCursor();
-    Buffer& text = buffer.GetText();
 
     unsigned long found = 0;
     unsigned long changed = 0;
@@ -206,28 +205,7 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
                 continue;
             }
 
-            // Global: this match and every later one, straight into the text
-            // line by line; the window is drawn once at the end.
-            uint32_t index = cursor.ColumnToIndex(line, column);
-            uint32_t lastLine = line;
-            uint32_t lastIndex = index;
-            bool first = true;
-            for (;;) {
-                uint32_t replaced =
-                    ReplaceRestOfLine(text.GetParagraph(line), index, pattern, replacement, caseSensitive, lastIndex);
-                text.SetModified(1);
-                changed += replaced;
-                // The match that led here was counted already.
-                found += first ? replaced - 1 : replaced;
-                first = false;
-                lastLine = line;
-                if (line + 1 >= text.GetCount() ||
-                    !text.Find(pattern.data(), m, line + 1, 0, true, caseSensitive, line, index)) {
-                    break;
-                }
-            }
-            view.MoveTo(lastLine, cursor.IndexToColumn(lastLine, lastIndex));
-            view.DrawAll();
+            ReplaceAll(line, column, found, changed);
             break;
         }
     } catch (const Exception&) {
@@ -248,6 +226,37 @@ void Editor::Translate(bool /*forward: always*/, bool again) {
         ShowMessage("Translation completed; %lu occurences changed.", changed);
     }
     view.UpdateStatus();
+}
+
+// Straight into the text line by line; the window is drawn once at the end.
+void Editor::ReplaceAll(uint32_t line, uint32_t column, unsigned long& found, unsigned long& changed) {
+    EditorBuffer& buffer = GetCurrentBuffer();
+    View& view = buffer.GetView();
+    Cursor& cursor = buffer.GetCursor();
+    Buffer& text = buffer.GetText();
+    const std::string& pattern = searchString_;
+    const uint32_t m = LengthOf(pattern);
+    const bool caseSensitive = settings_.caseSensitiveSearch_;
+    uint32_t index = cursor.ColumnToIndex(line, column);
+    uint32_t lastLine = line;
+    uint32_t lastIndex = index;
+    bool first = true;
+    for (;;) {
+        uint32_t replaced =
+            ReplaceRestOfLine(text.GetParagraph(line), index, pattern, translateString_, caseSensitive, lastIndex);
+        text.SetModified(1);
+        changed += replaced;
+        // The match that led here was counted already.
+        found += first ? replaced - 1 : replaced;
+        first = false;
+        lastLine = line;
+        if (line + 1 >= text.GetCount() ||
+            !text.Find(pattern.data(), m, line + 1, 0, true, caseSensitive, line, index)) {
+            break;
+        }
+    }
+    view.MoveTo(lastLine, cursor.IndexToColumn(lastLine, lastIndex));
+    view.DrawAll();
 }
 
 unsigned char Editor::AskChange(uint32_t width) {

@@ -86,6 +86,41 @@ void FinishEditor(std::unique_ptr<Editor>& editor, const std::string& iniPath) {
     editor.reset();
 }
 
+// The editor's screen on the terminal, begun when the guard is made. Restore
+// (at the latest the guard's end, however the entry is left) gives back the
+// screen as it was, the window title and the terminal's own modes.
+class ScreenGuard {
+public:
+    ScreenGuard() : savedTitle_(GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string()) {
+        BeginScreen();
+    }
+    ~ScreenGuard() {
+        try {
+            Restore();
+        } catch (...) {
+            // Nothing more can be done for the terminal while leaving.
+        }
+    }
+    ScreenGuard(const ScreenGuard&) = delete;
+    ScreenGuard& operator=(const ScreenGuard&) = delete;
+
+    void Restore() {
+        if (restored_) {
+            return;
+        }
+        restored_ = true;
+        EndScreen();
+        if (!savedTitle_.empty()) {
+            SetTitle(savedTitle_);
+        }
+        ConsoleShutdown();
+    }
+
+private:
+    std::string savedTitle_;  // empty when the terminal did not tell it
+    bool restored_ = false;
+};
+
 // The files an argument names: the argument itself when a file (or a
 // link) of that name exists, even if it looks like a pattern ("a[1].txt");
 // otherwise what it matches as a wildcard pattern; none when nothing matches.
@@ -234,9 +269,7 @@ int RunEntry(int argc, char** argv) {
     // After the terminal's own handlers, which would end the process at once.
     InstallSignalHandlers();
     SetCrashDump(&Editor::DumpForCrash, &Editor::ReportCrashDump);
-    std::string savedTitle = GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string();
-
-    BeginScreen();
+    ScreenGuard screen;
 
     bool restoreSession = CountFileArguments(argc, argv) == 0 && inputFd < 0;
     std::unique_ptr<Editor> editor;
@@ -307,11 +340,7 @@ int RunEntry(int argc, char** argv) {
         close(inputFd);
     }
 
-    EndScreen();
-    if (!savedTitle.empty()) {
-        SetTitle(savedTitle);
-    }
-    ConsoleShutdown();
+    screen.Restore();
 
     std::string iniFailure = TakeIniWriteFailure();
     if (!iniFailure.empty()) {

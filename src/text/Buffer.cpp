@@ -575,11 +575,58 @@ void Buffer::Write(OutputStream& stream)
         throw FileException("Paragraph::Write");
 }
 
+// Reads a stream straight into large blocks that the buffer keeps. Each line
+// that ends in a block borrows its bytes there, so a line costs its record
+// and its bytes and nothing else. The line in progress moves to the next
+// block when a block is full; a block holding nothing but that line grows
+// instead, so a very long line is never copied more than a few times.
+class Buffer::BlockReader {
+public:
+    BlockReader(Buffer& buffer, InputStream& stream)
+        : buffer_(buffer), stream_(stream), firstLine_(buffer.count_)
+    {
+    }
+
+    // Appends the rest of the stream to the buffer's last line and the lines
+    // it ends; `anything` becomes true with the first byte read.
+    void Run(bool& anything);
+
+private:
+    // Picks the line that receives the first bytes.
+    void Start();
+    // Ends a line at each line feed of the `n` bytes just read at `used_`.
+    void SplitLines(size_t n);
+    // Ends the fresh target at the line feed at `end` and starts the next
+    // line in a record reserved beforehand.
+    void EndFreshLine(size_t end);
+    // Ends the target at `end`: at a line feed when `terminated`, else at the
+    // end of the text.
+    void FinishLine(size_t end, bool terminated);
+    // Room for the next read: the block grows when the line in progress
+    // fills it alone, else that line moves to a fresh block.
+    void NewBlock();
+    // Gives the block back the room it does not use.
+    void Shrink(size_t keep);
+    // Lines that borrow from a block that moved follow it.
+    void Rebase(uintptr_t low, size_t length, char* to);
+
+    Buffer& buffer_;
+    InputStream& stream_;
+    char* block_ = nullptr;
+    size_t size_ = 0;
+    size_t used_ = 0;       // bytes of the block that hold text
+    size_t lineStart_ = 0;  // where the line in progress starts in the block
+    uint32_t firstLine_;    // lines from here on may borrow from the block
+    Paragraph* target_ = nullptr;  // the line receiving the bytes
+    bool targetFresh_ = false;     // the target is a record made by this read
+    bool appendToTarget_ = false;  // the target had text before this read
+};
+
 void Buffer::Read(InputStream& stream)
 {
     bool anything = false;
     try {
-        ReadBlocks(stream, anything);
+        BlockReader(*this, stream).Run(anything);
     } catch (...) {
         if (anything)
             modified_ = 1;
@@ -591,183 +638,192 @@ void Buffer::Read(InputStream& stream)
         throw FileException("Buffer::Read");
 }
 
-// Reads straight into large blocks that the buffer keeps. Each line that
-// ends in a block borrows its bytes there, so a line costs its record and its
-// bytes and nothing else. The line in progress moves to the next block when
-// a block is full; a block holding nothing but that line grows instead, so a
-// very long line is never copied more than a few times.
-void Buffer::ReadBlocks(InputStream& stream, bool& anything)
+void Buffer::BlockReader::Run(bool& anything)
 {
-    char* block = nullptr;
-    size_t size = 0;
-    size_t used = 0;       // bytes of the block that hold text
-    size_t lineStart = 0;  // where the line in progress starts in the block
-    uint32_t firstLine = count_;   // lines from here on may borrow from the block
-    Paragraph* target = nullptr;   // the line receiving the bytes
-    bool targetFresh = false;      // the target is a record made by this read
-    bool appendToTarget = false;   // the target had text before this read
-
-    // Lines that borrow from a block that moved follow it.
-    auto rebase = [&](uintptr_t low, size_t length, char* to) {
-        for (uint32_t i = firstLine; i < count_; ++i) {
-            Paragraph& p = *lines_[i];
-            uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
-            if (p.IsBorrowed() && at >= low && at < low + length)
-                p.text_ = to + (at - low);
-        }
-    };
-    // Gives a block back the room it does not use.
-    auto shrink = [&](size_t keep) {
-        if (keep == 0) {
-            std::free(block);
-            readBlocks_.pop_back();
-            block = nullptr;
-            return;
-        }
-        uintptr_t old = reinterpret_cast<uintptr_t>(block);
-        void* smaller = std::realloc(block, keep);
-        if (smaller != nullptr && reinterpret_cast<uintptr_t>(smaller) != old) {
-            rebase(old, keep, static_cast<char*>(smaller));
-            block = static_cast<char*>(smaller);
-            readBlocks_.back().bytes = block;
-        }
-        if (smaller != nullptr)
-            readBlocks_.back().size = keep;
-    };
-    auto finishLine = [&](size_t end, bool terminated) {
-        // A CR right before the line feed is the line end's, not the line's.
-        int lineEnd = LineEndLF;
-        if (terminated && end > lineStart && block[end - 1] == '\r') {
-            --end;
-            lineEnd = LineEndCRLF;
-        }
-        uint32_t length = static_cast<uint32_t>(end - lineStart);
-        if (end - lineStart > UINT32_MAX)
-            throw MemoryException("Paragraph::InsertText");
-        if (appendToTarget) {
-            // The line feed may complete a CR that ended the text before.
-            uint32_t had = target->GetLength();
-            if (terminated && length == 0 && lineEnd == LineEndLF && target->GetChar(had - 1) == '\r') {
-                target->DeleteText(had - 1, 1);
-                lineEnd = LineEndCRLF;
-            }
-            if (length > 0)
-                target->AppendText(block + lineStart, length);
-            appendToTarget = false;
-        } else if (length > 0) {
-            target->Borrow(block + lineStart, length);
-        }
-        if (terminated) {
-            target->lineEnd_ = static_cast<uint32_t>(lineEnd);
-            Grow("Buffer::InsertParagraph");
-            target = NewParagraph("Buffer::InsertParagraph");
-            lines_[count_++] = target;  // the new last line
-        }
-    };
-    auto newBlock = [&]() {
-        size_t partial = used - lineStart;
-        size_t wanted = partial * 2 > ReadBlockSize ? partial * 2 : ReadBlockSize;
-        if (block == nullptr) {
-            // A regular file fits into one block of its size (one byte more
-            // to see its end), so that nothing is ever moved.
-            size_t hint = stream.RemainingHint();
-            if (hint > 0)
-                wanted = hint < MinReadBlock ? MinReadBlock : hint + 1;
-        }
-        readBlocks_.reserve(readBlocks_.size() + 1);
-        if (block != nullptr && lineStart == 0) {
-            void* grown = std::realloc(block, wanted);
-            if (grown == nullptr)
-                throw MemoryException("Buffer::Read");
-            block = static_cast<char*>(grown);
-            readBlocks_.back() = ReadBlock{block, wanted};
-            PrepareLargeBlock(block + used, wanted - used);
-        } else {
-            // Aligned: the kernel copies into a misaligned block several
-            // times slower.
-            wanted = (wanted + BlockAlignment - 1) & ~(BlockAlignment - 1);
-            char* fresh = static_cast<char*>(std::aligned_alloc(BlockAlignment, wanted));
-            if (fresh == nullptr)
-                throw MemoryException("Buffer::Read");
-            PrepareLargeBlock(fresh, wanted);
-            if (partial > 0)
-                std::memcpy(fresh, block + lineStart, partial);
-            if (block != nullptr)
-                shrink(lineStart);
-            readBlocks_.push_back(ReadBlock{fresh, wanted});
-            block = fresh;
-            used = partial;
-            lineStart = 0;
-            firstLine = count_ > 0 ? count_ - 1 : 0;
-        }
-        size = wanted;
-    };
-
     for (;;) {
-        if (used == size)
-            newBlock();
-        size_t n = stream.Read(block + used, size - used);
+        if (used_ == size_)
+            NewBlock();
+        size_t n = stream_.Read(block_ + used_, size_ - used_);
         if (n == 0)
             break;
-        char* data = block + used;
-        if (target == nullptr) {
+        if (target_ == nullptr) {
             anything = true;
-            if (count_ == 0) {
-                Grow("Buffer::InsertParagraph");
-                target = NewParagraph("Buffer::InsertParagraph");
-                Place(target, count_);
-            } else {
-                target = lines_[count_ - 1];
-                appendToTarget = target->GetLength() > 0;
-            }
-            firstLine = count_ - 1;
+            Start();
         }
         // Line feeds and the CRs before them are found after conversion, as
         // when the bytes are taken one at a time.
-        if (convert_)
-            AnsiToOem(data, static_cast<uint32_t>(n));
-        size_t lineFeeds = CountLineFeeds(data, n);
-        // Room for every line this piece ends, taken at once.
-        if (lineFeeds > 0) {
-            if (lineFeeds >= UINT32_MAX - count_)
-                throw MemoryException("Buffer::InsertParagraph");
-            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(lineFeeds));
-            ReserveRecords(static_cast<uint32_t>(lineFeeds), "Buffer::InsertParagraph");
-        }
-        size_t base = used;
-        ForEachLineFeed(data, n, [&](size_t offset) {
-            size_t end = base + offset;
-            if (!targetFresh || end - lineStart > UINT32_MAX) {
-                finishLine(end, true);
-                targetFresh = true;
-            } else {
-                // A fresh target owns nothing: it takes its bytes from the
-                // block, and the next line's record comes from the room
-                // reserved above.
-                uint32_t length = static_cast<uint32_t>(end - lineStart);
-                uint32_t lineEnd = LineEndLF;
-                if (length > 0 && block[end - 1] == '\r') {
-                    --length;
-                    lineEnd = LineEndCRLF;
-                }
-                if (length > 0) {
-                    target->text_ = block + lineStart;
-                    target->length_ = length;
-                }
-                target->lineEnd_ = lineEnd;
-                void* slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
-                K_UNPOISON(slot, sizeof(Paragraph));
-                target = new (slot) Paragraph();
-                lines_[count_++] = target;
-            }
-            lineStart = end + 1;
-        });
-        used += n;
+        if (buffer_.convert_)
+            AnsiToOem(block_ + used_, static_cast<uint32_t>(n));
+        SplitLines(n);
+        used_ += n;
     }
-    if (target != nullptr)
-        finishLine(used, false);
-    if (block != nullptr)
-        shrink(used);
+    if (target_ != nullptr)
+        FinishLine(used_, false);
+    if (block_ != nullptr)
+        Shrink(used_);
+}
+
+void Buffer::BlockReader::Start()
+{
+    Buffer& buffer = buffer_;
+    if (buffer.count_ == 0) {
+        buffer.Grow("Buffer::InsertParagraph");
+        target_ = buffer.NewParagraph("Buffer::InsertParagraph");
+        buffer.Place(target_, buffer.count_);
+    } else {
+        target_ = buffer.lines_[buffer.count_ - 1];
+        appendToTarget_ = target_->GetLength() > 0;
+    }
+    firstLine_ = buffer.count_ - 1;
+}
+
+void Buffer::BlockReader::SplitLines(size_t n)
+{
+    const char* data = block_ + used_;
+    size_t lineFeeds = CountLineFeeds(data, n);
+    // Room for every line this piece ends, taken at once.
+    if (lineFeeds > 0) {
+        if (lineFeeds >= UINT32_MAX - buffer_.count_)
+            throw MemoryException("Buffer::InsertParagraph");
+        buffer_.Grow("Buffer::InsertParagraph", static_cast<uint32_t>(lineFeeds));
+        buffer_.ReserveRecords(static_cast<uint32_t>(lineFeeds), "Buffer::InsertParagraph");
+    }
+    size_t base = used_;
+    ForEachLineFeed(data, n, [&](size_t offset) {
+        size_t end = base + offset;
+        if (!targetFresh_ || end - lineStart_ > UINT32_MAX) {
+            FinishLine(end, true);
+            targetFresh_ = true;
+        } else {
+            EndFreshLine(end);
+        }
+        lineStart_ = end + 1;
+    });
+}
+
+inline void Buffer::BlockReader::EndFreshLine(size_t end)
+{
+    // A fresh target owns nothing: it takes its bytes from the block, and the
+    // next line's record comes from the room reserved for this piece.
+    uint32_t length = static_cast<uint32_t>(end - lineStart_);
+    uint32_t lineEnd = LineEndLF;
+    if (length > 0 && block_[end - 1] == '\r') {
+        --length;
+        lineEnd = LineEndCRLF;
+    }
+    if (length > 0) {
+        target_->text_ = block_ + lineStart_;
+        target_->length_ = length;
+    }
+    target_->lineEnd_ = lineEnd;
+    Buffer& buffer = buffer_;
+    void* slot = static_cast<char*>(buffer.slabs_.back().records) + buffer.slabUsed_++ * sizeof(Paragraph);
+    K_UNPOISON(slot, sizeof(Paragraph));
+    target_ = new (slot) Paragraph();
+    buffer.lines_[buffer.count_++] = target_;
+}
+
+void Buffer::BlockReader::FinishLine(size_t end, bool terminated)
+{
+    // A CR right before the line feed is the line end's, not the line's.
+    int lineEnd = LineEndLF;
+    if (terminated && end > lineStart_ && block_[end - 1] == '\r') {
+        --end;
+        lineEnd = LineEndCRLF;
+    }
+    uint32_t length = static_cast<uint32_t>(end - lineStart_);
+    if (end - lineStart_ > UINT32_MAX)
+        throw MemoryException("Paragraph::InsertText");
+    if (appendToTarget_) {
+        // The line feed may complete a CR that ended the text before.
+        uint32_t had = target_->GetLength();
+        if (terminated && length == 0 && lineEnd == LineEndLF && target_->GetChar(had - 1) == '\r') {
+            target_->DeleteText(had - 1, 1);
+            lineEnd = LineEndCRLF;
+        }
+        if (length > 0)
+            target_->AppendText(block_ + lineStart_, length);
+        appendToTarget_ = false;
+    } else if (length > 0) {
+        target_->Borrow(block_ + lineStart_, length);
+    }
+    if (terminated) {
+        target_->lineEnd_ = static_cast<uint32_t>(lineEnd);
+        buffer_.Grow("Buffer::InsertParagraph");
+        target_ = buffer_.NewParagraph("Buffer::InsertParagraph");
+        buffer_.lines_[buffer_.count_++] = target_;  // the new last line
+    }
+}
+
+void Buffer::BlockReader::NewBlock()
+{
+    std::vector<ReadBlock>& blocks = buffer_.readBlocks_;
+    size_t partial = used_ - lineStart_;
+    size_t wanted = partial * 2 > ReadBlockSize ? partial * 2 : ReadBlockSize;
+    if (block_ == nullptr) {
+        // A regular file fits into one block of its size (one byte more to
+        // see its end), so that nothing is ever moved.
+        size_t hint = stream_.RemainingHint();
+        if (hint > 0)
+            wanted = hint < MinReadBlock ? MinReadBlock : hint + 1;
+    }
+    blocks.reserve(blocks.size() + 1);
+    if (block_ != nullptr && lineStart_ == 0) {
+        void* grown = std::realloc(block_, wanted);
+        if (grown == nullptr)
+            throw MemoryException("Buffer::Read");
+        block_ = static_cast<char*>(grown);
+        blocks.back() = ReadBlock{block_, wanted};
+        PrepareLargeBlock(block_ + used_, wanted - used_);
+    } else {
+        // Aligned: the kernel copies into a misaligned block several times
+        // slower.
+        wanted = (wanted + BlockAlignment - 1) & ~(BlockAlignment - 1);
+        char* fresh = static_cast<char*>(std::aligned_alloc(BlockAlignment, wanted));
+        if (fresh == nullptr)
+            throw MemoryException("Buffer::Read");
+        PrepareLargeBlock(fresh, wanted);
+        if (partial > 0)
+            std::memcpy(fresh, block_ + lineStart_, partial);
+        if (block_ != nullptr)
+            Shrink(lineStart_);
+        blocks.push_back(ReadBlock{fresh, wanted});
+        block_ = fresh;
+        used_ = partial;
+        lineStart_ = 0;
+        firstLine_ = buffer_.count_ > 0 ? buffer_.count_ - 1 : 0;
+    }
+    size_ = wanted;
+}
+
+void Buffer::BlockReader::Shrink(size_t keep)
+{
+    std::vector<ReadBlock>& blocks = buffer_.readBlocks_;
+    if (keep == 0) {
+        std::free(block_);
+        blocks.pop_back();
+        block_ = nullptr;
+        return;
+    }
+    uintptr_t old = reinterpret_cast<uintptr_t>(block_);
+    void* smaller = std::realloc(block_, keep);
+    if (smaller != nullptr && reinterpret_cast<uintptr_t>(smaller) != old) {
+        Rebase(old, keep, static_cast<char*>(smaller));
+        block_ = static_cast<char*>(smaller);
+        blocks.back().bytes = block_;
+    }
+    if (smaller != nullptr)
+        blocks.back().size = keep;
+}
+
+void Buffer::BlockReader::Rebase(uintptr_t low, size_t length, char* to)
+{
+    for (uint32_t i = firstLine_; i < buffer_.count_; ++i) {
+        Paragraph& p = *buffer_.lines_[i];
+        uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
+        if (p.IsBorrowed() && at >= low && at < low + length)
+            p.text_ = to + (at - low);
+    }
 }
 
 namespace {

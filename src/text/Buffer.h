@@ -183,7 +183,8 @@ private:
     void Place(Paragraph* paragraph, uint32_t index);
     void CopyFrom(const Buffer& other);
     void ReleaseAll();
-    void ReadBlocks(InputStream& stream, bool& anything);
+    // Reads a stream into the buffer's read blocks (Buffer::Read).
+    class BlockReader;
 
     Paragraph** lines_ = nullptr;
     uint32_t capacity_ = 0;  // entries allocated

@@ -223,6 +223,32 @@ TEST(KeyDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
     EXPECT_EQ(KeyVariant::Xterm, KeyVariantOf(nullptr));
 }
 
+// Every number of the "CSI n ~" form up to 40 against its key (0: none),
+// alone and in rxvt's Shift form "CSI n $".
+TEST(KeyDecoder, EveryTildeNumber) {
+    static const uint16_t keys[41] = {
+        0,      VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,
+        0,      VK_F1,   VK_F2,     VK_F3,     VK_F4,  VK_F5,    0,       VK_F6,   VK_F7,  VK_F8,
+        VK_F9,  VK_F10,  0,         VK_F11,    VK_F12, VK_F13,   VK_F14,  0,       VK_F15, VK_F16,
+        0,      VK_F17,  VK_F18,    VK_F19,    VK_F20, 0,        0,       0,       0,      0,
+        0,
+    };
+    for (int n = 0; n <= 40; ++n) {
+        if (n == 27)
+            continue;  // modifyOtherKeys
+        for (const char* form : {"~", "$"}) {
+            const std::string bytes = "\x1b[" + std::to_string(n) + form;
+            SCOPED_TRACE(bytes.substr(1));
+            std::vector<Key> expected;
+            if (keys[n] != 0) {
+                const uint32_t enhanced = keys[n] < VK_F1 ? ENH : 0;
+                expected.push_back({keys[n], 0, (*form == '$' ? SHIFT : 0) | enhanced});
+            }
+            EXPECT_EQ(Describe(expected), Describe(Decode(bytes)));
+        }
+    }
+}
+
 TEST(KeyDecoder, KeypadAndExtendedForms) {
     static const Case cases[] = {
         {"keypad minus", "\x1bOm", {{VK_SUBTRACT, '-', 0}}},

@@ -109,4 +109,25 @@ TEST(ChildProcessTest, MissingProgramAndExitStatusAreReported) {
     EXPECT_EQ(result.exitStatus, 1);
 }
 
+TEST(ChildProcessTest, EndlessOutputAndAHangingHelperAreStopped) {
+    ChildOptions options;
+    options.captureOutput = true;
+    options.outputLimit = 1 << 20;
+    options.timeoutMilliseconds = 60000;
+    ChildResult flood = RunChild({"yes"}, options);
+    EXPECT_TRUE(flood.started);
+    EXPECT_TRUE(flood.overflowed);
+    EXPECT_TRUE(flood.output.empty());
+    EXPECT_FALSE(flood.Succeeded());
+
+    options.outputLimit = 0;
+    options.input = "never read";
+    options.timeoutMilliseconds = 100;
+    ChildResult stuck = RunChild({"sleep", "30"}, options);
+    EXPECT_TRUE(stuck.started);
+    EXPECT_TRUE(stuck.timedOut);
+    EXPECT_EQ(stuck.exitStatus, -1);
+    EXPECT_FALSE(stuck.Succeeded());
+}
+
 }  // namespace
