@@ -6,7 +6,7 @@
 #include "platform/Utf8.h"
 
 HeadlessTerminal::HeadlessTerminal(int width, int height, uint16_t attribute, int codePage)
-    : GridTerminal(width, height, attribute),
+    : Terminal(width, height, attribute),
       glyphs_(codePage),
       decoder_(glyphs_),
       windowWidth_(Width()),

@@ -12,9 +12,9 @@
 
 #include "console/Glyphs.h"
 #include "console/KeyDecoder.h"
-#include "console/ScreenGrid.h"
+#include "console/Terminal.h"
 
-class HeadlessTerminal : public GridTerminal {
+class HeadlessTerminal : public Terminal {
 public:
     explicit HeadlessTerminal(int width = 80, int height = 25, uint16_t attribute = 0x07,
                               int codePage = 437);

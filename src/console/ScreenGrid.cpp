@@ -103,13 +103,13 @@ int LayOutText(std::string_view text, int width, char32_t* cells) {
     return x;
 }
 
-GridTerminal::GridTerminal(int width, int height, uint16_t attribute)
+ScreenGrid::ScreenGrid(int width, int height, uint16_t attribute)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       attribute_(attribute),
       cells_(static_cast<size_t>(width_) * height_, Cell{' ', attribute}) {}
 
-bool GridTerminal::ResizeGrid(int width, int height) {
+bool ScreenGrid::ResizeGrid(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     if (width == width_ && height == height_)
@@ -128,12 +128,12 @@ bool GridTerminal::ResizeGrid(int width, int height) {
     return true;
 }
 
-void GridTerminal::GetCursorPosition(int& x, int& y) const {
+void ScreenGrid::GetCursorPosition(int& x, int& y) const {
     x = cursorX_;
     y = cursorY_;
 }
 
-void GridTerminal::SetCursorPosition(int x, int y) {
+void ScreenGrid::SetCursorPosition(int x, int y) {
     // A position outside the screen is refused, as the console refuses it.
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
@@ -141,26 +141,26 @@ void GridTerminal::SetCursorPosition(int x, int y) {
     cursorY_ = y;
 }
 
-void GridTerminal::GetCursorInfo(int& size, bool& visible) const {
+void ScreenGrid::GetCursorInfo(int& size, bool& visible) const {
     size = cursorSize_;
     visible = cursorVisible_;
 }
 
-void GridTerminal::SetCursorInfo(int size, bool visible) {
+void ScreenGrid::SetCursorInfo(int size, bool visible) {
     if (size < 1 || size > 100)
         return;
     cursorSize_ = size;
     cursorVisible_ = visible;
 }
 
-int GridTerminal::RunLength(int x, int y, int count) const {
+int ScreenGrid::RunLength(int x, int y, int count) const {
     if (count <= 0 || x < 0 || y < 0 || x >= width_ || y >= height_)
         return 0;
     const long start = static_cast<long>(y) * width_ + x;
     return static_cast<int>(std::min<long>(count, static_cast<long>(cells_.size()) - start));
 }
 
-int GridTerminal::ReadCharacters(int x, int y, char* characters, int count) const {
+int ScreenGrid::ReadCharacters(int x, int y, char* characters, int count) const {
     const int n = RunLength(x, y, count);
     const Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -168,7 +168,7 @@ int GridTerminal::ReadCharacters(int x, int y, char* characters, int count) cons
     return n;
 }
 
-int GridTerminal::ReadAttributes(int x, int y, uint16_t* attributes, int count) const {
+int ScreenGrid::ReadAttributes(int x, int y, uint16_t* attributes, int count) const {
     const int n = RunLength(x, y, count);
     const Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -176,7 +176,7 @@ int GridTerminal::ReadAttributes(int x, int y, uint16_t* attributes, int count) 
     return n;
 }
 
-int GridTerminal::WriteCharacters(int x, int y, const char* characters, int count) {
+int ScreenGrid::WriteCharacters(int x, int y, const char* characters, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i) {
@@ -186,7 +186,7 @@ int GridTerminal::WriteCharacters(int x, int y, const char* characters, int coun
     return n;
 }
 
-int GridTerminal::ReadCells(int x, int y, char32_t* characters, int count) const {
+int ScreenGrid::ReadCells(int x, int y, char32_t* characters, int count) const {
     const int n = RunLength(x, y, count);
     const Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -194,7 +194,7 @@ int GridTerminal::ReadCells(int x, int y, char32_t* characters, int count) const
     return n;
 }
 
-int GridTerminal::WriteCells(int x, int y, const char32_t* characters, int count) {
+int ScreenGrid::WriteCells(int x, int y, const char32_t* characters, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -202,7 +202,8 @@ int GridTerminal::WriteCells(int x, int y, const char32_t* characters, int count
     return n;
 }
 
-int GridTerminal::WriteAttributes(int x, int y, const uint16_t* attributes, int count) {
+int ScreenGrid::WriteAttributes(int x, int y, const uint16_t* attributes, int count) {
+    ++attributeWrites_;
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -210,7 +211,7 @@ int GridTerminal::WriteAttributes(int x, int y, const uint16_t* attributes, int 
     return n;
 }
 
-int GridTerminal::FillCharacters(int x, int y, char character, int count) {
+int ScreenGrid::FillCharacters(int x, int y, char character, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -218,7 +219,8 @@ int GridTerminal::FillCharacters(int x, int y, char character, int count) {
     return n;
 }
 
-int GridTerminal::FillAttributes(int x, int y, uint16_t attribute, int count) {
+int ScreenGrid::FillAttributes(int x, int y, uint16_t attribute, int count) {
+    ++attributeWrites_;
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
@@ -226,8 +228,8 @@ int GridTerminal::FillAttributes(int x, int y, uint16_t attribute, int count) {
     return n;
 }
 
-void GridTerminal::ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
-                                   char fill, uint16_t attribute) {
+void ScreenGrid::ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
+                                 char fill, uint16_t attribute) {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, width_ - 1);

@@ -1,15 +1,17 @@
 #pragma once
 // The in-memory screen buffer shared by the real and the headless terminal:
-// a grid of cells, the cursor and the title. GridTerminal carries out every
-// cell operation of the Terminal interface on it; subclasses decide what
-// reaches a device and where input comes from.
+// a grid of cells and the cursor. ScreenGrid carries out every cell
+// operation; the Terminal built on it decides what reaches a device and
+// where input comes from.
+//
+// Coordinates are 0-based, column first. Runs of cells (read, write, fill)
+// continue on the next row when they pass the right edge and stop at the end
+// of the screen; each returns the number of cells it actually handled.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "console/Terminal.h"
 
 // One character cell: what the terminal shows there and an attribute word.
 // The character is a Unicode code point (a control shows as its glyph),
@@ -39,32 +41,45 @@ int CellWidth(char32_t cell);
 // leaves a blank. Returns the number of cells the text fills.
 int LayOutText(std::string_view text, int width, char32_t* cells);
 
-class GridTerminal : public Terminal {
+class ScreenGrid {
 public:
-    GridTerminal(int width, int height, uint16_t attribute = 0x07);
+    ScreenGrid(int width, int height, uint16_t attribute = 0x07);
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    uint16_t TextAttribute() const override { return attribute_; }
+    // Size of the grid in cells. It changes only in ResizeGrid.
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The text attribute the screen starts with (the normal attribute):
+    // foreground colour in bits 0-3, background colour in bits 4-7.
+    uint16_t TextAttribute() const { return attribute_; }
 
-    void GetCursorPosition(int& x, int& y) const override;
-    void SetCursorPosition(int x, int y) override;
-    void GetCursorInfo(int& size, bool& visible) const override;
-    void SetCursorInfo(int size, bool visible) override;
+    // Cursor position, size (percent, 1-100) and visibility.
+    void GetCursorPosition(int& x, int& y) const;
+    void SetCursorPosition(int x, int y);
+    void GetCursorInfo(int& size, bool& visible) const;
+    void SetCursorInfo(int size, bool visible);
 
-    int ReadCharacters(int x, int y, char* characters, int count) const override;
-    int ReadCells(int x, int y, char32_t* characters, int count) const override;
-    int WriteCells(int x, int y, const char32_t* characters, int count) override;
-    int ReadAttributes(int x, int y, uint16_t* attributes, int count) const override;
-    int WriteCharacters(int x, int y, const char* characters, int count) override;
-    int WriteAttributes(int x, int y, const uint16_t* attributes, int count) override;
-    int FillCharacters(int x, int y, char character, int count) override;
-    int FillAttributes(int x, int y, uint16_t attribute, int count) override;
+    // Characters and attributes of a run of cells. The byte functions see
+    // ASCII characters as themselves and every other cell as '?'.
+    int ReadCharacters(int x, int y, char* characters, int count) const;
+    // The cells' characters as they are held (see Cell above).
+    int ReadCells(int x, int y, char32_t* characters, int count) const;
+    int WriteCells(int x, int y, const char32_t* characters, int count);
+    int ReadAttributes(int x, int y, uint16_t* attributes, int count) const;
+    // Writes characters without changing attributes, and the reverse.
+    int WriteCharacters(int x, int y, const char* characters, int count);
+    int WriteAttributes(int x, int y, const uint16_t* attributes, int count);
+    int FillCharacters(int x, int y, char character, int count);
+    int FillAttributes(int x, int y, uint16_t attribute, int count);
+    // Attribute runs written or filled so far: tells a run left alone from
+    // one rewritten with the same value.
+    uint64_t AttributeWrites() const { return attributeWrites_; }
+
+    // Moves the rectangle of columns left..right and rows top..bottom
+    // (inclusive) so that its top-left corner lands on (destX, destY); the
+    // cells of the rectangle left uncovered get the fill character and
+    // attribute. Parts that would land outside the screen are dropped.
     void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY, char fill,
-                         uint16_t attribute) override;
-
-    void SetTitle(const std::string& title) override { title_ = title; }
-    std::string GetTitle() const override { return title_; }
+                         uint16_t attribute);
 
     // Gives the grid a new size (at least 1 by 1): cells inside both sizes
     // keep their contents, new ones are blank in the normal attribute, and
@@ -91,5 +106,5 @@ private:
     int cursorY_ = 0;
     int cursorSize_ = 25;  // percent of the cell's height
     bool cursorVisible_ = true;
-    std::string title_;
+    uint64_t attributeWrites_ = 0;
 };

@@ -1,17 +1,17 @@
 #pragma once
 // The narrow platform interface beneath the console layer: a screen buffer of
-// cells (one character and one attribute word each), a text cursor, a title and a stream of input records. The real
-// terminal (TtyTerminal) and the headless one used by tests (HeadlessTerminal)
-// implement it; the console layer reaches it only through GetTerminal().
-//
-// Coordinates are 0-based, column first. Runs of cells (read, write, fill)
-// continue on the next row when they pass the right edge and stop at the end
-// of the screen; each returns the number of cells it actually handled.
+// cells (one character and one attribute word each: the ScreenGrid), a text
+// cursor, a title and a stream of input records. The real terminal
+// (TtyTerminal) and the headless one used by tests (HeadlessTerminal)
+// implement its device operations; the console layer reaches it only through
+// GetTerminal().
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
+
+#include "console/ScreenGrid.h"
 
 class Glyphs;
 
@@ -108,54 +108,25 @@ bool operator==(const InputRecord& a, const InputRecord& b);
 // "mouse press 0 at 4,2 state=000".
 std::ostream& operator<<(std::ostream& out, const InputRecord& record);
 
-// The screen buffer and input of one terminal. Every operation is used from
-// the main thread only; the static signal functions below are the exception.
-class Terminal {
+// The screen buffer and input of one terminal: the cell operations are the
+// grid's, the device operations are the back end's. Every operation is used
+// from the main thread only; the static signal functions below are the
+// exception.
+class Terminal : public ScreenGrid {
 public:
+    Terminal(int width, int height, uint16_t attribute) : ScreenGrid(width, height, attribute) {}
     virtual ~Terminal() = default;
 
-    // Size of the screen buffer in cells. It changes only in UpdateSize.
-    virtual int Width() const = 0;
-    virtual int Height() const = 0;
     // Called after a Resize record: the screen buffer takes the window's
     // current size (the cells that still fit are kept, new ones are blank in
     // the normal attribute, the cursor is kept on the screen) and the device
     // is drawn afresh at the next flush. Returns whether the size changed.
     virtual bool UpdateSize() { return false; }
-    // The text attribute the screen starts with (the normal attribute):
-    // foreground colour in bits 0-3, background colour in bits 4-7.
-    virtual uint16_t TextAttribute() const = 0;
-
-    // Cursor position, size (percent, 1-100) and visibility.
-    virtual void GetCursorPosition(int& x, int& y) const = 0;
-    virtual void SetCursorPosition(int x, int y) = 0;
-    virtual void GetCursorInfo(int& size, bool& visible) const = 0;
-    virtual void SetCursorInfo(int size, bool visible) = 0;
-
-    // Characters and attributes of a run of cells. The byte functions see
-    // ASCII characters as themselves and every other cell as '?'.
-    virtual int ReadCharacters(int x, int y, char* characters, int count) const = 0;
-    // The cells' characters as they are held (see Cell in ScreenGrid.h).
-    virtual int ReadCells(int x, int y, char32_t* characters, int count) const = 0;
-    virtual int WriteCells(int x, int y, const char32_t* characters, int count) = 0;
-    virtual int ReadAttributes(int x, int y, uint16_t* attributes, int count) const = 0;
-    // Writes characters without changing attributes, and the reverse.
-    virtual int WriteCharacters(int x, int y, const char* characters, int count) = 0;
-    virtual int WriteAttributes(int x, int y, const uint16_t* attributes, int count) = 0;
-    virtual int FillCharacters(int x, int y, char character, int count) = 0;
-    virtual int FillAttributes(int x, int y, uint16_t attribute, int count) = 0;
-
-    // Moves the rectangle of columns left..right and rows top..bottom
-    // (inclusive) so that its top-left corner lands on (destX, destY); the
-    // cells of the rectangle left uncovered get the fill character and
-    // attribute. Parts that would land outside the screen are dropped.
-    virtual void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
-                                 char fill, uint16_t attribute) = 0;
 
     // The window title, in UTF-8; control characters and invalid bytes are
     // never sent to the device.
-    virtual void SetTitle(const std::string& title) = 0;
-    virtual std::string GetTitle() const = 0;
+    virtual void SetTitle(const std::string& title) { title_ = title; }
+    std::string GetTitle() const { return title_; }
 
     // Hands UTF-8 text to the terminal's own clipboard (OSC 52) with the next
     // flush; false where the terminal cannot be asked. Whether the terminal
@@ -205,6 +176,9 @@ public:
     // screen, termios), for a fatal signal or an abnormal exit. Does nothing
     // when no real terminal is open.
     static void EmergencyRestore() noexcept;
+
+private:
+    std::string title_;
 };
 
 // The process-wide current terminal, not owned. The program entry installs

@@ -362,7 +362,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
 }
 
 TtyTerminal::TtyTerminal(int inFd, int outFd, UniqueFd ownedInFd, int width, int height, int codePage)
-    : GridTerminal(width, height, 0x07),
+    : Terminal(width, height, 0x07),
       inFd_(inFd),
       outFd_(outFd),
       ownedInFd_(std::move(ownedInFd)),
@@ -413,7 +413,7 @@ void TtyTerminal::WriteAll(const std::string& bytes) {
 }
 
 void TtyTerminal::SetTitle(const std::string& title) {
-    GridTerminal::SetTitle(title);
+    Terminal::SetTitle(title);
     if (!open_)
         return;
     pending_ += "\x1b]2;";

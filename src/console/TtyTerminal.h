@@ -16,7 +16,7 @@
 #include "console/Glyphs.h"
 #include "console/KeyDecoder.h"
 #include "console/Renderer.h"
-#include "console/ScreenGrid.h"
+#include "console/Terminal.h"
 #include "platform/UniqueFd.h"
 
 // Why the terminal could not be opened: the failing function and errno.
@@ -25,7 +25,7 @@ struct TerminalOpenError {
     int error = 0;
 };
 
-class TtyTerminal : public GridTerminal {
+class TtyTerminal : public Terminal {
 public:
     // Opens the terminal on standard output (which must be a terminal) and
     // its input (standard input when that is the terminal, else /dev/tty).

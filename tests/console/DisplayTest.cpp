@@ -16,24 +16,6 @@
 
 namespace {
 
-// A headless terminal that counts the attribute writes, so that a test can
-// tell "left alone" from "rewritten with the same value".
-class CountingTerminal : public HeadlessTerminal {
-public:
-    using HeadlessTerminal::HeadlessTerminal;
-
-    int FillAttributes(int x, int y, uint16_t attribute, int count) override {
-        ++attributeWrites;
-        return HeadlessTerminal::FillAttributes(x, y, attribute, count);
-    }
-    int WriteAttributes(int x, int y, const uint16_t* attributes, int count) override {
-        ++attributeWrites;
-        return HeadlessTerminal::WriteAttributes(x, y, attributes, count);
-    }
-
-    int attributeWrites = 0;
-};
-
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override { Open(80, 25, 0x07); }
@@ -43,12 +25,12 @@ protected:
     }
 
     void Open(int width, int height, uint16_t attribute) {
-        terminal_ = std::make_unique<CountingTerminal>(width, height, attribute);
+        terminal_ = std::make_unique<HeadlessTerminal>(width, height, attribute);
         SetTerminal(terminal_.get());
         ConsoleOpen();
         ClearScreen();
         main_.SetArea(0, 0, ConsoleWidth(), ConsoleHeight() - 1);
-        terminal_->attributeWrites = 0;
+        attributeWritesBefore_ = terminal_->AttributeWrites();
     }
 
     // Writes a marker into every row so that moves and blanks show.
@@ -59,6 +41,11 @@ protected:
         }
     }
 
+    // The attribute runs written since the screen was opened: tells "left
+    // alone" from "rewritten with the same value".
+    int AttributeWrites() const {
+        return static_cast<int>(terminal_->AttributeWrites() - attributeWritesBefore_);
+    }
     std::string Row(int y) const { return terminal_->Row(y); }
     bool ScreenIsBlank() const {
         for (const Cell& cell : terminal_->Cells()) {
@@ -70,7 +57,8 @@ protected:
     }
     static std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
-    std::unique_ptr<CountingTerminal> terminal_;
+    std::unique_ptr<HeadlessTerminal> terminal_;
+    uint64_t attributeWritesBefore_ = 0;
     Display main_;
 };
 
@@ -291,20 +279,21 @@ TEST_F(DisplayTest, SetAttributeMapsKindsAndStopsAtTheRightEdge) {
 
 TEST_F(DisplayTest, AttributesAreWrittenOnlyWhenACellDiffers) {
     main_.WriteLine("text", 4, 3, 0);  // the cleared screen is normal already
-    EXPECT_EQ(terminal_->attributeWrites, 0);
+    EXPECT_EQ(AttributeWrites(), 0);
     main_.SetAttribute(3, 0, 10, 0);
-    EXPECT_EQ(terminal_->attributeWrites, 0);
+    EXPECT_EQ(AttributeWrites(), 0);
 
     main_.WriteLine("text", 4, 3, 1);
-    EXPECT_EQ(terminal_->attributeWrites, 1);
+    EXPECT_EQ(AttributeWrites(), 1);
     main_.WriteLine("text", 4, 3, 1);
     main_.SetAttribute(3, 20, 30, 1);
-    EXPECT_EQ(terminal_->attributeWrites, 1);
+    EXPECT_EQ(AttributeWrites(), 1);
 
     // One differing cell rewrites the run, which then holds one value.
-    terminal_->HeadlessTerminal::FillAttributes(40, 3, 0x07, 1);
+    terminal_->FillAttributes(40, 3, 0x07, 1);
+    ++attributeWritesBefore_;  // the test's own write
     main_.WriteLine("text", 4, 3, 1);
-    EXPECT_EQ(terminal_->attributeWrites, 2);
+    EXPECT_EQ(AttributeWrites(), 2);
     for (uint16_t attribute : terminal_->RowAttributes(3)) {
         EXPECT_EQ(attribute, 0x70);
     }
@@ -399,7 +388,7 @@ TEST_F(DisplayTest, BeginAndEndScreenGiveTheUserScreenBack) {
 TEST_F(DisplayTest, CloseGivesTheCursorItsInitialShape) {
     ConsoleClose();
     SetTerminal(nullptr);
-    terminal_ = std::make_unique<CountingTerminal>(80, 25, 0x07);
+    terminal_ = std::make_unique<HeadlessTerminal>(80, 25, 0x07);
     terminal_->SetCursorInfo(50, false);
     SetTerminal(terminal_.get());
     ConsoleOpen();
