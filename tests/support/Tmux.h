@@ -11,8 +11,12 @@
 //   EXPECT_TRUE(tmux.WaitFor("some text"));
 //   std::string screen = tmux.Capture();
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdlib>
@@ -29,6 +33,8 @@ public:
     // in a window of width by height cells. The pane stays after the
     // command ends, so that its last screen can still be read.
     explicit Tmux(const std::string& command, int width = 80, int height = 25) {
+        static const bool swept = (SweepStaleSockets(), true);
+        (void)swept;
         static std::atomic<int> counter{0};
         socket_ = "k-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
@@ -184,16 +190,45 @@ public:
     }
 
 private:
-    // Where tmux keeps the socket of a -L name.
-    std::string SocketPath() const {
+    // Where tmux keeps the sockets of -L names.
+    static std::string SocketDirectory() {
         const char* directory = std::getenv("TMUX_TMPDIR");
         std::string base = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-        return base + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+        return base + "/tmux-" + std::to_string(getuid());
     }
 
-    int RunStatus(const std::string& arguments) const {
-        const int status = std::system(("tmux -L " + Quote(socket_) + " " + arguments + " >/dev/null 2>&1").c_str());
+    std::string SocketPath() const { return SocketDirectory() + "/" + socket_; }
+
+    static int RunStatus(const std::string& socket, const std::string& arguments) {
+        const int status = std::system(("tmux -L " + Quote(socket) + " " + arguments + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    int RunStatus(const std::string& arguments) const { return RunStatus(socket_, arguments); }
+
+    // A test process that was killed (a timeout, Ctrl+C) never ran its
+    // destructors: its servers and sockets are ended here, once per process,
+    // by the next run. Sockets of processes still alive are left alone.
+    static void SweepStaleSockets() {
+        const std::string directory = SocketDirectory();
+        DIR* dir = opendir(directory.c_str());
+        if (dir == nullptr)
+            return;
+        std::vector<std::string> stale;
+        const std::string prefix = "k-test-";
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                stale.push_back(name);
+        }
+        closedir(dir);
+        for (const std::string& name : stale) {
+            RunStatus(name, "kill-server");
+            unlink((directory + "/" + name).c_str());
+        }
     }
 
     std::string socket_;
