@@ -241,6 +241,9 @@ protected:
     bool IsNewFile(EditorBuffer& buffer);
     // Tells once that the current buffer's file changed on disk.
     void NoticeDiskChange();
+    // Brings the current buffer's colours up to its text, and says once
+    // when its text is too large to be highlighted.
+    void NoticeSyntax();
 
 private:
     // The actions of the command table (CommandTable.cpp).
@@ -283,6 +286,7 @@ private:
     std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     KeyBindings keyBindings_;
     std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
+    SyntaxColours syntaxColours_;  // "Syntax Colours" over the defaults; every buffer draws in them
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;

@@ -1,5 +1,6 @@
 // The parse of a text and the styles of its lines, on tree-sitter.
 #include "syntax/Highlighter.h"
+#include "syntax/Language.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,28 @@
 
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
+
+void Highlighter::SetAutomaticLanguage(bool automatic) {
+    automatic_ = automatic;
+    detectedName_.clear();
+    detectedFirst_.clear();
+}
+
+void Highlighter::DetectFrom(const Buffer& buffer) {
+    const char* name = buffer.GetName();
+    std::string_view nameText = name ? name : "";
+    std::string_view first;
+    if (buffer.GetCount() > 0) {
+        const Paragraph& p = buffer.GetParagraph(0);
+        if (p.GetLength() >= 2 && p.Data()[0] == '#' && p.Data()[1] == '!')
+            first = std::string_view(p.Data(), std::min<uint32_t>(p.GetLength(), 256));
+    }
+    if (nameText == detectedName_ && first == detectedFirst_)
+        return;
+    detectedName_ = nameText;
+    detectedFirst_ = first;
+    SetLanguage(DetectLanguage(nameText, first));
+}
 
 #if K_SYNTAX
 
@@ -423,8 +446,12 @@ uint64_t Highlighter::ParsedSize() const {
 
 LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
     State& s = *state_;
+    const bool had = s.tree != nullptr;
+    if (automatic_)
+        DetectFrom(buffer);
     if (!s.enabled || !s.grammar) {
-        if (!s.tree)
+        // Plain now: the rows that had colours lose them.
+        if (!had)
             return {};
         s.Drop();
         return LineRange::All();
@@ -451,7 +478,6 @@ LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
         size += p.GetLength() + terminator(p).size();
     }
     if (size > s.limit) {
-        bool had = s.tree != nullptr;
         s.Drop();
         if (!s.tooLarge)
             s.limitNotice = true;

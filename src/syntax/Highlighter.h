@@ -51,6 +51,10 @@ public:
     // a grammar leaves the text plain. Forgets the parse when it changes.
     void SetLanguage(const std::string& language);
     const std::string& GetLanguage() const { return language_; }
+    // With `automatic`, each Update takes the language from the text's name
+    // and, when its first line begins with "#!", that line (DetectLanguage),
+    // whenever those changed.
+    void SetAutomaticLanguage(bool automatic);
     // Colours to use; not owned, must outlive the Highlighter or be replaced.
     // Null: the default colours.
     void SetColours(const SyntaxColours* colours);
@@ -84,6 +88,13 @@ public:
 
 private:
     struct State;
+    // Takes the language from the text's name and first line when they
+    // changed since the last time.
+    void DetectFrom(const Buffer& buffer);
+
     std::unique_ptr<State> state_;
     std::string language_;
+    bool automatic_ = false;
+    std::string detectedName_;   // what the language was last detected from
+    std::string detectedFirst_;
 };
