@@ -111,6 +111,9 @@ public:
     // Reads keys until one does something and returns its key code through
     // the key bindings (a paste, resize or stop as its own code).
     unsigned ReadKey();
+    // Brings the current buffer's colours up to its text, and says once
+    // when its text is too large to be highlighted.
+    void NoticeSyntax();
     // The keys in force: the defaults, the familiar keys when asked for, and
     // the INI file's "Key Bindings".
     const KeyBindings& GetKeyBindings() const { return keyBindings_; }
@@ -241,9 +244,6 @@ protected:
     bool IsNewFile(EditorBuffer& buffer);
     // Tells once that the current buffer's file changed on disk.
     void NoticeDiskChange();
-    // Brings the current buffer's colours up to its text, and says once
-    // when its text is too large to be highlighted.
-    void NoticeSyntax();
 
 private:
     // The actions of the command table (CommandTable.cpp).

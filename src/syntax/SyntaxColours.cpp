@@ -34,6 +34,7 @@ constexpr std::pair<std::string_view, std::string_view> Defaults[] = {
     {"escape", "magenta"},
     {"string.escape", "magenta"},
     {"text.reference", "cyan"},
+    {"punctuation.special", "magenta"},
 };
 
 std::string Lower(std::string_view text) {
