@@ -609,7 +609,11 @@ void Highlighter::SetLanguage(const std::string& language) { language_ = languag
 void Highlighter::SetColours(const SyntaxColours*) {}
 void Highlighter::SetEnabled(bool) {}
 void Highlighter::SetLimit(uint64_t) {}
-LineRange Highlighter::Update(const Buffer&) { return {}; }
+LineRange Highlighter::Update(const Buffer& buffer, bool) {
+    if (automatic_)
+        DetectFrom(buffer);
+    return {};
+}
 void Highlighter::Reset() {}
 bool Highlighter::IsActive() const { return false; }
 bool Highlighter::TakeLimitNotice() { return false; }
