@@ -565,20 +565,11 @@ LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
         return LineRange::All();
     }
 
-    LineRange changed{head, newEndLine > head ? newEndLine - 1 : head};
-    uint32_t ranges = 0;
-    TSRange* range = ts_tree_get_changed_ranges(old, s.tree, &ranges);
-    for (uint32_t i = 0; i < ranges; ++i) {
-        changed.first = std::min(changed.first, range[i].start_point.row);
-        changed.last = std::max(changed.last, range[i].end_point.row);
-    }
-    free(range);
     ts_tree_delete(old);
-    if (tail == 0 || oldEndLine != newEndLine) {
-        // Lines moved: everything below may be shown elsewhere now.
-        changed.last = UINT32_MAX;
-    }
-    return changed;
+    // Any line may have changed colour, above the edit too (a token read
+    // anew); asking tree-sitter which costs more than the window's rows
+    // take to repaint, and only those are drawn.
+    return LineRange::All();
 }
 
 const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast) {

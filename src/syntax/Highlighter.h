@@ -63,9 +63,9 @@ public:
     void SetLimit(uint64_t bytes);
 
     // Brings the parse up to `buffer`'s text, and returns the lines whose
-    // styles may now differ from what the previous styles said (all lines
-    // after a fresh parse or when highlighting stops; none when the text is
-    // unchanged). Cheap when no line's bytes changed anywhere since the last
+    // styles may now differ from what the previous styles said: none when
+    // the text is unchanged, else all of them (an edit may change the
+    // colours of lines far from it, and a view repaints only its window). Cheap when no line's bytes changed anywhere since the last
     // call and the number of lines is the same; `compareAll` compares the
     // text all the same (a change of line ends alone is seen only then).
     LineRange Update(const Buffer& buffer, bool compareAll = false);
