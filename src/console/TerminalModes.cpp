@@ -53,7 +53,11 @@ int TerminalModes::Number(int index) {
 }
 
 ModeKeeping TerminalModes::KeepingOf(const char* term) {
-    return term && std::strncmp(term, "rxvt", 4) == 0 ? ModeKeeping::SaveRestore : ModeKeeping::Report;
+    if (term && std::strncmp(term, "rxvt", 4) == 0)
+        return ModeKeeping::SaveRestore;
+    if (term && std::strncmp(term, "linux", 5) == 0)
+        return ModeKeeping::Reset;
+    return ModeKeeping::Report;
 }
 
 void TerminalModes::SetAnswer(int mode, int state) {
@@ -73,6 +77,8 @@ bool TerminalModes::WasOn(int index) const {
 
 size_t TerminalModes::Questions(ModeKeeping keeping, char* out) {
     size_t used = 0;
+    if (keeping == ModeKeeping::Reset)
+        return used;
     for (const Mode& mode : modes)
         used = PutPrivate(out, used, mode.number, keeping == ModeKeeping::Report ? "$p" : "s");
     return used;
@@ -81,7 +87,7 @@ size_t TerminalModes::Questions(ModeKeeping keeping, char* out) {
 size_t TerminalModes::PutBack(ModeKeeping keeping, char* out) const {
     size_t used = 0;
     for (int i = 0; i < count; ++i) {
-        if (keeping == ModeKeeping::Report) {
+        if (keeping != ModeKeeping::SaveRestore) {
             used = Put(out, used, WasOn(i) ? modes[i].set : modes[i].reset);
         } else {
             // Where the saving did not take, the mode is at least reset.

@@ -5,7 +5,8 @@
 // terminal that answers DECRQM ("CSI ? mode $ p") says of each whether it is
 // set; rxvt, which does not, keeps them itself ("CSI ? mode s", then "r").
 // A mode that is not reported goes back to its state after a reset: off,
-// and the cursor shown.
+// and the cursor shown. The Linux console, which can do neither, is not
+// asked.
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,7 @@
 enum class ModeKeeping {
     Report,       // asked with DECRQM, put back as answered
     SaveRestore,  // saved and restored by the terminal itself (rxvt)
+    Reset,        // neither: put back as after a reset (the Linux console)
 };
 
 // The modes given back, in the order they are sent at the end.
@@ -28,7 +30,7 @@ public:
     static int Number(int index);
 
     // The keeping of the terminal a TERM value names: rxvt's own saving for
-    // rxvt, DECRQM for all others.
+    // rxvt, none for the Linux console, DECRQM for all others.
     static ModeKeeping KeepingOf(const char* term);
 
     // Takes a DECRQM answer's state for a mode (-1: no answer); modes that

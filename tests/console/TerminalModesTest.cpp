@@ -53,6 +53,9 @@ TEST(TerminalModes, AskedOrSavedBeforeTheyChange) {
     EXPECT_EQ("\x1b[?1006l\x1b[?1006r\x1b[?1002l\x1b[?1002r\x1b[?2004l\x1b[?2004r\x1b>\x1b[?66r\x1b[?25h\x1b[?25r",
               PutBack(modes, ModeKeeping::SaveRestore));
     EXPECT_EQ(ModeKeeping::SaveRestore, TerminalModes::KeepingOf("rxvt-unicode-256color"));
+    EXPECT_EQ("", std::string(out, TerminalModes::Questions(ModeKeeping::Reset, out)));
+    EXPECT_EQ("\x1b[?1006l\x1b[?1002l\x1b[?2004l\x1b>\x1b[?25h", PutBack(TerminalModes(), ModeKeeping::Reset));
+    EXPECT_EQ(ModeKeeping::Reset, TerminalModes::KeepingOf("linux"));
     EXPECT_EQ(ModeKeeping::Report, TerminalModes::KeepingOf("xterm-kitty"));
     EXPECT_EQ(ModeKeeping::Report, TerminalModes::KeepingOf(nullptr));
 }
