@@ -181,7 +181,7 @@ private:
     std::string title_;
 };
 
-// The process-wide current terminal, not owned. The program entry installs
-// the real one, tests a HeadlessTerminal.
+// The terminal of the program's console (Console::Process()), not owned.
+// The program entry installs the real one, tests a HeadlessTerminal.
 void SetTerminal(Terminal* terminal);
 Terminal* GetTerminal();
