@@ -193,6 +193,7 @@ struct Highlighter::State {
     uint32_t stylesFirst = 1;
     uint32_t stylesLast = 0;
     std::vector<std::vector<StyleRun>> styles;
+    std::vector<std::vector<StyleRun>> longLine;  // the part of a long line last asked for
     std::vector<StyleRun> none;
 
     ~State() {
@@ -311,31 +312,28 @@ struct Highlighter::State {
         return true;
     }
 
-    void ComputeStyles(uint32_t first, uint32_t last) {
-        uint32_t count = static_cast<uint32_t>(lineStarts.size() - 1);
-        last = std::min(last, count - 1);
-        styles.assign(last - first + 1, {});
-        stylesFirst = first;
-        stylesLast = last;
-        stylesGeneration = generation;
-        uint32_t windowStart = lineStarts[first];
-        uint32_t windowEnd = lineStarts[last + 1];
-        if (windowEnd <= windowStart)
-            return;
+    bool IsLong(uint32_t line) const { return lineStarts[line + 1] - lineStarts[line] > Highlighter::LongLine; }
 
-        // Which capture owns each byte of the window: the captures come in
-        // the order of their nodes' starts, and for one node in the order of
-        // the patterns; a later capture wins unless its node is larger (an
-        // outer node never covers an inner one's colour), so that for one
-        // node the last pattern, the most particular, decides.
+    // Styles the bytes [rangeStart, rangeEnd) of the text, and appends to
+    // out[line - first] the runs of each line from `first` to `last` that
+    // fall in them.
+    void StyleRange(uint32_t rangeStart, uint32_t rangeEnd, uint32_t first, uint32_t last,
+                    std::vector<std::vector<StyleRun>>& out) {
+        if (rangeEnd <= rangeStart)
+            return;
+        // Which capture owns each byte: the captures come in the order of
+        // their nodes' starts, and for one node in the order of the
+        // patterns; a later capture wins unless its node is larger (an outer
+        // node never covers an inner one's colour), so that for one node the
+        // last pattern, the most particular, decides.
         struct Claim {
             const void* node;
             uint32_t length;
             TextStyle style;
         };
         std::vector<Claim> claims;
-        std::vector<int32_t> owner(windowEnd - windowStart, -1);
-        ts_query_cursor_set_byte_range(cursor, windowStart, windowEnd);
+        std::vector<int32_t> owner(rangeEnd - rangeStart, -1);
+        ts_query_cursor_set_byte_range(cursor, rangeStart, rangeEnd);
         ts_query_cursor_exec(cursor, grammar->query, ts_tree_root_node(tree));
         TSQueryMatch match;
         uint32_t captureIndex = 0;
@@ -343,8 +341,8 @@ struct Highlighter::State {
             const TSQueryCapture& capture = match.captures[captureIndex];
             if (!MatchHolds(match))
                 continue;
-            uint32_t start = std::max(ts_node_start_byte(capture.node), windowStart);
-            uint32_t end = std::min(ts_node_end_byte(capture.node), windowEnd);
+            uint32_t start = std::max(ts_node_start_byte(capture.node), rangeStart);
+            uint32_t end = std::min(ts_node_end_byte(capture.node), rangeEnd);
             if (start >= end)
                 continue;
             Claim claim{capture.node.id, ts_node_end_byte(capture.node) - ts_node_start_byte(capture.node),
@@ -352,17 +350,18 @@ struct Highlighter::State {
             int32_t index = static_cast<int32_t>(claims.size());
             claims.push_back(claim);
             for (uint32_t b = start; b < end; ++b) {
-                int32_t& o = owner[b - windowStart];
+                int32_t& o = owner[b - rangeStart];
                 if (o < 0 || claims[o].node == claim.node || claim.length <= claims[o].length)
                     o = index;
             }
         }
         for (uint32_t line = first; line <= last; ++line) {
-            std::vector<StyleRun>& runs = styles[line - first];
+            std::vector<StyleRun>& runs = out[line - first];
             uint32_t lineStart = lineStarts[line];
-            uint32_t end = ContentEnd(line);
-            for (uint32_t b = lineStart; b < end; ++b) {
-                int32_t o = owner[b - windowStart];
+            uint32_t from = std::max(lineStart, rangeStart);
+            uint32_t end = std::min(ContentEnd(line), rangeEnd);
+            for (uint32_t b = from; b < end; ++b) {
+                int32_t o = owner[b - rangeStart];
                 if (o < 0 || claims[o].style.IsPlain())
                     continue;
                 const TextStyle& style = claims[o].style;
@@ -372,6 +371,33 @@ struct Highlighter::State {
                 else
                     runs.push_back({index, index + 1, style});
             }
+        }
+    }
+
+    // The styles of the window's lines, kept in `styles`. Stretches of short
+    // lines are styled whole, each with one query; a long line is left to
+    // LineStyles, which styles only the part of it that is asked for.
+    void ComputeStyles(uint32_t first, uint32_t last) {
+        uint32_t count = static_cast<uint32_t>(lineStarts.size() - 1);
+        last = std::min(last, count - 1);
+        styles.assign(last - first + 1, {});
+        stylesFirst = first;
+        stylesLast = last;
+        stylesGeneration = generation;
+        std::vector<std::vector<StyleRun>> part;
+        for (uint32_t a = first; a <= last;) {
+            if (IsLong(a)) {
+                ++a;
+                continue;
+            }
+            uint32_t b = a;
+            while (b < last && !IsLong(b + 1))
+                ++b;
+            part.assign(b - a + 1, {});
+            StyleRange(lineStarts[a], lineStarts[b + 1], a, b, part);
+            for (uint32_t line = a; line <= b; ++line)
+                styles[line - first] = std::move(part[line - a]);
+            a = b + 1;
         }
     }
 };
@@ -447,7 +473,7 @@ uint64_t Highlighter::ParsedSize() const {
 LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
     State& s = *state_;
     const bool had = s.tree != nullptr;
-    if (automatic_)
+    if (automatic_ && s.enabled)
         DetectFrom(buffer);
     if (!s.enabled || !s.grammar) {
         // Plain now: the rows that had colours lose them.
@@ -572,10 +598,20 @@ LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
     return LineRange::All();
 }
 
-const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast) {
+const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast,
+                                                     uint32_t from, uint32_t to) {
     State& s = *state_;
     if (!s.tree || !s.grammar || s.lineStarts.size() < 2 || line >= s.lineStarts.size() - 1)
         return s.none;
+    if (s.IsLong(line)) {
+        const uint32_t start = s.lineStarts[line];
+        const uint32_t length = s.ContentEnd(line) - start;
+        from = std::min(from, length);
+        to = std::max(std::min(to, length), from);
+        s.longLine.assign(1, {});
+        s.StyleRange(start + from, start + to, line, line, s.longLine);
+        return s.longLine[0];
+    }
     if (s.stylesGeneration != s.generation || line < s.stylesFirst || line > s.stylesLast) {
         if (windowFirst > line || windowLast < line || windowLast - windowFirst > 1000) {
             windowFirst = line;
@@ -609,6 +645,8 @@ void Highlighter::Reset() {}
 bool Highlighter::IsActive() const { return false; }
 bool Highlighter::TakeLimitNotice() { return false; }
 uint64_t Highlighter::ParsedSize() const { return 0; }
-const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t, uint32_t, uint32_t) { return state_->none; }
+const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+    return state_->none;
+}
 
 #endif

@@ -80,8 +80,13 @@ public:
     // The styled runs of `line` as of the last Update, in ascending order,
     // plain bytes left out; empty for a line without a parse. The styles of
     // lines windowFirst..windowLast (which should hold `line`) are worked out
-    // together and kept until the parse or the window changes.
-    const std::vector<StyleRun>& LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast);
+    // together and kept until the parse or the window changes. A line of
+    // more than LongLine bytes is styled alone and only in its bytes
+    // from..to (those shown), each time it is asked for. The runs stay
+    // valid until the next call.
+    const std::vector<StyleRun>& LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast,
+                                            uint32_t from = 0, uint32_t to = UINT32_MAX);
+    static constexpr uint32_t LongLine = 4096;
 
     // Bytes of the text as last parsed.
     uint64_t ParsedSize() const;

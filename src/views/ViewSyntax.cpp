@@ -29,10 +29,20 @@ void View::PaintSyntax(int row, uint32_t line)
     if (!syntax_ || !syntax_->IsActive() || !display_ || !cursor_ || line >= LineCount())
         return;
     const uint32_t lastLine = height_ > 0 ? topLine_ + height_ - 1 : topLine_;
-    const std::vector<StyleRun>& runs = syntax_->LineStyles(line, topLine_, lastLine);
+    const uint32_t length = buffer_->GetParagraph(line).GetLength();
+    uint32_t from = 0;
+    uint32_t to = UINT32_MAX;
+    if (length > Highlighter::LongLine) {
+        // Only the shown part of a long line is styled: the bytes from the
+        // window's left column to a little past its right one (the last
+        // character may be a cluster of several code points).
+        from = cursor_->ColumnToIndex(line, leftColumn_);
+        const uint32_t right = cursor_->ColumnToIndex(line, leftColumn_ + width_);
+        to = right > UINT32_MAX - 64 ? UINT32_MAX : right + 64;
+    }
+    const std::vector<StyleRun>& runs = syntax_->LineStyles(line, topLine_, lastLine, from, to);
     if (runs.empty())
         return;
-    const uint32_t length = buffer_->GetParagraph(line).GetLength();
     const uint64_t right = static_cast<uint64_t>(leftColumn_) + width_;
     for (const StyleRun& run : runs) {
         if (run.start >= length)

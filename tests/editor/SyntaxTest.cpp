@@ -177,6 +177,22 @@ TEST_F(SyntaxTest, ColoursComeFromTheSettingsAndBadOnesAreNamedAtTheStart) {
     EXPECT_EQ(Message(), "Syntax Colours: string=purple is not a colour.");
 }
 
+TEST_F(SyntaxTest, ALongLineIsColouredWhereTheWindowShowsIt) {
+    // A line of 6,000 bytes: the window shows its start, then its end.
+    const std::string line = "return f(" + std::string(6000, ' ') + "1); /* end */";
+    Start({{"a.c", line + "\n"}});
+    editor_->GetCurrentBuffer().GetView().DrawAll();
+    EXPECT_EQ(Colours(0), "mmmmmm *") << Screen();
+    Key(Code::LineEnd);
+    editor_->NoticeSyntax();
+    const std::string row = Row(0);
+    const std::string colours = Colours(0);
+    const size_t comment = row.find("/* end */");
+    ASSERT_NE(comment, std::string::npos) << Screen();
+    EXPECT_EQ(colours.substr(comment), "ccccccccc") << Screen();
+    EXPECT_EQ(colours.substr(comment - 4, 4), "r   ") << Screen();
+}
+
 TEST_F(SyntaxTest, TheLanguageFollowsTheNameAndTheFirstLine) {
     Start({{"script", "#!/bin/sh\nif true; then :; fi\n"}});
     EditorBuffer& buffer = editor_->GetCurrentBuffer();

@@ -239,4 +239,30 @@ TEST_F(HighlighterTest, WindowOfStylesFollowsTheLinesAsked) {
     EXPECT_TRUE(h.LineStyles(300, 0, 400).empty());  // below the text
 }
 
+TEST_F(HighlighterTest, ALongLineIsStyledInThePartAsked) {
+    // One line of 12,000 bytes: a keyword at its start, a comment at its end.
+    std::string line = "return f(" + std::string(12000, ' ') + "1); /* end */";
+    Buffer buffer = MakeBuffer(line + "\nreturn 2;\n");
+    Highlighter h;
+    h.SetLanguage("c");
+    h.Update(buffer);
+    const uint32_t length = static_cast<uint32_t>(line.size());
+    const uint32_t comment = length - 9;
+    const std::vector<StyleRun>& start = h.LineStyles(0, 0, 1, 0, 100);
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start[0].start, 0u);
+    EXPECT_EQ(start[0].end, 6u);
+    EXPECT_EQ(start[0].style.colour, Magenta);
+    EXPECT_LE(start.back().end, 100u) << "nothing beyond the part asked";
+    const std::vector<StyleRun>& end = h.LineStyles(0, 0, 1, length - 20, length + 50);
+    ASSERT_FALSE(end.empty());
+    EXPECT_EQ(end.back().start, comment);
+    EXPECT_EQ(end.back().end, length);
+    EXPECT_EQ(end.back().style.colour, Cyan);
+    for (const StyleRun& run : end)
+        EXPECT_GE(run.start, length - 20);
+    // The short line beside it keeps its window styles.
+    EXPECT_EQ(StyleAt(h, 1, 0, 1).colour, Magenta);
+}
+
 }  // namespace
