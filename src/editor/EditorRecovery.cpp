@@ -130,6 +130,22 @@ void ReadRecoveredText(int fd, Buffer& text) {
     text.SetModified(1);
 }
 
+// Removes the files of a buffer's entry. A write still running for it is
+// ended first; one that has just finished has made its file already.
+void RemoveFiles(RecoveryState& state, const EditorBuffer* buffer, RecoveryState::Entry& entry) {
+    const bool writing = state.writing == buffer;
+    if (writing) {
+        state.writer.Cancel();
+        state.writing = nullptr;
+    }
+    if ((entry.onDisk || writing) && !entry.name.empty())
+        unlink((state.directory + "/" + entry.name).c_str());
+    if (!entry.oldName.empty())
+        unlink((state.directory + "/" + entry.oldName).c_str());
+    entry.onDisk = false;
+    entry.oldName.clear();
+}
+
 }  // namespace
 
 unsigned long long RecoveryBufferText::Size() const noexcept {
@@ -319,20 +335,12 @@ void Editor::ForgetRecovery(const EditorBuffer* buffer) {
     if (!recovery_ || buffer == nullptr)
         return;
     RecoveryState& state = *recovery_;
-    if (state.writing == buffer) {
-        state.writer.Cancel();
-        state.writing = nullptr;
-    }
     if (state.lastCurrent == buffer)
         state.lastCurrent = nullptr;
     const auto found = state.entries.find(buffer);
     if (found == state.entries.end())
         return;
-    RecoveryState::Entry& entry = found->second;
-    if (entry.onDisk)
-        unlink((state.directory + "/" + entry.name).c_str());
-    if (!entry.oldName.empty())
-        unlink((state.directory + "/" + entry.oldName).c_str());
+    RemoveFiles(state, buffer, found->second);
     state.entries.erase(found);
 }
 
@@ -340,15 +348,10 @@ void Editor::RemoveRecoveryFiles() {
     if (!recovery_)
         return;
     RecoveryState& state = *recovery_;
+    for (auto& [buffer, entry] : state.entries)
+        RemoveFiles(state, buffer, entry);
     state.writer.Cancel();
     state.writing = nullptr;
-    for (auto& [buffer, entry] : state.entries) {
-        if (entry.onDisk)
-            unlink((state.directory + "/" + entry.name).c_str());
-        if (!entry.oldName.empty())
-            unlink((state.directory + "/" + entry.oldName).c_str());
-        entry.onDisk = false;
-    }
     state.entries.clear();
 }
 
@@ -451,14 +454,7 @@ void Editor::CheckRecovery() {
             continue;
         RecoveryState::Entry& entry = found->second;
         if (!buffer->GetText().IsModified()) {
-            if (state.writing == buffer) {
-                state.writer.Cancel();
-                state.writing = nullptr;
-            }
-            if (entry.onDisk)
-                unlink((state.directory + "/" + entry.name).c_str());
-            if (!entry.oldName.empty())
-                unlink((state.directory + "/" + entry.oldName).c_str());
+            RemoveFiles(state, buffer, entry);
             state.entries.erase(found);
             continue;
         }

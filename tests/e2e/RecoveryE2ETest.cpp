@@ -129,23 +129,36 @@ TEST_F(RecoveryE2ETest, AfterAKillTheQuestionAppearsAndEachAnswerDoesWhatItSays)
         const char* firstLine;    // what the buffer shows after the answer
         size_t files;             // recovery files after the answer
         size_t filesAfterExit;
+        bool altE;                // opened with Alt+E, not from the command line
     };
     static const Case cases[] = {
-        {"y", "typed file", 1, 0},  // it becomes this editor's own, removed by the save
-        {"n", "file", 1, 1},
-        {"d", "file", 0, 0},
+        {"y", "typed file", 1, 0, false},  // it becomes this editor's own, removed by the save
+        {"n", "file", 1, 1, false},
+        {"d", "file", 0, 0, false},
+        {"y", "typed file", 1, 0, true},
+        {"n", "file", 1, 1, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::string(c.answer) + (c.altE ? " after Alt+E" : ""));
         fs::remove_all(dir_ / "state");
         Write("a.txt", "file\n");
+        Write("other.txt", "other\n");
         StartAndWait("a.txt");
         tmux_->SendLiteral("typed ");
         ASSERT_TRUE(WaitForText("typed file\n")) << tmux_->Capture();
         KillHard();
         EXPECT_EQ(Read("a.txt"), "file\n");
 
-        Restart("a.txt");
+        if (c.altE) {
+            Restart("other.txt");
+            ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
+            tmux_->SendKeys({"M-e"});
+            ASSERT_TRUE(tmux_->WaitFor("File: ")) << tmux_->Capture();
+            tmux_->SendLiteral("a.txt");
+            tmux_->SendKeys({"Enter"});
+        } else {
+            Restart("a.txt");
+        }
         ASSERT_TRUE(tmux_->WaitFor("Recovery data from")) << tmux_->Capture();
         EXPECT_NE(Message().find("found. Recover [ynd]?"), std::string::npos) << Message();
         tmux_->SendLiteral(c.answer);
@@ -169,9 +182,10 @@ TEST_F(RecoveryE2ETest, AfterAKillTheQuestionAppearsAndEachAnswerDoesWhatItSays)
     }
 }
 
-TEST_F(RecoveryE2ETest, ASaveAnUndoBackToTheSavedTextAndANormalExitRemoveTheFile) {
+TEST_F(RecoveryE2ETest, ASaveAnUndoBackToTheSavedTextClosingAndANormalExitRemoveTheFile) {
     Write("a.txt", "file\n");
-    StartAndWait("a.txt");
+    Write("b.txt", "b\n");
+    StartAndWait("a.txt b.txt");
     tmux_->SendLiteral("X");
     ASSERT_TRUE(WaitForText("Xfile\n")) << tmux_->Capture();
     tmux_->SendKeys({"M-w"});
@@ -186,6 +200,17 @@ TEST_F(RecoveryE2ETest, ASaveAnUndoBackToTheSavedTextAndANormalExitRemoveTheFile
 
     tmux_->SendLiteral("Z");
     ASSERT_TRUE(WaitForText("XZfile\n")) << tmux_->Capture();
+    tmux_->SendKeys({"M-n"});
+    ASSERT_TRUE(tmux_->WaitFor("b.txt")) << tmux_->Capture();
+    tmux_->SendLiteral("W");
+    ASSERT_TRUE(WaitForText("Wb\n")) << tmux_->Capture();
+    EXPECT_EQ(RecoveryFiles().size(), 2u);
+    tmux_->SendKeys({"C-_"});
+    ASSERT_TRUE(tmux_->WaitFor("Save [yn]?")) << tmux_->Capture();
+    tmux_->SendLiteral("n");
+    ASSERT_TRUE(tmux_->WaitFor("XZfile")) << tmux_->Capture();
+    EXPECT_TRUE(WaitForFiles(1)) << "closing";
+    EXPECT_EQ(Read("b.txt"), "b\n");
     Leave(true);
     EXPECT_TRUE(RecoveryFiles().empty()) << "normal exit";
     EXPECT_EQ(Read("a.txt"), "Xfile\n");
