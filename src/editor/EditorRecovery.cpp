@@ -186,7 +186,9 @@ void Editor::StartRecovery() {
     recovery_->changes = Paragraph::ChangeCount();
     std::vector<std::string> names;
     int error = 0;
-    if (!ListRecoveryFiles(directory, names, error)) {
+    // A state directory that is not one holds no recovery files: a write
+    // tells why it cannot make any, should one be needed.
+    if (!ListRecoveryFiles(directory, names, error) && error != ENOTDIR) {
         ReportRecoveryFailure("Cannot read recovery files", error);
     }
     // Stale files go: a temporary whose writer is gone, a text written more
