@@ -182,6 +182,25 @@ TEST_F(RecoveryE2ETest, AfterAKillTheQuestionAppearsAndEachAnswerDoesWhatItSays)
     }
 }
 
+TEST_F(RecoveryE2ETest, AFileTheSessionReopensIsOfferedItsRecoveryData) {
+    Write("a.txt", "file\n");
+    StartAndWait("a.txt");
+    Leave(false);  // the session now holds a.txt
+    Restart("");
+    ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
+    ASSERT_EQ(tmux_->Row(0), "file");
+    tmux_->SendLiteral("S");
+    ASSERT_TRUE(WaitForText("Sfile\n")) << tmux_->Capture();
+    KillHard();
+    Restart("");
+    ASSERT_TRUE(tmux_->WaitFor("Recovery data from")) << tmux_->Capture();
+    tmux_->SendLiteral("y");
+    ASSERT_TRUE(tmux_->WaitFor("Sfile")) << tmux_->Capture();
+    Leave(true);
+    EXPECT_EQ(Read("a.txt"), "file\n");
+    EXPECT_TRUE(RecoveryFiles().empty());
+}
+
 TEST_F(RecoveryE2ETest, ASaveAnUndoBackToTheSavedTextClosingAndANormalExitRemoveTheFile) {
     Write("a.txt", "file\n");
     Write("b.txt", "b\n");
