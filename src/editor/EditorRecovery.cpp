@@ -255,7 +255,8 @@ void Editor::OfferRecovery(int place) {
     EditorBuffer& buffer = *ring_[place];
     Buffer& text = buffer.GetText();
     const std::string path = NameOf(text);
-    if (path.empty())
+    // A document opened only to be read is not to be changed by a question.
+    if (path.empty() || buffer.IsReadOnly())
         return;
     for (const LeftFile& left : LeftFiles(*recovery_, path)) {
         const std::string file = recovery_->directory + "/" + left.name;
