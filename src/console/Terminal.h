@@ -203,7 +203,7 @@ private:
     int idleMilliseconds_ = 0;
 };
 
-// The process-wide current terminal, not owned. The program entry installs
-// the real one, tests a HeadlessTerminal.
+// The terminal of the program's console (Console::Process()), not owned.
+// The program entry installs the real one, tests a HeadlessTerminal.
 void SetTerminal(Terminal* terminal);
 Terminal* GetTerminal();
