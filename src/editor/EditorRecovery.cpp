@@ -221,6 +221,19 @@ void Editor::ReportRecoveryFailure(const char* what, int error) {
     }
 }
 
+// A name of this process for `path` that no file has yet: one left by an
+// earlier process of the same id is never overwritten.
+static std::string FreshName(RecoveryState& state, const std::string& path) {
+    for (;;) {
+        std::string name = RecoveryFileName(path, getpid(), state.nextSerial++);
+        struct stat info;
+        // Taken only when a file is seen: a directory that cannot be looked
+        // into makes the write itself fail, with its reason.
+        if (lstat((state.directory + "/" + name).c_str(), &info) != 0)
+            return name;
+    }
+}
+
 // The files an editor that is gone left for `path` (empty: unnamed texts),
 // newest first. Files of this editor's own documents are not among them.
 static std::vector<LeftFile> LeftFiles(const RecoveryState& state, const std::string& path) {
@@ -235,7 +248,7 @@ static std::vector<LeftFile> LeftFiles(const RecoveryState& state, const std::st
             continue;
         bool own = false;
         for (const auto& [buffer, entry] : state.entries)
-            own = own || (entry.onDisk && entry.name == name);
+            own = own || entry.name == name || entry.oldName == name;
         const long long process = RecoveryNameProcess(name);
         if (own || (process != getpid() && ProcessIsLiveEditor(process)))
             continue;
@@ -284,7 +297,7 @@ void Editor::OfferRecovery(int place) {
             }
             // The file becomes this buffer's own: it holds the text now in it.
             RecoveryState::Entry& entry = recovery_->entries[&buffer];
-            entry.name = RecoveryFileName(path, getpid(), recovery_->nextSerial++);
+            entry.name = FreshName(*recovery_, path);
             const std::string own = recovery_->directory + "/" + entry.name;
             entry.onDisk = rename(file.c_str(), own.c_str()) == 0;
             entry.lastWrite = std::time(nullptr);
@@ -322,7 +335,7 @@ void Editor::RecoverUnnamedTexts() {
             continue;
         }
         RecoveryState::Entry& entry = recovery_->entries[&buffer];
-        entry.name = RecoveryFileName("", getpid(), recovery_->nextSerial++);
+        entry.name = FreshName(*recovery_, "");
         entry.onDisk = rename(file.c_str(), (recovery_->directory + "/" + entry.name).c_str()) == 0;
         entry.lastWrite = std::time(nullptr);
         if (!entry.onDisk) {
@@ -369,7 +382,7 @@ void Editor::StartRecoveryWrite(EditorBuffer& buffer) {
     // is then that file's.
     std::string name = entry.name;
     if (name.empty() || name.compare(0, RecoveryNamePrefix(path).size(), RecoveryNamePrefix(path)) != 0)
-        name = RecoveryFileName(path, getpid(), state.nextSerial++);
+        name = FreshName(state, path);
     RecoveryHeader header;
     header.path = path;
     const DiskState disk = DiskState::Of(path.c_str());
