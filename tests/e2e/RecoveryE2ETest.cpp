@@ -85,6 +85,8 @@ protected:
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, SIGKILL), 0);
         ASSERT_TRUE(WaitUntilGone(pid, 5000));
+        // The pane's shell records the end; a later start must not read it.
+        ASSERT_EQ(Finish(), 128 + SIGKILL);
     }
 
     // Forgets what the last k left in "pid" and "status".
@@ -140,6 +142,8 @@ TEST_F(RecoveryE2ETest, AfterAKillTheQuestionAppearsAndEachAnswerDoesWhatItSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + (c.altE ? " after Alt+E" : ""));
+        tmux_.reset();
+        Forget();
         fs::remove_all(dir_ / "state");
         Write("a.txt", "file\n");
         Write("other.txt", "other\n");
@@ -240,6 +244,8 @@ TEST_F(RecoveryE2ETest, TheFileIsPrivateAndItsHeaderNamesTheDocument) {
                                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                      fs::perms::others_read}) {
         SCOPED_TRACE(static_cast<int>(mode));
+        tmux_.reset();
+        Forget();
         fs::remove_all(dir_ / "state");
         Write("doc.txt", "line 1\r\nline 2");
         fs::permissions(Path("doc.txt"), mode);
@@ -282,6 +288,7 @@ TEST_F(RecoveryE2ETest, TwoEditorsOnDifferentFilesKeepTheirOwn) {
     // second's file alone and offers only the first's.
     ASSERT_EQ(kill(first, SIGKILL), 0);
     ASSERT_TRUE(WaitUntilGone(first, 5000));
+    ASSERT_EQ(Finish(), 128 + SIGKILL);
     firstPane.reset();
     std::unique_ptr<Tmux> secondPane = std::move(tmux_);
     Forget();
