@@ -636,13 +636,18 @@ InputRecord TtyTerminal::ReadInput() {
                 return InputRecord::Of(InputKind::Resize);
         }
         struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder_.WaitMilliseconds(escapeDelay_));
+        const int wait = decoder_.WaitMilliseconds(escapeDelay_);
+        const int ready = poll(fds, 2, IdleWait(wait));
         if (ready < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 ended_ = true;
             continue;
         }
         if (ready == 0) {
+            if (wait < 0) {
+                RunIdleHook();  // nothing kept: only the idle period has passed
+                continue;
+            }
             Take(nullptr, 0);
             continue;
         }
