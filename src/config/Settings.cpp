@@ -204,6 +204,7 @@ void Settings::Reset()
     syntax_ = true;
     syntaxLimit_ = 16u << 20;
     syntaxColours_.clear();
+    recoveryInterval_ = 8;
 }
 
 void Settings::Load(const std::string& path)
@@ -258,6 +259,12 @@ void Settings::Load(const std::string& path)
     if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
         lineEnds_ = ParseLineEnds(*lineEnds);
     ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
+    ReadInt(ini, "Recovery Interval", recoveryInterval_);
+    // A value that is no number of seconds keeps the work protected.
+    if (recoveryInterval_ < 0)
+        recoveryInterval_ = 8;
+    if (recoveryInterval_ > 86400)
+        recoveryInterval_ = 86400;
     keyBindings_ = ini.GetSection("Key Bindings");
     ReadBool(ini, EditorSettings, "Syntax", syntax_);
     if (std::optional<std::string> limit = ini.GetString(EditorSettings, "Syntax Limit")) {

@@ -89,6 +89,7 @@ public:
     // The entries of the section "Syntax Colours", in file order: capture
     // name and colour text (checked by the editor).
     std::vector<std::pair<std::string, std::string>> syntaxColours_;
+    int recoveryInterval_ = 8;     // "Recovery Interval": seconds between recovery writes, 0 for none
 
     // The code page files are read and written in, 0 for UTF-8: "File
     // Encoding", or "File Code Page" instead when "Display Char Conversion"
