@@ -138,6 +138,16 @@ public:
 private:
     friend class Buffer;
 
+    // Find, FindCharacters and Write over any run of bytes: the buffer uses
+    // them for lines that have no record.
+    static bool FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m,
+                       uint32_t start, bool forward, bool caseSensitive, uint32_t& found);
+    static bool FindCharactersIn(const char* text, uint32_t length, const char* pattern,
+                                 uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                                 uint32_t& found);
+    static void WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd,
+                          bool convert);
+
     // True when the bytes live in a buffer's read block.
     bool IsBorrowed() const { return capacity_ == 0 && text_ != nullptr; }
     // Points the line at bytes that its buffer owns (Buffer::Read only).
