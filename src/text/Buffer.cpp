@@ -16,6 +16,7 @@
 
 #include "platform/DumpFile.h"
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 #include "text/ByteStream.h"
 
 #if defined(__SSE2__)
@@ -61,6 +62,34 @@ uint32_t SlabStart(size_t slab)
     if (slab < DoublingSlabs)
         return FirstSlab * ((1u << slab) - 1);
     return DoublingRecords + static_cast<uint32_t>(slab - DoublingSlabs) * LargestSlab;
+}
+
+// The number of line feeds in data[0..size).
+size_t CountLineFeeds(const char* data, size_t size)
+{
+    size_t count = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (size - i >= 16) {
+        // Byte counters may take 255 steps before they are added up.
+        size_t steps = (size - i) / 16;
+        if (steps > 255)
+            steps = 255;
+        __m128i sums = zero;
+        for (size_t s = 0; s < steps; ++s, i += 16) {
+            __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
+        }
+        __m128i total = _mm_sad_epu8(sums, zero);
+        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<size_t>(_mm_extract_epi16(total, 4));
+    }
+#endif
+    for (; i < size; ++i)
+        count += data[i] == '\n';
+    return count;
 }
 
 // Calls found(offset) for each line feed of data[0..size), in order.
@@ -1028,12 +1057,32 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
         return Paragraph::FindIn(text.data, text.length, pattern, m, from, ahead, caseSensitive, index);
     };
     if (forward) {
-        for (uint32_t l = line; l < count_; ++l) {
+        // Lines that lie as they were read are searched as one run of bytes,
+        // and only a match is placed in its line.
+        const bool byRuns = m > 0 && utf8::IsAscii(pattern, m);
+        for (uint32_t l = line; l < count_;) {
+            const char* from = nullptr;
+            const char* to = nullptr;
+            const uint32_t end = byRuns && l > line ? RunFrom(l, from, to) : l;
+            if (end > l) {
+                const size_t size = static_cast<size_t>(to - from);
+                const size_t at = Paragraph::FindInLines(from, size, pattern, m, caseSensitive);
+                if (at != SIZE_MAX) {
+                    const void* lf = memrchr(from, '\n', at);
+                    const char* lineStart = lf != nullptr ? static_cast<const char*>(lf) + 1 : from;
+                    foundLine = l + static_cast<uint32_t>(CountLineFeeds(from, at));
+                    foundIndex = static_cast<uint32_t>(from + at - lineStart);
+                    return true;
+                }
+                l = end;
+                continue;
+            }
             if (findIn(l, l == line ? start : 0, true)) {
                 foundLine = l;
                 foundIndex = index;
                 return true;
             }
+            ++l;
         }
         return false;
     }

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -484,6 +485,27 @@ bool Paragraph::FindIn(const char* text, uint32_t length, const char* pattern, u
             return false;
         --p;
     }
+}
+
+size_t Paragraph::FindInLines(const char* text, size_t size, const char* pattern, uint32_t m,
+                              bool caseSensitive)
+{
+    const unsigned char first = static_cast<unsigned char>(pattern[0]);
+    const unsigned char other = caseSensitive ? first : OtherCase(first);
+    for (size_t at = 0; at + m <= size; ++at) {
+        const char* candidate = FindEither(text + at, size - m - at + 1, first, other);
+        if (candidate == nullptr)
+            return SIZE_MAX;
+        at = static_cast<size_t>(candidate - text);
+        // Only a match inside one line counts: no line feed in it, and not
+        // the CR of a CR LF at its end. The text ends with a line feed, so
+        // the byte after a match without one is there to look at.
+        if (CompareBytes(candidate + 1, pattern + 1, m - 1, caseSensitive) == 0 &&
+            std::memchr(candidate, '\n', m) == nullptr &&
+            !(candidate[m - 1] == '\r' && candidate[m] == '\n'))
+            return at;
+    }
+    return SIZE_MAX;
 }
 
 bool Paragraph::FindCharactersIn(const char* text, uint32_t length, const char* pattern,
