@@ -34,10 +34,6 @@
 
 namespace {
 
-constexpr uint32_t FirstSlab = 4;        // records; most buffers hold a line or two
-constexpr uint32_t LargestSlab = 8192;   // records (128 KB)
-constexpr uint32_t DoublingSlabs = 12;   // slabs 0..11 double from 4 to 8192 records
-constexpr uint32_t DoublingRecords = FirstSlab * ((1u << DoublingSlabs) - 1);
 constexpr uint32_t NoRecord = UINT32_MAX;
 constexpr size_t ReadBlockSize = 1 << 20;  // when the input's size is not known
 constexpr size_t MinReadBlock = 4096;
@@ -49,20 +45,6 @@ constexpr size_t ReadPiece = 1 << 18;
 // over on its first growth instead of being copied.
 constexpr uint32_t AdoptableLength = 1 << 20;
 constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
-
-// Records in the slab with this number.
-uint32_t SlabSize(size_t slab)
-{
-    return slab < DoublingSlabs ? FirstSlab << slab : LargestSlab;
-}
-
-// The index of the first record of the slab with this number.
-uint32_t SlabStart(size_t slab)
-{
-    if (slab < DoublingSlabs)
-        return FirstSlab * ((1u << slab) - 1);
-    return DoublingRecords + static_cast<uint32_t>(slab - DoublingSlabs) * LargestSlab;
-}
 
 // The number of line feeds in data[0..size).
 size_t CountLineFeeds(const char* data, size_t size)
@@ -212,22 +194,13 @@ void Buffer::ReleaseAll()
     capacity_ = count_ = 0;
 }
 
-Paragraph& Buffer::RecordAt(uint32_t record) const
-{
-    if (record < DoublingRecords) {
-        const uint32_t slab = static_cast<uint32_t>(std::bit_width(record / FirstSlab + 1)) - 1;
-        return slabs_[slab][record - SlabStart(slab)];
-    }
-    const uint32_t past = record - DoublingRecords;
-    return slabs_[DoublingSlabs + past / LargestSlab][past % LargestSlab];
-}
-
-uint32_t Buffer::NewRecord(const char* operation) const
+uint32_t Buffer::NewRecord(const char* operation, Paragraph*& paragraph) const
 {
     uint32_t record;
+    void* slot;
     if (freeList_ != NoRecord) {
         record = freeList_;
-        void* slot = &RecordAt(record);
+        slot = &RecordAt(record);
         K_UNPOISON(slot, sizeof(Paragraph));
         std::memcpy(&freeList_, slot, sizeof freeList_);
     } else {
@@ -248,10 +221,11 @@ uint32_t Buffer::NewRecord(const char* operation) const
             K_POISON(records, bytes);
             slabUsed_ = 0;
         }
-        record = SlabStart(slabs_.size() - 1) + slabUsed_++;
-        K_UNPOISON(&RecordAt(record), sizeof(Paragraph));
+        record = SlabStart(slabs_.size() - 1) + slabUsed_;
+        slot = slabs_.back() + slabUsed_++;
+        K_UNPOISON(slot, sizeof(Paragraph));
     }
-    new (&RecordAt(record)) Paragraph();
+    paragraph = new (slot) Paragraph();
     return record;
 }
 
@@ -307,14 +281,12 @@ Buffer::LineText Buffer::Text(uint32_t line) const
     return {start, length, LineEndLF};
 }
 
-Paragraph& Buffer::Record(uint32_t line, const char* operation) const
+Paragraph& Buffer::Materialize(uint32_t line, const char* operation) const
 {
-    const uint32_t entry = lines_[line];
-    if ((entry & RecordBit) != 0)
-        return RecordAt(entry & ~RecordBit);
     const LineText text = Text(line);
-    const uint32_t record = NewRecord(operation);
-    Paragraph& p = RecordAt(record);
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord(operation, made);
+    Paragraph& p = *made;
     // The same bytes as before: what was measured of the line still holds,
     // so the change count stays.
     if (text.length > 0) {
@@ -329,9 +301,10 @@ Paragraph& Buffer::Record(uint32_t line, const char* operation) const
 uint32_t Buffer::CopyLine(const Buffer& source, uint32_t line, const char* operation)
 {
     const LineText text = source.Text(line);
-    const uint32_t record = NewRecord(operation);
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord(operation, made);
     try {
-        Paragraph& p = RecordAt(record);
+        Paragraph& p = *made;
         p.Alloc(text.length);
         if (text.length > 0)
             std::memcpy(p.text_, text.data, text.length);
@@ -501,16 +474,6 @@ uint32_t Buffer::GetCount() const
     return count_;
 }
 
-Paragraph& Buffer::GetParagraph(uint32_t index)
-{
-    return Record(index);
-}
-
-const Paragraph& Buffer::GetParagraph(uint32_t index) const
-{
-    return Record(index);
-}
-
 std::string_view Buffer::GetLineText(uint32_t index) const
 {
     const LineText text = Text(index);
@@ -529,9 +492,10 @@ void Buffer::SetParagraph(const Paragraph& paragraph, uint32_t index)
 
 void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index)
 {
-    const uint32_t record = NewRecord("Buffer::InsertParagraph");
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord("Buffer::InsertParagraph", made);
     try {
-        RecordAt(record) = paragraph;
+        *made = paragraph;
         Grow("Buffer::InsertParagraph");
     } catch (const MemoryException&) {
         DeleteRecord(record);
@@ -563,8 +527,9 @@ void Buffer::DeleteParagraph(uint32_t index)
 void Buffer::SplitParagraph(uint32_t line, uint32_t index)
 {
     Paragraph& head = Record(line, "Buffer::SplitParagraph");
-    const uint32_t record = NewRecord("Buffer::SplitParagraph");
-    Paragraph& tail = RecordAt(record);
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord("Buffer::SplitParagraph", made);
+    Paragraph& tail = *made;
     try {
         if (index < head.GetLength())
             tail.SetText(head.Data() + index, head.GetLength() - index);
@@ -826,8 +791,9 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
                 // The next line, when it follows, starts after the line feed.
                 lines_[count_++] = static_cast<uint32_t>(offset) | (terminated ? NextBit : 0);
             } else {
-                const uint32_t record = NewRecord("Buffer::InsertParagraph");
-                Paragraph& p = RecordAt(record);
+                Paragraph* made = nullptr;
+                const uint32_t record = NewRecord("Buffer::InsertParagraph", made);
+                Paragraph& p = *made;
                 if (length > 0) {
                     p.text_ = block + lineStart;
                     p.length_ = length;

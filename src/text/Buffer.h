@@ -39,6 +39,8 @@
 // the const members: it can raise MemoryException "Buffer::GetParagraph",
 // and a Buffer is not to be shared between threads without a lock.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -204,10 +206,11 @@ private:
     // first time a line without one is asked for; MemoryException
     // `operation`.
     Paragraph& Record(uint32_t line, const char* operation = "Buffer::GetParagraph") const;
+    Paragraph& Materialize(uint32_t line, const char* operation) const;
     Paragraph& RecordAt(uint32_t record) const;
-    // The index of a fresh, empty record from the slabs; MemoryException
-    // `operation`.
-    uint32_t NewRecord(const char* operation) const;
+    // The index of a fresh, empty record from the slabs, which `paragraph`
+    // is set to; MemoryException `operation`.
+    uint32_t NewRecord(const char* operation, Paragraph*& paragraph) const;
     // Destroys a record and returns its slot to the slabs.
     void DeleteRecord(uint32_t record) const;
     // A new record holding its own copy of the line of `source`.
@@ -246,6 +249,20 @@ private:
     // kept in a list threaded through their storage (the next free index).
     // Records are made on first use even through const members, hence
     // mutable; the text they show does not change.
+    static constexpr uint32_t FirstSlab = 4;       // records; most buffers hold a line or two
+    static constexpr uint32_t LargestSlab = 8192;  // records (128 KB)
+    static constexpr uint32_t DoublingSlabs = 12;  // slabs 0..11 double from 4 to 8192 records
+    static constexpr uint32_t DoublingRecords = FirstSlab * ((1u << DoublingSlabs) - 1);
+    // Records in the slab with this number, and the index of its first.
+    static constexpr uint32_t SlabSize(size_t slab)
+    {
+        return slab < DoublingSlabs ? FirstSlab << slab : LargestSlab;
+    }
+    static constexpr uint32_t SlabStart(size_t slab)
+    {
+        return slab < DoublingSlabs ? FirstSlab * ((1u << slab) - 1)
+                                    : DoublingRecords + static_cast<uint32_t>(slab - DoublingSlabs) * LargestSlab;
+    }
     mutable std::vector<Paragraph*> slabs_;
     mutable uint32_t freeList_ = UINT32_MAX;
     mutable uint32_t slabUsed_ = 0;  // records taken from the newest slab
@@ -263,3 +280,31 @@ private:
     std::vector<ReadBlock> readBlocks_;
     size_t nextBase_ = 0;
 };
+
+inline Paragraph& Buffer::RecordAt(uint32_t record) const
+{
+    if (record < DoublingRecords) {
+        const uint32_t slab = static_cast<uint32_t>(std::bit_width(record / FirstSlab + 1)) - 1;
+        return slabs_[slab][record - SlabStart(slab)];
+    }
+    const uint32_t past = record - DoublingRecords;
+    return slabs_[DoublingSlabs + past / LargestSlab][past % LargestSlab];
+}
+
+inline Paragraph& Buffer::Record(uint32_t line, const char* operation) const
+{
+    const uint32_t entry = lines_[line];
+    if ((entry & RecordBit) != 0)
+        return RecordAt(entry & ~RecordBit);
+    return Materialize(line, operation);
+}
+
+inline Paragraph& Buffer::GetParagraph(uint32_t index)
+{
+    return Record(index);
+}
+
+inline const Paragraph& Buffer::GetParagraph(uint32_t index) const
+{
+    return Record(index);
+}
