@@ -168,6 +168,7 @@ void Settings::Reset()
     lineEnds_ = LineEndLF;
     familiarKeys_ = false;
     keyBindings_.clear();
+    recoveryInterval_ = 8;
 }
 
 void Settings::Load(const std::string& path)
@@ -222,6 +223,12 @@ void Settings::Load(const std::string& path)
     if (std::optional<std::string> lineEnds = ini.GetString(EditorSettings, "Line Ends"))
         lineEnds_ = ParseLineEnds(*lineEnds);
     ReadBool(ini, EditorSettings, "Familiar Keys", familiarKeys_);
+    ReadInt(ini, "Recovery Interval", recoveryInterval_);
+    // A value that is no number of seconds keeps the work protected.
+    if (recoveryInterval_ < 0)
+        recoveryInterval_ = 8;
+    if (recoveryInterval_ > 86400)
+        recoveryInterval_ = 86400;
     keyBindings_ = ini.GetSection("Key Bindings");
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);

@@ -84,6 +84,7 @@ public:
     // command name.
     std::vector<std::pair<std::string, std::string>> keyBindings_;
     int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
+    int recoveryInterval_ = 8;     // "Recovery Interval": seconds between recovery writes, 0 for none
 
     // The code page files are read and written in, 0 for UTF-8: "File
     // Encoding", or "File Code Page" instead when "Display Char Conversion"

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <memory>
 #include <new>
-#include <utility>
-#include <vector>
 
 #include "console/Keyboard.h"
 #include "console/ScreenCursor.h"
@@ -15,110 +11,84 @@
 #include "console/Terminal.h"
 #include "console/TtyTerminal.h"
 
-namespace {
-
-// The real terminal when ConsoleStartup opened it.
-std::unique_ptr<TtyTerminal> ownTerminal;
-
-// Written by ConsoleOpen and ConsoleResize.
-int consoleWidth = 0;
-int consoleHeight = 0;
-uint16_t normalAttribute = 0x07;
-uint16_t blockAttribute = 0x70;
-uint16_t highlightAttribute = 0xF0;
-// Attributes read back before a run is written; empty when it could not be had.
-std::vector<uint16_t> scratchRow;
-int initialCursorSize = 0;  // percent; 0 until ConsoleOpen read it
-bool initialCursorVisible = true;
-
-bool cursorHidden = false;  // the layer has hidden the cursor
-
-std::function<void()> resizeHook;
-
-// The scratch row follows the width; without it attributes are always written.
-void SizeScratchRow() {
-    try {
-        scratchRow.assign(consoleWidth > 0 ? static_cast<size_t>(consoleWidth) : 0, 0);
-    } catch (const std::bad_alloc&) {
-        scratchRow.clear();
-    }
-}
-
-// Taken by BeginScreen, given back by EndScreen.
-struct SavedScreen {
-    int width = 0;  // the screen's size when it was saved
-    int height = 0;
-    std::vector<char32_t> characters;
-    std::vector<uint16_t> attributes;
-};
-std::unique_ptr<SavedScreen> savedScreen;  // null: nothing saved
-int savedCursorX = 0;
-int savedCursorY = 0;
-
-}  // namespace
-
 ConsoleOpenError::ConsoleOpenError(const std::string& function, int errorCode)
     : std::runtime_error(function + " failed, error code " + std::to_string(errorCode) + "."),
       function_(function),
       errorCode_(errorCode) {}
 
-int ConsoleWidth() { return consoleWidth; }
-int ConsoleHeight() { return consoleHeight; }
+Console::Console() = default;
 
-int MessageFieldWidth() {
+Console::~Console() = default;
+
+Console& Console::Process() {
+    static Console console;
+    return console;
+}
+
+// The process console's terminal: what the keyboard and the layers above
+// read and draw through.
+void SetTerminal(Terminal* terminal) { Console::Process().SetTerminal(terminal); }
+
+Terminal* GetTerminal() { return Console::Process().GetTerminal(); }
+
+// The scratch row follows the width; without it attributes are always written.
+void Console::SizeScratchRow() {
+    try {
+        scratchRow_.assign(width_ > 0 ? static_cast<size_t>(width_) : 0, 0);
+    } catch (const std::bad_alloc&) {
+        scratchRow_.clear();
+    }
+}
+
+int Console::MessageFieldWidth() const {
     constexpr int full = 49;
-    if (consoleWidth <= 0) {
+    if (width_ <= 0) {
         return full;
     }
     // A wider terminal gives the messages every column left of the status
     // field; up to 80 columns the field keeps its classic 49.
-    if (consoleWidth > 80) {
-        return consoleWidth - 30;
+    if (width_ > 80) {
+        return width_ - 30;
     }
-    if (consoleWidth - 30 >= 1) {
-        return std::min(full, consoleWidth - 30);
+    if (width_ - 30 >= 1) {
+        return std::min(full, width_ - 30);
     }
-    return std::min(full, consoleWidth);
+    return std::min(full, width_);
 }
 
-int StatusFieldWidth() { return consoleWidth > 30 ? 30 : 0; }
+int Console::StatusFieldWidth() const { return width_ > 30 ? 30 : 0; }
 
-int StatusFieldColumn() { return consoleWidth - StatusFieldWidth(); }
+int Console::StatusFieldColumn() const { return width_ - StatusFieldWidth(); }
 
-void SetResizeHook(std::function<void()> hook) { resizeHook = std::move(hook); }
+void Console::SetResizeHook(std::function<void()> hook) { resizeHook_ = std::move(hook); }
 
-void ConsoleResize() {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr) {
+void Console::Resize() {
+    if (terminal_ == nullptr) {
         return;
     }
     // The bottom line moves with the height: its message goes with it.
     std::u32string message;
-    if (consoleWidth > 0 && consoleHeight > 0) {
-        message.assign(static_cast<size_t>(std::min(MessageFieldWidth(), consoleWidth)), U' ');
-        const int read = terminal->ReadCells(0, consoleHeight - 1, message.data(), static_cast<int>(message.size()));
+    if (width_ > 0 && height_ > 0) {
+        message.assign(static_cast<size_t>(std::min(MessageFieldWidth(), width_)), U' ');
+        const int read = terminal_->ReadCells(0, height_ - 1, message.data(), static_cast<int>(message.size()));
         message.resize(static_cast<size_t>(std::max(read, 0)));
     }
-    terminal->UpdateSize();
-    consoleWidth = terminal->Width();
-    consoleHeight = terminal->Height();
+    terminal_->UpdateSize();
+    width_ = terminal_->Width();
+    height_ = terminal_->Height();
     SizeScratchRow();
     ClearScreen();
-    int kept = std::min({static_cast<int>(message.size()), MessageFieldWidth(), consoleWidth});
+    int kept = std::min({static_cast<int>(message.size()), MessageFieldWidth(), width_});
     // A wide character cut at the new edge would leave half of it.
     if (kept > 0 && kept < static_cast<int>(message.size()) && message[kept] == CellWideTail)
         message[--kept] = U' ';
     if (kept > 0) {
-        terminal->WriteCells(0, consoleHeight - 1, message.data(), kept);
+        terminal_->WriteCells(0, height_ - 1, message.data(), kept);
     }
-    if (resizeHook) {
-        resizeHook();
+    if (resizeHook_) {
+        resizeHook_();
     }
 }
-
-unsigned short NormalAttributeValue() { return normalAttribute; }
-unsigned short BlockAttributeValue() { return blockAttribute; }
-unsigned short HighlightAttributeValue() { return highlightAttribute; }
 
 unsigned short DeriveBlockAttribute(unsigned short normal) {
     // Only the low byte's colour fields are exchanged; the high byte stays.
@@ -129,186 +99,171 @@ unsigned short DeriveHighlightAttribute(unsigned short normal) {
     return static_cast<unsigned short>((DeriveBlockAttribute(normal) & ~0x08) | 0x80);
 }
 
-void ConsoleOpen() {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr) {
+void Console::Open() {
+    if (terminal_ == nullptr) {
         throw ConsoleOpenError("GetTerminal", ENOTTY);
     }
-    consoleWidth = terminal->Width();
-    consoleHeight = terminal->Height();
+    width_ = terminal_->Width();
+    height_ = terminal_->Height();
 
-    normalAttribute = terminal->TextAttribute();
-    blockAttribute = DeriveBlockAttribute(normalAttribute);
-    highlightAttribute = DeriveHighlightAttribute(normalAttribute);
+    normalAttribute_ = terminal_->TextAttribute();
+    blockAttribute_ = DeriveBlockAttribute(normalAttribute_);
+    highlightAttribute_ = DeriveHighlightAttribute(normalAttribute_);
 
     SizeScratchRow();
 
-    terminal->GetCursorInfo(initialCursorSize, initialCursorVisible);
-    cursorHidden = false;
+    terminal_->GetCursorInfo(initialCursorSize_, initialCursorVisible_);
+    cursorHidden_ = false;
 }
 
-void ConsoleClose() {
-    Terminal* terminal = GetTerminal();
-    if (terminal != nullptr && initialCursorSize > 0) {
-        terminal->SetCursorInfo(initialCursorSize, initialCursorVisible);
+void Console::Close() {
+    if (terminal_ != nullptr && initialCursorSize_ > 0) {
+        terminal_->SetCursorInfo(initialCursorSize_, initialCursorVisible_);
     }
-    std::vector<uint16_t>().swap(scratchRow);
+    std::vector<uint16_t>().swap(scratchRow_);
 }
 
-void ConsoleStartup(int codePage) {
-    if (GetTerminal() == nullptr) {
+void Console::Startup(int codePage) {
+    if (terminal_ == nullptr) {
         TerminalOpenError error;
-        ownTerminal = TtyTerminal::Open(error, codePage);
-        if (ownTerminal == nullptr) {
+        ownTerminal_ = TtyTerminal::Open(error, codePage);
+        if (ownTerminal_ == nullptr) {
             throw ConsoleOpenError(error.function, error.error);
         }
-        SetTerminal(ownTerminal.get());
+        terminal_ = ownTerminal_.get();
     }
-    ConsoleOpen();
+    Open();
     KeyboardOpen();
     // Ctrl+C and Ctrl+\ are keys of the editor, never a way out.
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGQUIT, SIG_IGN);
 }
 
-void ConsoleShutdown() {
+void Console::Shutdown() {
     KeyboardClose();
-    ConsoleClose();
-    if (ownTerminal != nullptr) {
-        ownTerminal->Close();
-        if (GetTerminal() == ownTerminal.get()) {
-            SetTerminal(nullptr);
+    Close();
+    if (ownTerminal_ != nullptr) {
+        ownTerminal_->Close();
+        if (terminal_ == ownTerminal_.get()) {
+            terminal_ = nullptr;
         }
-        ownTerminal.reset();
+        ownTerminal_.reset();
     }
 }
 
-int BeginScreen() {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr) {
+int Console::BeginScreen() {
+    if (terminal_ == nullptr) {
         return 1;
     }
-    terminal->GetCursorPosition(savedCursorX, savedCursorY);
-    console_detail::HideCursor();
+    terminal_->GetCursorPosition(savedCursorX_, savedCursorY_);
+    HideCursor();
 
-    savedScreen.reset();
-    const size_t cells = static_cast<size_t>(consoleWidth > 0 ? consoleWidth : 0) *
-                         static_cast<size_t>(consoleHeight > 0 ? consoleHeight : 0);
+    savedScreen_.reset();
+    const size_t cells = static_cast<size_t>(width_ > 0 ? width_ : 0) * static_cast<size_t>(height_ > 0 ? height_ : 0);
     try {
         auto saved = std::make_unique<SavedScreen>();
-        saved->width = consoleWidth;
-        saved->height = consoleHeight;
+        saved->width = width_;
+        saved->height = height_;
         saved->characters.resize(cells);
         saved->attributes.resize(cells);
-        savedScreen = std::move(saved);
+        savedScreen_ = std::move(saved);
     } catch (const std::bad_alloc&) {
         // EndScreen then leaves the cleared screen.
     }
-    if (savedScreen != nullptr) {
-        for (int row = 0; row < consoleHeight; ++row) {
-            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(consoleWidth);
-            terminal->ReadCells(0, row, savedScreen->characters.data() + offset, consoleWidth);
-            terminal->ReadAttributes(0, row, savedScreen->attributes.data() + offset, consoleWidth);
+    if (savedScreen_ != nullptr) {
+        for (int row = 0; row < height_; ++row) {
+            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(width_);
+            terminal_->ReadCells(0, row, savedScreen_->characters.data() + offset, width_);
+            terminal_->ReadAttributes(0, row, savedScreen_->attributes.data() + offset, width_);
         }
     }
 
-    terminal->EnterScreen();
+    terminal_->EnterScreen();
     ClearScreen();
-    console_detail::ShowCursorShape(console_detail::CursorShape::Full);
+    ShowCursorShape(CursorShape::Full);
     return 1;
 }
 
-void EndScreen() {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr) {
+void Console::EndScreen() {
+    if (terminal_ == nullptr) {
         return;
     }
-    console_detail::HideCursor();
+    HideCursor();
     ClearScreen();
-    if (savedScreen != nullptr) {
+    if (savedScreen_ != nullptr) {
         // The screen may have changed its size since it was saved: what
         // still fits goes back.
-        const int width = std::min(savedScreen->width, consoleWidth);
-        const int height = std::min(savedScreen->height, consoleHeight);
+        const int width = std::min(savedScreen_->width, width_);
+        const int height = std::min(savedScreen_->height, height_);
         for (int row = 0; row < height; ++row) {
-            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(savedScreen->width);
-            terminal->WriteCells(0, row, savedScreen->characters.data() + offset, width);
-            terminal->WriteAttributes(0, row, savedScreen->attributes.data() + offset, width);
+            const size_t offset = static_cast<size_t>(row) * static_cast<size_t>(savedScreen_->width);
+            terminal_->WriteCells(0, row, savedScreen_->characters.data() + offset, width);
+            terminal_->WriteAttributes(0, row, savedScreen_->attributes.data() + offset, width);
         }
-        savedScreen.reset();
+        savedScreen_.reset();
     }
-    terminal->SetCursorPosition(savedCursorX, savedCursorY);
-    console_detail::ShowCursorShape(console_detail::CursorShape::Quarter);
-    terminal->LeaveScreen();
+    terminal_->SetCursorPosition(savedCursorX_, savedCursorY_);
+    ShowCursorShape(CursorShape::Quarter);
+    terminal_->LeaveScreen();
 }
 
-void ClearScreen() {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr) {
+void Console::ClearScreen() {
+    if (terminal_ == nullptr) {
         return;
     }
-    const int cells = consoleWidth * consoleHeight;
-    terminal->FillCharacters(0, 0, ' ', cells);
-    terminal->FillAttributes(0, 0, normalAttribute, cells);
+    const int cells = width_ * height_;
+    terminal_->FillCharacters(0, 0, ' ', cells);
+    terminal_->FillAttributes(0, 0, normalAttribute_, cells);
 }
 
-void SetTitle(std::string_view text) {
-    if (Terminal* terminal = GetTerminal()) {
-        terminal->SetTitle(std::string(text));
+void Console::SetTitle(std::string_view text) {
+    if (terminal_ != nullptr) {
+        terminal_->SetTitle(std::string(text));
     }
 }
 
-namespace console_detail {
-
-void ShowCursorShape(CursorShape shape) {
-    if (Terminal* terminal = GetTerminal()) {
+void Console::ShowCursorShape(CursorShape shape) {
+    if (terminal_ != nullptr) {
         switch (shape) {
         case CursorShape::Hidden:
-            terminal->SetCursorInfo(FullCursorSize, false);
+            terminal_->SetCursorInfo(FullCursorSize, false);
             break;
         case CursorShape::Full:
-            terminal->SetCursorInfo(FullCursorSize, true);
+            terminal_->SetCursorInfo(FullCursorSize, true);
             break;
         case CursorShape::Quarter:
-            terminal->SetCursorInfo(QuarterCursorSize, true);
+            terminal_->SetCursorInfo(QuarterCursorSize, true);
             break;
         }
     }
-    cursorHidden = false;
+    cursorHidden_ = false;
 }
 
-void HideCursor() {
-    if (cursorHidden) {
+void Console::HideCursor() {
+    if (cursorHidden_) {
         return;
     }
-    if (Terminal* terminal = GetTerminal()) {
-        terminal->SetCursorInfo(FullCursorSize, false);
+    if (terminal_ != nullptr) {
+        terminal_->SetCursorInfo(FullCursorSize, false);
     }
-    cursorHidden = true;
+    cursorHidden_ = true;
 }
 
-bool CursorHidden() { return cursorHidden; }
-
-void SetCursorHidden(bool hidden) { cursorHidden = hidden; }
-
-void SetAttributeRun(int x, int y, int length, unsigned short attribute) {
-    Terminal* terminal = GetTerminal();
-    if (terminal == nullptr || length <= 0) {
+void Console::SetAttributeRun(int x, int y, int length, unsigned short attribute) {
+    if (terminal_ == nullptr || length <= 0) {
         return;
     }
-    if (!scratchRow.empty() && length <= consoleWidth) {
-        const int read = terminal->ReadAttributes(x, y, scratchRow.data(), length);
+    if (!scratchRow_.empty() && length <= width_) {
+        const int read = terminal_->ReadAttributes(x, y, scratchRow_.data(), length);
         if (read > 0) {
             bool same = true;
             for (int i = 0; i < read && same; ++i) {
-                same = scratchRow[static_cast<size_t>(i)] == attribute;
+                same = scratchRow_[static_cast<size_t>(i)] == attribute;
             }
             if (same) {
                 return;
             }
         }
     }
-    terminal->FillAttributes(x, y, attribute, length);
+    terminal_->FillAttributes(x, y, attribute, length);
 }
-
-}  // namespace console_detail

@@ -9,6 +9,8 @@
 #include "console/Terminal.h"
 #include "platform/Exception.h"
 
+Display::Display() : console_(&Console::Process()) {}
+
 void Display::SetArea(int x, int y, int width, int height) {
     x_ = x;
     y_ = y;
@@ -48,7 +50,7 @@ std::vector<char32_t>& ScratchCells(int width) {
 }  // namespace
 
 void Display::WriteText(std::string_view text, int width, int row, int column) {
-    Terminal* terminal = GetTerminal();
+    Terminal* terminal = console_->GetTerminal();
     if (terminal == nullptr) {
         return;
     }
@@ -59,8 +61,8 @@ void Display::WriteText(std::string_view text, int width, int row, int column) {
     int savedSize = 0;
     bool savedVisible = false;
     terminal->GetCursorInfo(savedSize, savedVisible);
-    const bool savedHidden = console_detail::CursorHidden();
-    console_detail::HideCursor();
+    const bool savedHidden = console_->CursorHidden();
+    console_->HideCursor();
     int cursorX = 0;
     int cursorY = 0;
     terminal->GetCursorPosition(cursorX, cursorY);
@@ -79,11 +81,11 @@ void Display::WriteText(std::string_view text, int width, int row, int column) {
 
     terminal->SetCursorPosition(cursorX, cursorY);
     terminal->SetCursorInfo(savedSize, savedVisible);
-    console_detail::SetCursorHidden(savedHidden);
+    console_->SetCursorHidden(savedHidden);
 }
 
 void Display::WriteLine(const char* text, int length, int row, int block) {
-    Terminal* terminal = GetTerminal();
+    Terminal* terminal = console_->GetTerminal();
     if (terminal == nullptr || row >= height_ || row < 0 || width_ <= 0) {
         return;
     }
@@ -97,7 +99,8 @@ void Display::WriteLine(const char* text, int length, int row, int block) {
     if (n < width_) {
         terminal->FillCharacters(x_ + n, screenY, ' ', width_ - n);
     }
-    console_detail::SetAttributeRun(x_, screenY, width_, block != 0 ? BlockAttributeValue() : NormalAttributeValue());
+    console_->SetAttributeRun(x_, screenY, width_,
+                              block != 0 ? console_->BlockAttributeValue() : console_->NormalAttributeValue());
 }
 
 void Display::SetAttribute(int row, int column, int length, int kind) {
@@ -107,30 +110,30 @@ void Display::SetAttribute(int row, int column, int length, int kind) {
     if (column + length > width_) {
         length = width_ - column;
     }
-    const unsigned short attribute = kind == NormalAttribute  ? NormalAttributeValue()
-                                     : kind == BlockAttribute ? BlockAttributeValue()
-                                                              : HighlightAttributeValue();
-    console_detail::SetAttributeRun(x_ + column, y_ + row, length, attribute);
+    const unsigned short attribute = kind == NormalAttribute  ? console_->NormalAttributeValue()
+                                     : kind == BlockAttribute ? console_->BlockAttributeValue()
+                                                              : console_->HighlightAttributeValue();
+    console_->SetAttributeRun(x_ + column, y_ + row, length, attribute);
 }
 
-void Display::ShowMessage(std::string_view text) { WriteText(text, MessageFieldWidth(), height_, 0); }
+void Display::ShowMessage(std::string_view text) { WriteText(text, console_->MessageFieldWidth(), height_, 0); }
 
 void Display::ClearMessage() { ShowMessage(std::string(79, ' ')); }
 
 void Display::ScrollRowsUp() {
-    Terminal* terminal = GetTerminal();
-    const int lastTextRow = ConsoleHeight() - 2;
+    Terminal* terminal = console_->GetTerminal();
+    const int lastTextRow = console_->Height() - 2;
     if (terminal == nullptr || lastTextRow < 1) {
         return;
     }
-    terminal->ScrollRectangle(0, 1, ConsoleWidth() - 1, lastTextRow, 0, 0, ' ', NormalAttributeValue());
+    terminal->ScrollRectangle(0, 1, console_->Width() - 1, lastTextRow, 0, 0, ' ', console_->NormalAttributeValue());
 }
 
 void Display::ScrollRowsDown() {
-    Terminal* terminal = GetTerminal();
-    const int lastTextRow = ConsoleHeight() - 2;
+    Terminal* terminal = console_->GetTerminal();
+    const int lastTextRow = console_->Height() - 2;
     if (terminal == nullptr || lastTextRow < 1) {
         return;
     }
-    terminal->ScrollRectangle(0, 0, ConsoleWidth() - 1, lastTextRow - 1, 0, 1, ' ', NormalAttributeValue());
+    terminal->ScrollRectangle(0, 0, console_->Width() - 1, lastTextRow - 1, 0, 1, ' ', console_->NormalAttributeValue());
 }

@@ -2,15 +2,18 @@
 // A Display is a rectangular region of the console screen into which a view,
 // the status field or the prompt line draws: the editor's main display covers
 // the text window, each line editor owns one on the bottom line. It holds no
-// console resources; the owner link is not owned and is set by the view.
+// console resources; the owner link is not owned and is set by the view. The
+// console it draws on (the program's unless it is given one) outlives it.
 
 #include <string_view>
 
+class Console;
 class View;
 
 class Display {
 public:
-    Display() = default;
+    Display();
+    explicit Display(Console& console) : console_(&console) {}
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
     ~Display() = default;
@@ -56,6 +59,7 @@ public:
     static constexpr int MessageWidth = 49;
 
 private:
+    Console* console_;
     View* owner_ = nullptr;
     int x_ = 0;       // screen column of the left edge
     int y_ = 0;       // screen row of the top edge

@@ -3,14 +3,15 @@
 #include "console/Console.h"
 #include "console/Terminal.h"
 
-ScreenCursor::ScreenCursor() { SetPosition(0, 0); }
+ScreenCursor::ScreenCursor() : ScreenCursor(Console::Process()) {}
+
+ScreenCursor::ScreenCursor(Console& console) : console_(&console) { SetPosition(0, 0); }
 
 void ScreenCursor::Show() {
-    console_detail::ShowCursorShape(overwrite_ == 1 ? console_detail::CursorShape::Quarter
-                                                    : console_detail::CursorShape::Full);
+    console_->ShowCursorShape(overwrite_ == 1 ? Console::CursorShape::Quarter : Console::CursorShape::Full);
 }
 
-void ScreenCursor::Hide() { console_detail::HideCursor(); }
+void ScreenCursor::Hide() { console_->HideCursor(); }
 
 void ScreenCursor::GetPosition(int& row, int& column) const {
     row = row_;
@@ -20,7 +21,7 @@ void ScreenCursor::GetPosition(int& row, int& column) const {
 void ScreenCursor::SetPosition(int row, int column) {
     row_ = row;
     column_ = column;
-    if (Terminal* terminal = GetTerminal()) {
+    if (Terminal* terminal = console_->GetTerminal()) {
         terminal->SetCursorPosition(column, row);
     }
 }

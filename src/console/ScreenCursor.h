@@ -3,12 +3,16 @@
 // absolute place on the screen and whether its shape shows overwrite mode (a
 // quarter-height cursor) or insert mode (a full block). Several exist at once
 // (one per editor buffer and line editor); the one that moved last owns the
-// console cursor.
+// console cursor. The console it moves (the program's unless it is given
+// one) outlives it.
+
+class Console;
 
 class ScreenCursor {
 public:
     // Stores row 0, column 0 and moves the console cursor there.
     ScreenCursor();
+    explicit ScreenCursor(Console& console);
     ~ScreenCursor() = default;
 
     // Shows the console cursor: the quarter shape in overwrite mode, else the
@@ -25,6 +29,7 @@ public:
     int GetOverwrite() const { return overwrite_; }
 
 private:
+    Console* console_;
     int row_ = 0;     // absolute screen row
     int column_ = 0;  // absolute screen column
     int overwrite_ = 0;

@@ -1,13 +1,9 @@
-// The process-wide current terminal and the comparison of input records.
+// The comparison and the printing of input records.
 
 #include "console/Terminal.h"
 
 #include <cstdio>
 #include <ostream>
-
-namespace {
-Terminal* currentTerminal = nullptr;
-}
 
 bool operator==(const InputRecord& a, const InputRecord& b) {
     return a.kind == b.kind && a.keyDown == b.keyDown && a.repeatCount == b.repeatCount &&
@@ -37,12 +33,4 @@ std::ostream& operator<<(std::ostream& out, const InputRecord& record) {
     }
     }
     return out;
-}
-
-void SetTerminal(Terminal* terminal) {
-    currentTerminal = terminal;
-}
-
-Terminal* GetTerminal() {
-    return currentTerminal;
 }

@@ -15,6 +15,7 @@
 
 #include "console/Console.h"
 #include "console/Terminal.h"
+#include "editor/RecoveryState.h"
 #include "platform/Exception.h"
 #include "text/CodePage.h"
 #include "platform/PrintableText.h"
@@ -126,6 +127,8 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
 
     searchString_ = settings_.searchString_.substr(0, SearchStringLength);
     translateString_ = settings_.translateString_.substr(0, SearchStringLength);
+    // Before the session: its files are offered their recovery data.
+    StartRecovery();
 
     if (restoreSession) {
         settings_.RestoreSession(*this);
@@ -149,6 +152,9 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
 
 Editor::~Editor() {
     SetResizeHook(nullptr);
+    if (recovery_ && GetTerminal() != nullptr) {
+        GetTerminal()->SetIdleHook(nullptr, 0);
+    }
     if (saveOnExit_) {
         try {
             SessionView session(*this);
@@ -222,6 +228,7 @@ int Editor::LoadFile(const char* path, bool readOnly) {
     buffer.GetText().SetName(path);
     buffer.GetText().SetModified(0);
     buffer.SetReadOnly(readOnly);
+    OfferRecovery(place);
     return place;
 }
 
@@ -478,6 +485,7 @@ int Editor::CreateBuffer(bool readOnly) {
 }
 
 int Editor::RemoveBuffer(int place) {
+    ForgetRecovery(ring_[place].get());
     ring_[place].reset();
     ring_.erase(ring_.begin() + place);
     return BufferCount();

@@ -75,7 +75,10 @@ unsigned Editor::Run() {
         try {
             TakeReserve();
             NoticeDiskChange();
+            waitingForKey_ = true;
+            CheckRecovery();
             unsigned key = ReadKey();
+            waitingForKey_ = false;
             if (key == KeyStop) {
                 // The terminal hung up, was told to terminate, or its input
                 // ended: keep the work and leave.

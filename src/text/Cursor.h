@@ -24,49 +24,49 @@
 class Buffer;
 class Paragraph;
 
-class Cursor {
+class Cursor final {
 public:
     // On `buffer` at `line`, column 0, tab width 4, tabs expanded.
     explicit Cursor(Buffer& buffer, uint32_t line = 0);
-    virtual ~Cursor() = default;
+    ~Cursor() = default;
 
     // Sets both; the position is not recomputed.
-    virtual void SetTabs(uint32_t tabWidth, bool expandTabs);
+    void SetTabs(uint32_t tabWidth, bool expandTabs);
     // The buffer's paragraph at the cursor's line.
-    virtual Paragraph& GetParagraph();
-    virtual bool IsFirstLine() const;
-    virtual bool IsLastLine() const;
-    virtual bool IsLineStart() const;
-    virtual bool IsLineEnd() const;
-    virtual bool IsBufferStart() const;
+    Paragraph& GetParagraph();
+    bool IsFirstLine() const;
+    bool IsLastLine() const;
+    bool IsLineStart() const;
+    bool IsLineEnd() const;
+    bool IsBufferStart() const;
     // The buffer is empty, or at the end of the last line.
-    virtual bool IsBufferEnd() const;
-    virtual uint32_t GetLine() const;
+    bool IsBufferEnd() const;
+    uint32_t GetLine() const;
     // Moves to `line` (not checked) keeping the column, clamped to its width.
-    virtual void SetLine(uint32_t line);
-    virtual uint32_t GetColumn() const;
+    void SetLine(uint32_t line);
+    uint32_t GetColumn() const;
     // PlaceAtColumn without clamping.
-    virtual void SetColumn(uint32_t column);
-    virtual uint32_t GetLineWidth(uint32_t line) const;
-    virtual uint32_t GetCurrentLineWidth() const;
+    void SetColumn(uint32_t column);
+    uint32_t GetLineWidth(uint32_t line) const;
+    uint32_t GetCurrentLineWidth() const;
     // One character right (through a tab one column at a time), or to the
     // start of the next line; false at the end of the text.
-    virtual bool MoveRight();
+    bool MoveRight();
     // One character left (through a tab one column at a time), or to the
     // end of the previous line; false at the start of the text.
-    virtual bool MoveLeft();
-    virtual void MoveToNextLineStart();
-    virtual void MoveToPreviousLineEnd();
-    virtual void MoveToLineStart();
-    virtual void MoveToLineEnd();
-    virtual void MoveToBufferStart();
-    virtual void MoveToBufferEnd();
+    bool MoveLeft();
+    void MoveToNextLineStart();
+    void MoveToPreviousLineEnd();
+    void MoveToLineStart();
+    void MoveToLineEnd();
+    void MoveToBufferStart();
+    void MoveToBufferEnd();
     // Clamps: a line beyond the text lands on the last line, a column beyond
     // the line's end on the line's end.
-    virtual void SetPosition(uint32_t line, uint32_t column);
-    virtual char GetCharAtColumn(uint32_t column) const;
+    void SetPosition(uint32_t line, uint32_t column);
+    char GetCharAtColumn(uint32_t column) const;
     // The first byte of the character at the index; 0 at the line's end.
-    virtual char GetChar() const;
+    char GetChar() const;
     // The whole character at the index (its UTF-8 bytes); empty at the
     // line's end.
     std::string GetCharacter() const;
@@ -76,51 +76,51 @@ public:
     // The index just after the character that starts at `index` (index + 1
     // at or beyond the line's end).
     uint32_t CharacterEnd(uint32_t line, uint32_t index) const;
-    virtual void SetChar(char c);
+    void SetChar(char c);
     // Inserts before the index; the cursor does not move.
-    virtual void InsertChar(char c);
+    void InsertChar(char c);
     void InsertCharacter(std::string_view character);
     // Deletes the whole character at the cursor, or joins the next line at the
     // line's end (nothing at the end of the text). Inside a tab's span the
     // cursor moves back to where the tab began.
-    virtual void DeleteChar();
+    void DeleteChar();
     // Inserts a copy of `source` at the cursor when it has a line; the
     // cursor does not move.
-    virtual void InsertBuffer(const Buffer& source);
+    void InsertBuffer(const Buffer& source);
     // Renders `width` display columns of `line` from `startColumn` into
     // `destination` as UTF-8 text exactly `width` columns wide (blank-filled;
     // tabs become blanks when expanded; a wide character cut by either edge
     // shows as blanks).
-    virtual void GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn,
-                                uint32_t width) const;
+    void GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn,
+                        uint32_t width) const;
     // Deletes up to `count` bytes from the character at `column`; a cursor
     // right of `column` moves to it.
-    virtual void DeleteText(uint32_t column, uint32_t count);
+    void DeleteText(uint32_t column, uint32_t count);
     // Breaks the line at the cursor and moves to the start of the new line.
-    virtual void SplitLine();
+    void SplitLine();
     // Deletes the cursor's line; the buffer must hold more than one line.
-    virtual void DeleteLine();
+    void DeleteLine();
     // Copies the characters covering columns first..last (inclusive) of the
     // cursor's line into `destination`, a wide character cut by either end
     // whole; last < the line's width.
-    virtual void CopyColumns(Paragraph& destination, uint32_t firstColumn,
-                             uint32_t lastColumn) const;
+    void CopyColumns(Paragraph& destination, uint32_t firstColumn,
+                     uint32_t lastColumn) const;
     // Buffer::Find from (line, startColumn); the match is reported as a line
     // and a display column. The cursor does not move.
-    virtual bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,
-                      bool forward, bool caseSensitive, uint32_t& foundLine,
-                      uint32_t& foundColumn) const;
+    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,
+              bool forward, bool caseSensitive, uint32_t& foundLine,
+              uint32_t& foundColumn) const;
     // Buffer::Replace at (line, column); the cursor does not move.
-    virtual void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                         uint32_t line, uint32_t column);
+    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
+                 uint32_t line, uint32_t column);
     // Called after bulk insertions; records nothing.
-    virtual void SetChanged();
-    virtual uint32_t LineWidth(uint32_t line) const;
-    virtual uint32_t CurrentLineWidth() const;
-    virtual uint32_t CurrentColumn() const;
-    virtual uint32_t ColumnToIndex(uint32_t line, uint32_t column) const;
-    virtual uint32_t IndexToColumn(uint32_t line, uint32_t index) const;
-    virtual void PlaceAtColumn(uint32_t column);
+    void SetChanged();
+    uint32_t LineWidth(uint32_t line) const;
+    uint32_t CurrentLineWidth() const;
+    uint32_t CurrentColumn() const;
+    uint32_t ColumnToIndex(uint32_t line, uint32_t column) const;
+    uint32_t IndexToColumn(uint32_t line, uint32_t index) const;
+    void PlaceAtColumn(uint32_t column);
 
     // The character index under the cursor.
     uint32_t GetIndex() const { return index_; }
@@ -163,7 +163,7 @@ private:
     // Walks from the last mark at or before (index, column) of a measured
     // line: the mark's pair.
     std::pair<uint32_t, uint32_t> MarkBefore(const LineFacts& facts, uint32_t index,
-                                             uint32_t column) const;
+                                     uint32_t column) const;
     EditNote NoteEdit(uint32_t at, uint32_t removed) const;
     // Brings the facts of the cursor's line up to date after the noted edit
     // changed its length by `delta` bytes, inserting `inserted`.

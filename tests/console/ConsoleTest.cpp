@@ -11,6 +11,7 @@
 #include "console/Display.h"
 #include "console/HeadlessTerminal.h"
 #include "console/Keyboard.h"
+#include "console/ScreenCursor.h"
 
 namespace {
 
@@ -140,6 +141,57 @@ TEST_F(ConsoleResizeTest, TheSavedScreenComesBackInWhatFitsAfterAResize) {
         SetTerminal(&terminal_);
         ConsoleOpen();
     }
+}
+
+// Everything the console keeps is in its object: a second one on its own
+// terminal neither reads nor changes the program's console.
+TEST_F(ConsoleResizeTest, AConsoleOfItsOwnKeepsItsStateApart) {
+    HeadlessTerminal otherTerminal(40, 10, 0x1F);
+    Console other;
+    EXPECT_EQ(other.GetTerminal(), nullptr);
+    EXPECT_THROW(other.Open(), ConsoleOpenError);
+    other.SetTerminal(&otherTerminal);
+    other.Open();
+    EXPECT_EQ(other.Width(), 40);
+    EXPECT_EQ(other.MessageFieldWidth(), 10);
+    EXPECT_EQ(other.BlockAttributeValue(), 0xF1);
+    EXPECT_EQ(ConsoleWidth(), 80);
+    EXPECT_EQ(BlockAttributeValue(), 0x70);
+    EXPECT_EQ(GetTerminal(), &terminal_);
+
+    int otherCalls = 0;
+    int ownCalls = 0;
+    other.SetResizeHook([&] { ++otherCalls; });
+    SetResizeHook([&] { ++ownCalls; });
+    Display display(other);
+    display.SetArea(0, 0, 40, 9);
+    display.WriteLine("other", 5, 0, 1);
+    display.ShowMessage("a message too long for ten");
+    ScreenCursor cursor(other);
+    cursor.SetPosition(3, 7);
+    EXPECT_EQ(Trimmed(otherTerminal.Row(0)), "other");
+    EXPECT_EQ(otherTerminal.RowAttributes(0)[0], 0xF1);
+    EXPECT_EQ(Trimmed(otherTerminal.Row(9)), "a message");  // cut at ten columns
+    EXPECT_EQ(otherTerminal.CursorX(), 7);
+    EXPECT_EQ(Trimmed(terminal_.Row(0)), "");
+    EXPECT_EQ(terminal_.CursorX(), 0);
+
+    // The saved screen and the cursor state are the object's too.
+    other.BeginScreen();
+    BeginScreen();
+    otherTerminal.SetResizeEvents(true);
+    otherTerminal.PushResize(30, 5);
+    ASSERT_EQ(otherTerminal.ReadInput().kind, InputKind::Resize);
+    other.Resize();
+    EXPECT_EQ(other.Height(), 5);
+    EXPECT_EQ(ConsoleHeight(), 25);
+    EXPECT_EQ(otherCalls, 1);
+    EXPECT_EQ(ownCalls, 0);
+    other.EndScreen();
+    EXPECT_EQ(Trimmed(otherTerminal.Row(0)), "other");
+    EXPECT_EQ(Trimmed(terminal_.Row(0)), "");
+    EndScreen();
+    other.Close();
 }
 
 }  // namespace
