@@ -98,12 +98,13 @@ bool SameText(int fd, const Buffer& text, unsigned long long size) {
         return true;
     };
     for (uint32_t line = 0; line < text.GetCount(); ++line) {
-        const Paragraph& paragraph = text.GetParagraph(line);
-        if (!same(paragraph.Data(), paragraph.GetLength()))
+        const std::string_view bytes = text.GetLineText(line);
+        const int end = text.GetLineEnd(line);
+        if (!same(bytes.data(), bytes.size()))
             return false;
-        if (paragraph.GetLineEnd() == LineEndCRLF && !same("\r\n", 2))
+        if (end == LineEndCRLF && !same("\r\n", 2))
             return false;
-        if (paragraph.GetLineEnd() != LineEndNone && paragraph.GetLineEnd() != LineEndCRLF && !same("\n", 1))
+        if (end != LineEndNone && end != LineEndCRLF && !same("\n", 1))
             return false;
     }
     return true;
@@ -150,19 +151,20 @@ void RemoveFiles(RecoveryState& state, const EditorBuffer* buffer, RecoveryState
 
 unsigned long long RecoveryBufferText::Size() const noexcept {
     unsigned long long size = 0;
+    // Lines are looked at without making their records: nothing here may
+    // allocate.
     for (uint32_t line = 0; line < text_.GetCount(); ++line) {
-        const Paragraph& paragraph = text_.GetParagraph(line);
-        const int end = paragraph.GetLineEnd();
-        size += paragraph.GetLength() + (end == LineEndNone ? 0 : end == LineEndCRLF ? 2 : 1);
+        const int end = text_.GetLineEnd(line);
+        size += text_.GetLineText(line).size() + (end == LineEndNone ? 0 : end == LineEndCRLF ? 2 : 1);
     }
     return size;
 }
 
 bool RecoveryBufferText::WriteTo(RecoveryOutput& out) const noexcept {
     for (uint32_t line = 0; line < text_.GetCount(); ++line) {
-        const Paragraph& paragraph = text_.GetParagraph(line);
-        const int end = paragraph.GetLineEnd();
-        if (!out.Put(paragraph.Data(), paragraph.GetLength()) ||
+        const std::string_view bytes = text_.GetLineText(line);
+        const int end = text_.GetLineEnd(line);
+        if (!out.Put(bytes.data(), bytes.size()) ||
             (end == LineEndCRLF && !out.Put("\r\n", 2)) ||
             (end != LineEndNone && end != LineEndCRLF && !out.Put("\n", 1)))
             return false;

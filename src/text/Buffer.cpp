@@ -239,7 +239,7 @@ void Buffer::DeleteRecord(uint32_t record) const
     K_POISON(paragraph, sizeof(Paragraph));
 }
 
-const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const
+const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const noexcept
 {
     if (readBlocks_.empty())
         return nullptr;
@@ -255,7 +255,7 @@ const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const
     return offset <= block->base + block->size ? block : nullptr;
 }
 
-Buffer::LineText Buffer::Text(uint32_t line) const
+Buffer::LineText Buffer::Text(uint32_t line) const noexcept
 {
     const uint32_t entry = lines_[line];
     if ((entry & RecordBit) != 0) {
@@ -474,13 +474,13 @@ uint32_t Buffer::GetCount() const
     return count_;
 }
 
-std::string_view Buffer::GetLineText(uint32_t index) const
+std::string_view Buffer::GetLineText(uint32_t index) const noexcept
 {
     const LineText text = Text(index);
     return {text.data, text.length};
 }
 
-int Buffer::GetLineEnd(uint32_t index) const
+int Buffer::GetLineEnd(uint32_t index) const noexcept
 {
     return Text(index).lineEnd;
 }

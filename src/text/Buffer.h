@@ -99,9 +99,10 @@ public:
     const Paragraph& GetParagraph(uint32_t index) const;
     // A line's bytes without making its record (see Memory above), for walks
     // over many lines that only read them; valid until the buffer changes.
-    std::string_view GetLineText(uint32_t index) const;
+    // Never allocates.
+    std::string_view GetLineText(uint32_t index) const noexcept;
     // The line's line end, in the same way.
-    int GetLineEnd(uint32_t index) const;
+    int GetLineEnd(uint32_t index) const noexcept;
     // The line at `index` becomes a copy of `paragraph`, line end included;
     // modified not touched.
     void SetParagraph(const Paragraph& paragraph, uint32_t index);
@@ -201,7 +202,7 @@ private:
         uint32_t length;
         int lineEnd;
     };
-    LineText Text(uint32_t line) const;
+    LineText Text(uint32_t line) const noexcept;
     // The line's record, made (borrowing its bytes from the read block) the
     // first time a line without one is asked for; MemoryException
     // `operation`.
@@ -224,7 +225,7 @@ private:
     void Place(uint32_t entry, uint32_t index);
     // The read block that holds the joint offset, or null.
     struct ReadBlock;
-    const ReadBlock* BlockOf(size_t offset) const;
+    const ReadBlock* BlockOf(size_t offset) const noexcept;
     // The first line after `line` that does not lie, with its terminator,
     // right after the one before it in a read block, starting from `line`;
     // lines line..end-1 are then the bytes [from, to) as they were read.
