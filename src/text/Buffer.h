@@ -14,9 +14,10 @@
 // while it has none (see GetNewLineEnd).
 //
 // Lifetime of paragraph references. Every paragraph lives at a fixed address
-// from its insertion until it is deleted: the line array holds pointers, and
+// from its insertion (or from the first time its line is asked for) until it
+// is deleted: the line array holds small entries that name the records, and
 // inserting or deleting other lines, growing the array and reading more text
-// move only those pointers. A `Paragraph&` from GetParagraph therefore stays
+// move only those entries. A `Paragraph&` from GetParagraph therefore stays
 // valid until that very line is deleted (DeleteParagraph, the lower line of
 // JoinParagraph, DeleteLine of a cursor), or until Clear, assignment to the
 // buffer, or its destruction. Holders of a reference across such a change
