@@ -37,7 +37,11 @@ const char modesOn[] =
     "\x1b="
     "\x1b[?2004h"
     "\x1b[>4;1m";
-// How long Open waits for the answers.
+// How long after Open the answers are still awaited. Open itself never
+// waits: a terminal answers in the order it reads, so the answers tell the
+// modes as they were before the changes sent behind the questions, whenever
+// they come. Only a Close within this time waits for them (else the modes
+// would go back to off); a terminal that answers nothing costs no time.
 constexpr int answerMilliseconds = 250;
 
 // The kitty keyboard flags are kept per screen: they are pushed just after
@@ -45,9 +49,11 @@ constexpr int answerMilliseconds = 250;
 // the terminal answered the query: every key as an escape code with the
 // text it types (flags 1, 8 and 16), so that the keypad's keys are told
 // from the main keyboard's; elsewhere flag 1, which a terminal that did not
-// answer in time may still take.
+// answer yet may still take. An answer that comes after flag 1 was pushed
+// sets all three on the entry pushed (one pop still takes it off).
 const char pushAllKeys[] = "\x1b[>25u";
 const char pushKeys[] = "\x1b[>1u";
+const char setAllKeys[] = "\x1b[=25;1u";
 const char popKeys[] = "\x1b[<u";
 
 // What puts the modes back, after the modes of TerminalModes: modifyOtherKeys
@@ -430,7 +436,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
         opening += pushTitle;
     opening += modesOn;
     terminal->WriteAll(opening);
-    terminal->AwaitAnswers();
+    terminal->answersDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMilliseconds);
     return terminal;
 }
 
@@ -455,6 +461,8 @@ void TtyTerminal::Close() {
     if (resizeEvents_)
         SetResizeEvents(false);
     if (armed) {
+        // Closed right after opening: the answers may still be on their way.
+        AwaitAnswers();
         char putBack[maxPutBack];
         std::string out = pending_;
         out.append(putBack, PutBackSequence(putBack, true));
@@ -523,6 +531,7 @@ bool TtyTerminal::SendClipboard(const std::string& utf8) {
 void TtyTerminal::EnterScreen() {
     if (!open_ || inScreen_)
         return;
+    TakeWaiting();  // the answers that are in choose the keyboard flags
     pending_.append(enterScreen, sizeof enterScreen - 1);
     if (allKeys)
         pending_.append(pushAllKeys, sizeof pushAllKeys - 1);
@@ -718,14 +727,30 @@ void TtyTerminal::Take(const char* bytes, size_t size) {
         for (int i = 0; i < TerminalModes::count; ++i)
             modes.SetAnswer(TerminalModes::Number(i), decoder_.ModeReport(TerminalModes::Number(i)));
         SetModesText(modes);
-        allKeys = decoder_.KittyActive();
+        const bool kitty = decoder_.KittyActive();
+        if (kitty && !allKeys && keysPushed)
+            WriteAll(setAllKeys);
+        allKeys = kitty;
+    }
+}
+
+void TtyTerminal::TakeWaiting() {
+    while (!ended_) {
+        struct pollfd p = {inFd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            return;
+        char bytes[4096];
+        const ssize_t n = read(inFd_, bytes, sizeof bytes);
+        if (n <= 0)
+            return;
+        Take(bytes, static_cast<size_t>(n));
+        lastByte_ = std::chrono::steady_clock::now();
     }
 }
 
 void TtyTerminal::AwaitAnswers() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMilliseconds);
     while (!decoder_.DeviceAttributesSeen() && !ended_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         struct pollfd p = {inFd_, POLLIN, 0};

@@ -65,9 +65,11 @@ private:
     // input_; an answer of the terminal among them remakes what puts the
     // modes back.
     void Take(const char* bytes, size_t size);
-    // Reads the terminal's answers to the questions of Open, for a short
-    // while at most; keys typed meanwhile wait in input_.
+    // Reads the terminal's answers to the questions of Open until the last
+    // is in or answersDue_ has passed; keys typed meanwhile wait in input_.
     void AwaitAnswers();
+    // Takes what the terminal has sent already, without waiting.
+    void TakeWaiting();
     // Gives the mouse records decoded from input_[first] on the time they were read.
     void StampMouseRecords(size_t first);
 
@@ -78,6 +80,7 @@ private:
     bool inScreen_ = false;
     bool resizeEvents_ = false;
     bool ended_ = false;  // the input ended or failed for good
+    std::chrono::steady_clock::time_point answersDue_;  // see AwaitAnswers
     bool dead_ = false;   // the output failed for good
     int escapeDelay_;     // milliseconds
     Glyphs glyphs_;

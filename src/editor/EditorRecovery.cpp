@@ -297,6 +297,17 @@ void Editor::OfferRecovery(int place) {
                 ShowMessage("Cannot read the recovery data.");
                 return;
             }
+            // The text is based on the file as it was then: when it has
+            // changed since, the user is told and a save asks first.
+            DiskState then = DiskState::Of(path.c_str());
+            if (header.fileExisted) {
+                then.size = static_cast<off_t>(header.fileSize);
+                then.modified.tv_sec = static_cast<time_t>(header.fileSeconds);
+                then.modified.tv_nsec = header.fileNanoseconds;
+            } else {
+                then = DiskState();
+            }
+            buffer.NoteDiskState(then);
             // The file becomes this buffer's own: it holds the text now in it.
             RecoveryState::Entry& entry = recovery_->entries[&buffer];
             entry.name = FreshName(*recovery_, path);

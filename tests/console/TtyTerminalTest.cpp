@@ -394,8 +394,8 @@ TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
         opening);
     ASSERT_TRUE(terminal);
     terminal->EnterScreen();
-    const std::string entering = Output();
     const InputRecord x = terminal->ReadInput();
+    const std::string entering = Output();
     terminal->SetMouseReports(true);
     Output();
     terminal->Close();
@@ -408,7 +408,11 @@ TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
     for (const char* question : {"\x1b[?1006$p", "\x1b[?1002$p", "\x1b[?2004$p", "\x1b[?66$p", "\x1b[?25$p", "\x1b[?u", "\x1b[c"})
         EXPECT_LT(opening.find(question), modesOn) << question + 1;
     EXPECT_EQ(std::string::npos, opening.find("\x1b[>25u"));
-    EXPECT_EQ(0u, entering.find("\x1b[?1049h\x1b[>25u")) << "the flags 1|8|16 after the alternate screen";
+    // The flags 1|8|16 after the alternate screen: pushed at once when the
+    // answers were in, else flag 1 pushed and the rest set when they came.
+    EXPECT_TRUE(entering.find("\x1b[?1049h\x1b[>25u") == 0 ||
+                (entering.find("\x1b[?1049h\x1b[>1u") == 0 && Contains(entering, "\x1b[=25;1u")))
+        << entering;
     EXPECT_EQ(InputRecord::Key('X', 'x'), x);
     EXPECT_EQ("\x1b[<u"
               "\x1b[?1006l\x1b[?1002l\x1b[?2004h\x1b=\x1b[?25l"
@@ -433,6 +437,29 @@ TEST_F(TtyTerminalTest, ALateAnswerStillCounts) {
     EXPECT_TRUE(Contains(closing, "\x1b[?2004h")) << closing;
     EXPECT_TRUE(Contains(closing, "\x1b>")) << "not reported: off";
     EXPECT_FALSE(Contains(closing, "\x1b[<u")) << "never on the alternate screen, nothing pushed";
+}
+
+// Open does not wait for the answers: flag 1 goes with the alternate
+// screen, and a kitty answer that comes later sets flags 1|8|16 on the
+// same entry, which the one pop at the end takes off.
+TEST_F(TtyTerminalTest, AKittyAnswerAfterTheScreenIsEnteredSetsAllTheFlags) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal);
+    Output();
+    terminal->EnterScreen();
+    const std::string entering = Output();
+    Type("\x1b[?0u\x1b[?62;22cy");
+    const InputRecord y = terminal->ReadInput();
+    const std::string upgraded = Output();
+    terminal->Close();
+    const std::string closing = Output();
+    GiveBack();
+    EXPECT_EQ(0u, entering.find("\x1b[?1049h\x1b[>1u")) << entering;
+    EXPECT_EQ(InputRecord::Key('Y', 'y'), y);
+    EXPECT_TRUE(Contains(upgraded, "\x1b[=25;1u")) << upgraded;
+    EXPECT_EQ(0u, closing.find("\x1b[<u")) << closing;
+    EXPECT_EQ(std::string::npos, closing.find("\x1b[<u", 1)) << "one push, one pop";
 }
 
 // rxvt keeps the modes itself and has no title stack: the modes are saved
