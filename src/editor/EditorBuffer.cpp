@@ -169,6 +169,12 @@ void EditorBuffer::NoteDiskState(const char* path) {
     noticed_ = disk_;
 }
 
+void EditorBuffer::NoteDiskState(const DiskState& state) {
+    disk_ = state;
+    diskKnown_ = true;
+    noticed_ = disk_;
+}
+
 bool EditorBuffer::DiskChanged() const {
     if (!diskKnown_) {
         return false;

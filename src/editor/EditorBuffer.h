@@ -90,6 +90,9 @@ public:
     // Remembers the state of the file `path` (the name read from) as the
     // one this buffer knows.
     void NoteDiskState(const char* path);
+    // Remembers `state` as the file this buffer's text is based on (that of
+    // recovered text, which may be older than the file).
+    void NoteDiskState(const DiskState& state);
     // True when the file the text is named after exists and is not the one
     // this buffer last read or wrote.
     bool DiskChanged() const;

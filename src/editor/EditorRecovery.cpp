@@ -98,12 +98,13 @@ bool SameText(int fd, const Buffer& text, unsigned long long size) {
         return true;
     };
     for (uint32_t line = 0; line < text.GetCount(); ++line) {
-        const Paragraph& paragraph = text.GetParagraph(line);
-        if (!same(paragraph.Data(), paragraph.GetLength()))
+        const std::string_view bytes = text.GetLineText(line);
+        const int end = text.GetLineEnd(line);
+        if (!same(bytes.data(), bytes.size()))
             return false;
-        if (paragraph.GetLineEnd() == LineEndCRLF && !same("\r\n", 2))
+        if (end == LineEndCRLF && !same("\r\n", 2))
             return false;
-        if (paragraph.GetLineEnd() != LineEndNone && paragraph.GetLineEnd() != LineEndCRLF && !same("\n", 1))
+        if (end != LineEndNone && end != LineEndCRLF && !same("\n", 1))
             return false;
     }
     return true;
@@ -150,19 +151,20 @@ void RemoveFiles(RecoveryState& state, const EditorBuffer* buffer, RecoveryState
 
 unsigned long long RecoveryBufferText::Size() const noexcept {
     unsigned long long size = 0;
+    // Lines are looked at without making their records: nothing here may
+    // allocate.
     for (uint32_t line = 0; line < text_.GetCount(); ++line) {
-        const Paragraph& paragraph = text_.GetParagraph(line);
-        const int end = paragraph.GetLineEnd();
-        size += paragraph.GetLength() + (end == LineEndNone ? 0 : end == LineEndCRLF ? 2 : 1);
+        const int end = text_.GetLineEnd(line);
+        size += text_.GetLineText(line).size() + (end == LineEndNone ? 0 : end == LineEndCRLF ? 2 : 1);
     }
     return size;
 }
 
 bool RecoveryBufferText::WriteTo(RecoveryOutput& out) const noexcept {
     for (uint32_t line = 0; line < text_.GetCount(); ++line) {
-        const Paragraph& paragraph = text_.GetParagraph(line);
-        const int end = paragraph.GetLineEnd();
-        if (!out.Put(paragraph.Data(), paragraph.GetLength()) ||
+        const std::string_view bytes = text_.GetLineText(line);
+        const int end = text_.GetLineEnd(line);
+        if (!out.Put(bytes.data(), bytes.size()) ||
             (end == LineEndCRLF && !out.Put("\r\n", 2)) ||
             (end != LineEndNone && end != LineEndCRLF && !out.Put("\n", 1)))
             return false;
@@ -295,6 +297,17 @@ void Editor::OfferRecovery(int place) {
                 ShowMessage("Cannot read the recovery data.");
                 return;
             }
+            // The text is based on the file as it was then: when it has
+            // changed since, the user is told and a save asks first.
+            DiskState then = DiskState::Of(path.c_str());
+            if (header.fileExisted) {
+                then.size = static_cast<off_t>(header.fileSize);
+                then.modified.tv_sec = static_cast<time_t>(header.fileSeconds);
+                then.modified.tv_nsec = header.fileNanoseconds;
+            } else {
+                then = DiskState();
+            }
+            buffer.NoteDiskState(then);
             // The file becomes this buffer's own: it holds the text now in it.
             RecoveryState::Entry& entry = recovery_->entries[&buffer];
             entry.name = FreshName(*recovery_, path);

@@ -398,6 +398,13 @@ bool RecoveryWriter::Start(const std::string& directory, const std::string& name
 }
 
 RecoveryWriter::State RecoveryWriter::Poll() {
+    for (size_t i = 0; i < unreaped_.size();) {
+        int status = 0;
+        if (waitpid(unreaped_[i], &status, WNOHANG) != 0)
+            unreaped_.erase(unreaped_.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
     if (child_ <= 0)
         return State::Idle;
     int status = 0;
@@ -425,9 +432,19 @@ void RecoveryWriter::Cancel() {
     if (child_ <= 0)
         return;
     kill(child_, SIGKILL);
+    // A child in the middle of a sync on a slow or hung disk dies only when
+    // the sync returns, and then before it can rename anything: it is not
+    // waited for without end, only reaped later.
     int status = 0;
-    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    bool reaped = false;
+    for (int tries = 0; tries < 2000 && !reaped; ++tries) {
+        const pid_t done = waitpid(child_, &status, WNOHANG);
+        reaped = done == child_ || (done < 0 && errno != EINTR);
+        if (!reaped)
+            usleep(1000);
     }
+    if (!reaped)
+        unreaped_.push_back(child_);
     child_ = -1;
     unlink(temporary_.c_str());
 }

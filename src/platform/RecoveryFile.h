@@ -113,7 +113,8 @@ public:
     // Done or Failed once (Error() tells why), then Idle.
     State Poll();
     int Error() const { return error_; }
-    // Ends a running write (its temporary removed) and waits for the child:
+    // Ends a running write (its temporary removed) and reaps the child, for
+    // two seconds at most (a child stuck in a sync is reaped by a later Poll):
     // the recovery file is then as it was before the write.
     void Cancel();
 
@@ -124,4 +125,5 @@ private:
     std::string name_;
     std::string temporary_;
     std::vector<char> block_;  // the child's output block, allocated before the fork
+    std::vector<pid_t> unreaped_;  // killed children that did not end in time
 };

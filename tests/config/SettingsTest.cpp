@@ -218,6 +218,28 @@ TEST_F(SettingsTest, TabWidthIsChecked)
     }
 }
 
+TEST_F(SettingsTest, RecoveryIntervalIsInSecondsAndZeroTurnsItOff)
+{
+    struct Case {
+        const char* line;
+        int seconds;
+    };
+    static const Case cases[] = {
+        {"", 8},                            // the default
+        {"Recovery Interval=0\n", 0},      // off
+        {"Recovery Interval=30\n", 30},
+        {"Recovery Interval=-5\n", 8},     // no number of seconds: kept on
+        {"Recovery Interval=999999\n", 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Put(std::string("[Editor Settings]\n") + c.line);
+        Settings settings;
+        settings.Load(path_);
+        EXPECT_EQ(settings.recoveryInterval_, c.seconds);
+    }
+}
+
 TEST_F(SettingsTest, ParseNumber)
 {
     struct Case {

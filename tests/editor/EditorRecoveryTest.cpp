@@ -2,6 +2,7 @@
 // document opens and what each answer does, files of an earlier process with
 // this process's id, read-only documents and unnamed texts.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +43,19 @@ protected:
     }
 
     // A recovery file as an editor of `process` would have left it.
-    std::string Plant(const std::string& path, const std::string& text, long long process, unsigned serial = 0) {
+    // With `sameFile` the header records the file as it is now.
+    std::string Plant(const std::string& path, const std::string& text, long long process, unsigned serial = 0,
+                      bool sameFile = false) {
         fs::create_directories(Directory());
         RecoveryHeader header;
         header.path = path;
+        struct stat info;
+        if (sameFile && stat(path.c_str(), &info) == 0) {
+            header.fileExisted = true;
+            header.fileSize = info.st_size;
+            header.fileSeconds = info.st_mtim.tv_sec;
+            header.fileNanoseconds = info.st_mtim.tv_nsec;
+        }
         header.written = std::time(nullptr) - 60;
         header.process = process;
         const std::string name = RecoveryFileName(path, process, serial);
@@ -147,6 +157,24 @@ TEST_F(EditorRecoveryTest, AFileOfAnEarlierProcessWithThisIdIsNeverOverwritten) 
     // A normal exit takes only this editor's own file.
     editor_->RemoveRecoveryFiles();
     EXPECT_EQ(Files(), (std::vector<std::string>{std::min(earlier, same), std::max(earlier, same)}));
+}
+
+TEST_F(EditorRecoveryTest, RecoveredTextOfAnOlderFileAsksBeforeItIsSaved) {
+    for (const bool sameFile : {true, false}) {
+        SCOPED_TRACE(sameFile ? "the file as it was" : "the file changed since");
+        fs::remove_all(Directory());
+        const std::string path = MakeFile("a.txt", "file\n");
+        Plant(path, "recovered\n", DeadProcess(), 0, sameFile);
+        Start();
+        Answer("y");
+        const int place = editor_->LoadFile(path.c_str(), false);
+        ASSERT_GT(place, 0);
+        EditorBuffer& buffer = editor_->GetEditorBuffer(place);
+        EXPECT_EQ(TextOf(buffer.GetText()), "recovered\n");
+        EXPECT_EQ(buffer.DiskChanged(), !sameFile);
+        EXPECT_EQ(buffer.TakeDiskNotice(), !sameFile);
+        editor_.reset();
+    }
 }
 
 TEST_F(EditorRecoveryTest, AReadOnlyDocumentIsNotAsked) {
