@@ -3,6 +3,7 @@
 #include "syntax/Language.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -41,6 +42,9 @@ void Highlighter::DetectFrom(const Buffer& buffer) {
 #include "syntax/GrammarTable.h"
 
 namespace {
+
+// The memory a parse may take, in bytes a byte of source, at most.
+constexpr uint64_t ParseBytesPerByte = 48;
 
 // One text predicate of a query pattern (#eq?, #match?, #any-of? and their
 // negations); the others (#set!, #is-not?, ...) do not decide a colour and
@@ -597,7 +601,17 @@ LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
         const Paragraph& p = buffer.GetParagraph(line);
         size += p.GetLength() + terminator(p).size();
     }
-    if (size > s.limit) {
+    // A text above the limit, or one whose parse would not fit in the
+    // memory the process may still take (a tree takes some 25 bytes a byte
+    // of source, more in some grammars, and tree-sitter ends the program
+    // when an allocation fails), is shown plain.
+    bool fits = size <= s.limit;
+    if (fits && !s.tree) {
+        void* room = std::malloc(static_cast<size_t>(size) * ParseBytesPerByte + (16u << 20));
+        fits = room != nullptr;
+        std::free(room);
+    }
+    if (!fits) {
         s.Drop();
         if (!s.tooLarge)
             s.limitNotice = true;

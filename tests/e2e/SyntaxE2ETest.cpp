@@ -63,4 +63,26 @@ TEST_F(SyntaxE2ETest, ColoursReachTheTerminalAndSyntaxOffWritesTheBytesOfPlainTe
     EXPECT_NE(colourScreen.find("\x1b[34mint"), std::string::npos) << colourScreen;
 }
 
+TEST_F(SyntaxE2ETest, AParseThatWouldNotFitInMemoryLeavesTheTextPlainAndEditable) {
+    if (!Highlighter::Available())
+        GTEST_SKIP() << "built without grammars";
+    const std::string binary = UnsanitizedBinary();
+    if (binary.empty())
+        GTEST_SKIP() << NoReleaseBinary;
+    // 3 MB of C: the text fits in 60 MB of address space, its tree would not.
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20); ++i)
+        text += "int f" + std::to_string(i) + "(void) { return " + std::to_string(i) + "; /* c */ }\n";
+    Write("big.c", text);
+    Start("big.c", "ulimit -v 60000; ", "", binary);
+    ASSERT_TRUE(tmux_->WaitFor("File too large for highlighting.", 20000)) << tmux_->Capture();
+    tmux_->SendLiteral("x");
+    ASSERT_TRUE(tmux_->WaitFor("xint f0")) << tmux_->Capture();
+    EXPECT_EQ(tmux_->Row(0, true).find("\x1b[3"), std::string::npos) << "plain";
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    EXPECT_EQ(Read("big.c"), "x" + text);
+    Leave(false);
+}
+
 }  // namespace
