@@ -217,6 +217,7 @@ struct Highlighter::State {
 
     bool tooLarge = false;
     bool limitNotice = false;
+    uint64_t probedSize = 0;  // the text's size when room for its parse was last found
 
     // The styles of the window last asked for.
     uint64_t generation = 0;  // counts the trees
@@ -605,11 +606,14 @@ LineRange Highlighter::Update(const Buffer& buffer, bool compareAll) {
     // memory the process may still take (a tree takes some 25 bytes a byte
     // of source, more in some grammars, and tree-sitter ends the program
     // when an allocation fails), is shown plain.
+    // The room is looked for before a first parse and whenever the text has
+    // grown by a megabyte since (a large paste).
     bool fits = size <= s.limit;
-    if (fits && !s.tree) {
+    if (fits && (!s.tree || size > s.probedSize + (1u << 20))) {
         void* room = std::malloc(static_cast<size_t>(size) * ParseBytesPerByte + (16u << 20));
         fits = room != nullptr;
         std::free(room);
+        s.probedSize = fits ? size : 0;
     }
     if (!fits) {
         s.Drop();

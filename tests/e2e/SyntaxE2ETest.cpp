@@ -83,6 +83,21 @@ TEST_F(SyntaxE2ETest, AParseThatWouldNotFitInMemoryLeavesTheTextPlainAndEditable
     ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
     EXPECT_EQ(Read("big.c"), "x" + text);
     Leave(false);
+
+    // The same text read into a small coloured one.
+    std::filesystem::remove(Path("status"));
+    Write("small.c", "int small;\n");
+    StartAndWait("small.c", "ulimit -v 60000; ", "", binary);
+    EXPECT_NE(tmux_->Row(0, true).find("\x1b[34mint"), std::string::npos) << tmux_->Row(0, true);
+    tmux_->SendKeys({"M-r"});
+    ASSERT_TRUE(tmux_->WaitFor("File to read: ")) << tmux_->Capture();
+    tmux_->SendLiteral("big.c");
+    tmux_->SendKeys({"Enter"});
+    ASSERT_TRUE(tmux_->WaitFor("File too large for highlighting.", 20000)) << tmux_->Capture();
+    tmux_->SendKeys({"M-w"});
+    ASSERT_TRUE(tmux_->WaitFor("Write successful.")) << tmux_->Capture();
+    EXPECT_EQ(Read("small.c"), "x" + text + "int small;\n");
+    Leave(false);
 }
 
 }  // namespace
