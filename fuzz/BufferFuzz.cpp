@@ -44,11 +44,24 @@ void Check(const Buffer& buffer, const Model& model, const char* step) {
         std::fprintf(stderr, "after %s: %u lines, the model has %zu\n", step, buffer.GetCount(), model.size());
         Fail("line count differs");
     }
+    // Looked at without making records, so that lines read and not yet
+    // asked for stay as they are between the steps.
+    for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
+        if (buffer.GetLineText(i) != model[i].text || buffer.GetLineEnd(i) != model[i].lineEnd) {
+            std::fprintf(stderr, "after %s: line %u differs\n", step, i);
+            Fail("line differs");
+        }
+    }
+}
+
+// Check, through the lines' paragraphs.
+void CheckParagraphs(const Buffer& buffer, const Model& model, const char* step) {
+    Check(buffer, model, step);
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         const Paragraph& p = buffer.GetParagraph(i);
         if (TextOf(p) != model[i].text || p.GetLineEnd() != model[i].lineEnd) {
-            std::fprintf(stderr, "after %s: line %u differs\n", step, i);
-            Fail("line differs");
+            std::fprintf(stderr, "after %s: paragraph %u differs\n", step, i);
+            Fail("paragraph differs");
         }
     }
 }
@@ -479,7 +492,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         }
         Check(buffer, model, name);
+        if (Written(buffer) != Serialized(model))
+            Fail("Write differs from the model");
     }
+    CheckParagraphs(buffer, model, "the last step");
     CharacterEdits(buffer, input);
     return 0;
 }

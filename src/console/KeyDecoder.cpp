@@ -413,6 +413,84 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
     return true;
 }
 
+void KeyDecoder::DecodeKittyKey(const std::string& parameters, uint32_t state, std::vector<InputRecord>& out) const {
+    const long code = ParseParameters(parameters).Get(0, 0);
+    // The text field: the code points the key types, after the second ';'.
+    std::u32string text;
+    size_t field = parameters.find(';');
+    if (field != std::string::npos)
+        field = parameters.find(';', field + 1);
+    if (field != std::string::npos) {
+        char32_t c = 0;
+        bool digits = false;
+        for (size_t i = field + 1; i <= parameters.size() && text.size() < 16; ++i) {
+            if (i < parameters.size() && parameters[i] >= '0' && parameters[i] <= '9') {
+                if (c <= 0x10FFFF)
+                    c = c * 10 + static_cast<char32_t>(parameters[i] - '0');
+                digits = true;
+                continue;
+            }
+            if (digits)
+                text += c;
+            c = 0;
+            digits = false;
+        }
+    }
+    // A key that types a text, without Ctrl or left Alt, gives the records
+    // that text gives as plain bytes: typing is the same in every protocol.
+    // Where the terminal sends no text (flags without "report associated
+    // text") the key's own character stands for it, a letter in the case
+    // that Shift and Caps Lock give.
+    const bool command = (state & (LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+    const auto printable = [](char32_t c) { return (c >= 0x20 && c < 0x7F) || TypedCharacter(c); };
+    if (!command && code >= 0 && code < 57344) {
+        if (text.empty() && printable(static_cast<char32_t>(code))) {
+            char32_t c = static_cast<char32_t>(code);
+            if (c >= 'a' && c <= 'z' && ((state & SHIFT_PRESSED) != 0) != ((state & CAPSLOCK_ON) != 0))
+                c = c - 'a' + 'A';
+            text = c;
+        }
+        bool typed = !text.empty();
+        for (char32_t c : text)
+            typed = typed && printable(c);
+        if (typed) {
+            for (char32_t c : text) {
+                InputRecord record = c < 0x80 ? KeyForAscii(static_cast<unsigned char>(c)) : InputRecord::Key(0, c);
+                record.controlKeyState |= state & (CAPSLOCK_ON | NUMLOCK_ON);
+                out.push_back(record);
+            }
+            return;
+        }
+    }
+    InputRecord record;
+    if (KeyForCode(code, state, record))
+        out.push_back(record);
+}
+
+void KeyDecoder::TakeModeReport(const std::string& parameters) {
+    const Parameters report = ParseParameters(parameters);
+    if (report.count != 2 || !report.present[0] || !report.present[1])
+        return;
+    const int mode = static_cast<int>(report.Get(0, 0));
+    const int state = static_cast<int>(report.Get(1, 0));
+    ++answers_;
+    for (auto& [number, value] : modeReports_) {
+        if (number == mode) {
+            value = state;
+            return;
+        }
+    }
+    if (modeReports_.size() < 64)
+        modeReports_.emplace_back(mode, state);
+}
+
+int KeyDecoder::ModeReport(int mode) const {
+    for (const auto& [number, value] : modeReports_)
+        if (number == mode)
+            return value;
+    return -1;
+}
+
 long KeyDecoder::ScanCsi(size_t p, CsiSequence& sequence) {
     const size_t size = buffer_.size();
     std::string& parameters = sequence.parameters;
@@ -465,6 +543,10 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
             return final ? static_cast<long>(size - p) : incomplete;
         return used + 3;
     }
+    if (intermediates == "$" && finalByte == 'y' && !parameters.empty() && parameters[0] == '?') {
+        TakeModeReport(parameters.substr(1));
+        return used;
+    }
     if (!intermediates.empty())
         return used;
     if (!parameters.empty() && parameters[0] == '<' && (finalByte == 'M' || finalByte == 'm')) {
@@ -476,8 +558,13 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
         return used;
     }
     if (!parameters.empty() && parameters[0] >= '<' && parameters[0] <= '?') {
-        if (parameters[0] == '?' && finalByte == 'u')
+        if (parameters[0] == '?' && finalByte == 'u') {
             kitty_ = true;  // the answer to our query for the kitty keyboard protocol
+            ++answers_;
+        } else if (parameters[0] == '?' && finalByte == 'c') {
+            attributes_ = true;
+            ++answers_;
+        }
         return used;
     }
     const Parameters params = ParseParameters(parameters);
@@ -503,8 +590,7 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
         return used;
     }
     case 'u':
-        if (KeyForCode(params.Get(0, 0), state, record))
-            out.push_back(record);
+        DecodeKittyKey(parameters, state, out);
         return used;
     case 'Z':
         out.push_back(InputRecord::Key(VK_TAB, 0x09, state | SHIFT_PRESSED));

@@ -3,8 +3,11 @@
 // UTF-8, as Unicode code points), control bytes, ESC-prefixed keys
 // (left Alt), the CSI and SS3 key sequences of xterm, rxvt, the Linux console
 // and tmux with their modifiers, modifyOtherKeys and CSI u forms, the
-// application keypad, bracketed paste as one Paste record of UTF-8 text, and
-// SGR mouse reports as Mouse records (MouseReport.h). It is a pure
+// application keypad, the kitty keyboard protocol (every key as "CSI code u",
+// with the text it types), bracketed paste as one Paste record of UTF-8
+// text, and SGR mouse reports as Mouse records (MouseReport.h). The
+// terminal's answers to the questions asked at start (the kitty protocol,
+// the device attributes, private modes) are taken in and kept. It is a pure
 // state machine: it never reads a device nor looks at a clock; the caller
 // calls Timeout when no byte followed a pending prefix within EscapeDelay.
 //
@@ -13,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/Terminal.h"
@@ -54,6 +58,16 @@ public:
     // then Esc arrives as a sequence of its own and needs no delay.
     bool KittyActive() const { return kitty_; }
     bool InPaste() const { return inPaste_; }
+    // True once the terminal has answered the primary device attributes
+    // question ("CSI c"). Every terminal answers it, and answers in order,
+    // so after it no answer to an earlier question is still on its way.
+    bool DeviceAttributesSeen() const { return attributes_; }
+    // The state the terminal reported for a private mode ("CSI ? mode ;
+    // state $ y", the answer to DECRQM): 0 unknown to it, 1 set, 2 reset,
+    // 3 set for good, 4 reset for good; -1 when it has not answered.
+    int ModeReport(int mode) const;
+    // Grows with every answer taken in, so that a late one is noticed.
+    unsigned AnswerCount() const { return answers_; }
 
 private:
     // Decodes from the front of buffer_ until it is empty or incomplete;
@@ -80,6 +94,9 @@ private:
     uint32_t Modifiers(long parameter) const;
     // The key of a character code (CSI u, modifyOtherKeys); false for none.
     bool KeyForCode(long code, uint32_t state, InputRecord& record) const;
+    // A key of the kitty protocol's "CSI code ; modifiers ; text u" form.
+    void DecodeKittyKey(const std::string& parameters, uint32_t state, std::vector<InputRecord>& out) const;
+    void TakeModeReport(const std::string& parameters);
 
     [[maybe_unused]] const Glyphs& glyphs_;  // the console's characters; keys arrive as Unicode
     KeyVariant variant_;
@@ -87,6 +104,9 @@ private:
     bool inPaste_ = false;
     std::string paste_;  // UTF-8 bytes of the paste so far
     bool kitty_ = false;
+    bool attributes_ = false;
+    std::vector<std::pair<int, int>> modeReports_;  // mode, state
+    unsigned answers_ = 0;
     bool skipping_ = false;  // dropping the rest of an over-long sequence
 };
 

@@ -7,6 +7,7 @@
 // GetTerminal().
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -177,8 +178,29 @@ public:
     // when no real terminal is open.
     static void EmergencyRestore() noexcept;
 
+    // Work for the quiet moments: while ReadInput waits for input, `hook` is
+    // called each time no byte has come for `milliseconds`. It must neither
+    // read input nor draw; null for none.
+    void SetIdleHook(std::function<void()> hook, int milliseconds) {
+        idleHook_ = std::move(hook);
+        idleMilliseconds_ = milliseconds;
+    }
+
+protected:
+    // The wait of a blocked read: a wait that ends (the escape delay) is
+    // kept, an endless one (-1) becomes the idle hook's period.
+    int IdleWait(int wait) const {
+        return wait < 0 && idleHook_ && idleMilliseconds_ > 0 ? idleMilliseconds_ : wait;
+    }
+    void RunIdleHook() {
+        if (idleHook_)
+            idleHook_();
+    }
+
 private:
     std::string title_;
+    std::function<void()> idleHook_;
+    int idleMilliseconds_ = 0;
 };
 
 // The terminal of the program's console (Console::Process()), not owned.

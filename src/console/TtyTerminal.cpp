@@ -4,6 +4,7 @@
 #include "console/TtyTerminal.h"
 
 #include "console/MouseReport.h"
+#include "console/TerminalModes.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,34 +24,53 @@
 
 namespace {
 
-// Sent at open: push the title, save and set metaSendsEscape, application
-// keypad, bracketed paste, modifyOtherKeys level 1, the kitty keyboard
-// protocol's first level (pushed), and the question whether it took.
+// Sent at open, after the questions on the modes (TerminalModes): whether
+// the kitty keyboard protocol is there, and the device attributes, which
+// every terminal answers and so mark the end of the answers. Then the title
+// is pushed where the terminal keeps a stack of titles, and metaSendsEscape
+// (saved), the application keypad, bracketed paste and modifyOtherKeys
+// level 1 are switched on.
+const char askTerminal[] = "\x1b[?u\x1b[c";
 const char pushTitle[] = "\x1b[22;0t";
 const char modesOn[] =
     "\x1b[?1036s\x1b[?1036h"
     "\x1b="
     "\x1b[?2004h"
-    "\x1b[>4;1m"
-    "\x1b[>1u";
-const char askKeyboard[] = "\x1b[?u";
+    "\x1b[>4;1m";
+// How long after Open the answers are still awaited. Open itself never
+// waits: a terminal answers in the order it reads, so the answers tell the
+// modes as they were before the changes sent behind the questions, whenever
+// they come. Only a Close within this time waits for them (else the modes
+// would go back to off); a terminal that answers nothing costs no time.
+constexpr int answerMilliseconds = 250;
 
-// The reverse, in the opposite order, with the cursor's own style and
-// visibility and the default colours. The mouse modes (asked for later, when
-// the settings allow) come first; switching them off costs nothing when they
-// were never on.
-const char restoreModes[] =
-    "\x1b[?1006l\x1b[?1002l"
-    "\x1b[<u"
+// The kitty keyboard flags are kept per screen: they are pushed just after
+// the alternate screen is entered and popped just before it is left. Where
+// the terminal answered the query: every key as an escape code with the
+// text it types (flags 1, 8 and 16), so that the keypad's keys are told
+// from the main keyboard's; elsewhere flag 1, which a terminal that did not
+// answer yet may still take. An answer that comes after flag 1 was pushed
+// sets all three on the entry pushed (one pop still takes it off).
+const char pushAllKeys[] = "\x1b[>25u";
+const char pushKeys[] = "\x1b[>1u";
+const char setAllKeys[] = "\x1b[=25;1u";
+const char popKeys[] = "\x1b[<u";
+
+// What puts the modes back, after the modes of TerminalModes: modifyOtherKeys
+// reset, metaSendsEscape restored, the default colours; then the cursor's
+// own shape.
+const char modesOff[] =
     "\x1b[>4m"
-    "\x1b[?2004l"
-    "\x1b>"
     "\x1b[?1036r"
-    "\x1b[0m\x1b[?25h";
+    "\x1b[0m";
 const char restoreShape[] = "\x1b[0 q";
 const char leaveScreen[] = "\x1b[?1049l";
 const char enterScreen[] = "\x1b[?1049h";
 const char popTitle[] = "\x1b[23;0t";
+
+constexpr size_t maxModesText = TerminalModes::maxText + sizeof modesOff;
+constexpr size_t maxPutBack = sizeof popKeys + maxModesText + sizeof restoreShape + sizeof leaveScreen + sizeof popTitle;
+constexpr size_t maxTakeOver = TerminalModes::maxText + sizeof modesOn + sizeof mouseModesOn + sizeof enterScreen + sizeof pushAllKeys;
 
 // State for the async-signal-safe functions. Written by the main thread
 // only while no terminal is armed, or with plain stores of sig_atomic_t.
@@ -62,6 +82,20 @@ volatile sig_atomic_t restoreCursorShape = 0;
 volatile sig_atomic_t mouseReports = 0;  // the mouse modes are asked for
 volatile sig_atomic_t redrawFlag = 0;    // the screen was given away and is to be drawn whole
 volatile sig_atomic_t suspended = 0;     // a stop signal has put the terminal back
+volatile sig_atomic_t keysPushed = 0;    // the keyboard flags are pushed on the alternate screen
+volatile sig_atomic_t allKeys = 0;       // the terminal answered the kitty query
+volatile sig_atomic_t titleStack = 1;    // the terminal keeps a stack of titles
+// The text that gives the modes back (TerminalModes, then modesOff), made
+// whenever an answer comes: two copies, so that a signal handler always
+// reads a whole one.
+char modesText[2][maxModesText];
+size_t modesLength[2];
+volatile sig_atomic_t modesCurrent = 0;
+// The questions (or, for rxvt, the saving) of the modes, asked again when
+// the terminal is taken back after a stop.
+char questionsText[TerminalModes::maxText];
+size_t questionsLength = 0;
+ModeKeeping keeping = ModeKeeping::Report;
 int wakeRead = -1;
 int wakeWrite = -1;
 int restoreInFd = -1;
@@ -99,17 +133,52 @@ size_t Append(char* out, size_t used, const char* text, size_t size) {
     return used + size;
 }
 
-// What puts the terminal back (the modes off, the cursor's shape, the main
-// screen, with `title` the saved title too) into `out`; its length.
+// What puts the terminal back (the keyboard flags popped, the modes as
+// they were, the cursor's shape, the main screen, with `title` the saved
+// title too) into `out`, which holds maxPutBack bytes; its length.
 size_t PutBackSequence(char* out, bool title) {
-    size_t used = Append(out, 0, restoreModes, sizeof restoreModes - 1);
+    size_t used = 0;
+    if (keysPushed) {
+        used = Append(out, used, popKeys, sizeof popKeys - 1);
+        keysPushed = 0;
+    }
+    const int current = modesCurrent;
+    used = Append(out, used, modesText[current], modesLength[current]);
     if (restoreCursorShape)
         used = Append(out, used, restoreShape, sizeof restoreShape - 1);
     if (restoreInScreen)
         used = Append(out, used, leaveScreen, sizeof leaveScreen - 1);
-    if (title)
+    if (title && titleStack)
         used = Append(out, used, popTitle, sizeof popTitle - 1);
     return used;
+}
+
+// What takes the terminal (back) over: the modes read or saved, the modes
+// on, the mouse reports when asked for, and the alternate screen with the
+// keyboard flags when k was on it; its length (at most maxTakeOver).
+size_t TakeOverSequence(char* out) {
+    size_t used = Append(out, 0, questionsText, questionsLength);
+    used = Append(out, used, modesOn, sizeof modesOn - 1);
+    if (mouseReports)
+        used = Append(out, used, mouseModesOn, sizeof mouseModesOn - 1);
+    if (restoreInScreen) {
+        used = Append(out, used, enterScreen, sizeof enterScreen - 1);
+        if (allKeys)
+            used = Append(out, used, pushAllKeys, sizeof pushAllKeys - 1);
+        else
+            used = Append(out, used, pushKeys, sizeof pushKeys - 1);
+        keysPushed = 1;
+    }
+    return used;
+}
+
+// Makes the text that gives the modes back from the states `modes` holds.
+void SetModesText(const TerminalModes& modes) {
+    const int next = 1 - modesCurrent;
+    size_t used = modes.PutBack(keeping, modesText[next]);
+    used = Append(modesText[next], used, modesOff, sizeof modesOff - 1);
+    modesLength[next] = used;
+    modesCurrent = next;
 }
 
 void ContinueSignal(int);
@@ -132,7 +201,7 @@ void StopSignal(int) {
     const int saved = errno;
     if (armed && !suspended) {
         suspended = 1;
-        char out[sizeof restoreModes + sizeof restoreShape + sizeof leaveScreen];
+        char out[maxPutBack];
         WriteRaw(restoreOutFd, out, PutBackSequence(out, false));
         tcsetattr(restoreInFd, TCSADRAIN, &savedTermios);
     }
@@ -161,13 +230,8 @@ void ContinueSignal(int) {
     const int saved = errno;
     if (armed) {
         tcsetattr(restoreInFd, TCSADRAIN, &rawTermios);
-        char out[sizeof modesOn + sizeof enterScreen + 32];
-        size_t used = Append(out, 0, modesOn, sizeof modesOn - 1);
-        if (mouseReports)
-            used = Append(out, used, mouseModesOn, sizeof mouseModesOn - 1);
-        if (restoreInScreen)
-            used = Append(out, used, enterScreen, sizeof enterScreen - 1);
-        WriteRaw(restoreOutFd, out, used);
+        char out[maxTakeOver];
+        WriteRaw(restoreOutFd, out, TakeOverSequence(out));
         suspended = 0;
         redrawFlag = 1;
         Terminal::Wake();
@@ -275,7 +339,7 @@ void Terminal::EmergencyRestore() noexcept {
         return;
     armed = 0;
     const int saved = errno;
-    char out[sizeof restoreModes + sizeof restoreShape + sizeof leaveScreen + sizeof popTitle];
+    char out[maxPutBack];
     size_t used = PutBackSequence(out, true);
     // One write: a process that is going down may not get a second.
     WriteRaw(restoreOutFd, out, used);
@@ -346,8 +410,17 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
     mouseReports = 0;
     // The Linux console knows no cursor styles and would show the 'q' of one.
     const char* term = std::getenv("TERM");
-    const bool cursorShapes = !(term && std::strncmp(term, "linux", 5) == 0);
+    const bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
+    const bool cursorShapes = !linuxConsole;
     restoreCursorShape = cursorShapes;
+    // rxvt has no title stack (and ignores the push), the Linux console no
+    // title at all: there k leaves the title alone.
+    titleStack = !linuxConsole && !(term && std::strncmp(term, "rxvt", 4) == 0);
+    keeping = TerminalModes::KeepingOf(term);
+    questionsLength = TerminalModes::Questions(keeping, questionsText);
+    SetModesText(TerminalModes());
+    keysPushed = 0;
+    allKeys = 0;
     armed = 1;
     InstallFatalHandlers();
     InstallJobControlHandlers(true);
@@ -357,7 +430,13 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(TerminalOpenError& error, int cod
     }
     std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(inFd, outFd, std::move(ownedInFd), width, height, codePage));
     terminal->renderer_.SetCursorShapes(cursorShapes);
-    terminal->WriteAll(std::string(pushTitle) + modesOn + askKeyboard);
+    std::string opening(questionsText, questionsLength);
+    opening += askTerminal;
+    if (titleStack)
+        opening += pushTitle;
+    opening += modesOn;
+    terminal->WriteAll(opening);
+    terminal->answersDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(answerMilliseconds);
     return terminal;
 }
 
@@ -382,13 +461,11 @@ void TtyTerminal::Close() {
     if (resizeEvents_)
         SetResizeEvents(false);
     if (armed) {
+        // Closed right after opening: the answers may still be on their way.
+        AwaitAnswers();
+        char putBack[maxPutBack];
         std::string out = pending_;
-        out.append(restoreModes, sizeof restoreModes - 1);
-        if (restoreCursorShape)
-            out.append(restoreShape, sizeof restoreShape - 1);
-        if (inScreen_)
-            out.append(leaveScreen, sizeof leaveScreen - 1);
-        out.append(popTitle, sizeof popTitle - 1);
+        out.append(putBack, PutBackSequence(putBack, true));
         WriteAll(out);
         armed = 0;
         mouseReports = 0;
@@ -414,7 +491,7 @@ void TtyTerminal::WriteAll(const std::string& bytes) {
 
 void TtyTerminal::SetTitle(const std::string& title) {
     Terminal::SetTitle(title);
-    if (!open_)
+    if (!open_ || !titleStack)
         return;
     pending_ += "\x1b]2;";
     pending_ += glyphs_.ToUtf8Text(title);
@@ -454,7 +531,13 @@ bool TtyTerminal::SendClipboard(const std::string& utf8) {
 void TtyTerminal::EnterScreen() {
     if (!open_ || inScreen_)
         return;
-    pending_ += "\x1b[?1049h";
+    TakeWaiting();  // the answers that are in choose the keyboard flags
+    pending_.append(enterScreen, sizeof enterScreen - 1);
+    if (allKeys)
+        pending_.append(pushAllKeys, sizeof pushAllKeys - 1);
+    else
+        pending_.append(pushKeys, sizeof pushKeys - 1);
+    keysPushed = 1;
     inScreen_ = true;
     restoreInScreen = 1;
     renderer_.Invalidate();
@@ -466,6 +549,10 @@ void TtyTerminal::LeaveScreen() {
         return;
     // What is drawn on the alternate screen from now on is never shown.
     pending_ += "\x1b[0m";
+    if (keysPushed) {
+        pending_.append(popKeys, sizeof popKeys - 1);
+        keysPushed = 0;
+    }
     pending_.append(leaveScreen, sizeof leaveScreen - 1);
     inScreen_ = false;
     restoreInScreen = 0;
@@ -549,16 +636,19 @@ InputRecord TtyTerminal::ReadInput() {
                 return InputRecord::Of(InputKind::Resize);
         }
         struct pollfd fds[2] = {{inFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        const int ready = poll(fds, 2, decoder_.WaitMilliseconds(escapeDelay_));
+        const int wait = decoder_.WaitMilliseconds(escapeDelay_);
+        const int ready = poll(fds, 2, IdleWait(wait));
         if (ready < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 ended_ = true;
             continue;
         }
         if (ready == 0) {
-            const size_t first = input_.size();
-            decoder_.Timeout(input_);
-            StampMouseRecords(first);
+            if (wait < 0) {
+                RunIdleHook();  // nothing kept: only the idle period has passed
+                continue;
+            }
+            Take(nullptr, 0);
             continue;
         }
         if (fds[1].revents & POLLIN) {
@@ -571,11 +661,8 @@ InputRecord TtyTerminal::ReadInput() {
         } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char bytes[4096];
             const ssize_t n = read(inFd_, bytes, sizeof bytes);
-            if (n > 0) {
-                const size_t first = input_.size();
-                decoder_.Feed(bytes, static_cast<size_t>(n), input_);
-                StampMouseRecords(first);
-            }
+            if (n > 0)
+                Take(bytes, static_cast<size_t>(n));
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 ended_ = true;  // end of input or a hangup: no more keys will come
         }
@@ -602,19 +689,14 @@ bool TtyTerminal::TakeKey(bool ctrlC) {
         const ssize_t n = read(inFd_, bytes, sizeof bytes);
         if (n <= 0)
             break;  // ReadInput finds out what ended
-        const size_t first = input_.size();
-        decoder_.Feed(bytes, static_cast<size_t>(n), input_);
-        StampMouseRecords(first);
+        Take(bytes, static_cast<size_t>(n));
         lastByte_ = now;
     }
     // A lone ESC is the Esc key once no byte has followed it for the escape
     // delay, as in ReadInput.
     const int wait = decoder_.WaitMilliseconds(escapeDelay_);
-    if (decoder_.Pending() && wait >= 0 && now - lastByte_ >= std::chrono::milliseconds(wait)) {
-        const size_t first = input_.size();
-        decoder_.Timeout(input_);
-        StampMouseRecords(first);
-    }
+    if (decoder_.Pending() && wait >= 0 && now - lastByte_ >= std::chrono::milliseconds(wait))
+        Take(nullptr, 0);
     for (size_t i = inputNext_; i < input_.size(); ++i) {
         const InputRecord& record = input_[i];
         const bool ctrlCKey =
@@ -630,6 +712,62 @@ bool TtyTerminal::TakeKey(bool ctrlC) {
         }
     }
     return false;
+}
+
+void TtyTerminal::Take(const char* bytes, size_t size) {
+    const size_t first = input_.size();
+    if (bytes)
+        decoder_.Feed(bytes, size, input_);
+    else
+        decoder_.Timeout(input_);
+    StampMouseRecords(first);
+    if (decoder_.AnswerCount() != answerCount_) {
+        answerCount_ = decoder_.AnswerCount();
+        TerminalModes modes;
+        for (int i = 0; i < TerminalModes::count; ++i)
+            modes.SetAnswer(TerminalModes::Number(i), decoder_.ModeReport(TerminalModes::Number(i)));
+        SetModesText(modes);
+        const bool kitty = decoder_.KittyActive();
+        if (kitty && !allKeys && keysPushed)
+            WriteAll(setAllKeys);
+        allKeys = kitty;
+    }
+}
+
+void TtyTerminal::TakeWaiting() {
+    while (!ended_) {
+        struct pollfd p = {inFd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
+            return;
+        char bytes[4096];
+        const ssize_t n = read(inFd_, bytes, sizeof bytes);
+        if (n <= 0)
+            return;
+        Take(bytes, static_cast<size_t>(n));
+        lastByte_ = std::chrono::steady_clock::now();
+    }
+}
+
+void TtyTerminal::AwaitAnswers() {
+    while (!decoder_.DeviceAttributesSeen() && !ended_) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        struct pollfd p = {inFd_, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()) + 1);
+        if (ready < 0 && errno != EINTR && errno != EAGAIN)
+            break;
+        if (ready <= 0)
+            continue;
+        if (!(p.revents & POLLIN))
+            break;  // a hangup: ReadInput finds out
+        char bytes[4096];
+        const ssize_t n = read(inFd_, bytes, sizeof bytes);
+        if (n <= 0)
+            break;
+        Take(bytes, static_cast<size_t>(n));
+        lastByte_ = std::chrono::steady_clock::now();
+    }
 }
 
 void TtyTerminal::StampMouseRecords(size_t first) {

@@ -3,10 +3,12 @@
 // The screen is the grid in memory; Flush (and every ReadInput, before it
 // blocks) sends the cells that changed in one write. While it is open the
 // terminal is in raw mode with the application keypad, bracketed paste,
-// xterm's metaSendsEscape and modifyOtherKeys level 1 and the kitty keyboard
-// protocol's first level asked for, and the mouse reports once SetMouseReports
-// asks for them; the title is pushed on the terminal's title stack. Close
-// (also the destructor, a fatal signal, exit()) puts all of it back exactly.
+// xterm's metaSendsEscape and modifyOtherKeys level 1 asked for, on the
+// alternate screen the kitty keyboard protocol too, and the mouse reports
+// once SetMouseReports asks for them; the title is pushed on the terminal's
+// title stack (and left alone where there is none). Open reads the state of
+// the modes first (TerminalModes); Close (also the destructor, a stop or
+// fatal signal, exit()) puts all of it back as it was.
 
 #include <chrono>
 #include <memory>
@@ -59,6 +61,15 @@ private:
     TtyTerminal(int inFd, int outFd, UniqueFd ownedInFd, int width, int height, int codePage);
 
     void WriteAll(const std::string& bytes);
+    // Decodes bytes read (or, without bytes, lets the escape delay pass) into
+    // input_; an answer of the terminal among them remakes what puts the
+    // modes back.
+    void Take(const char* bytes, size_t size);
+    // Reads the terminal's answers to the questions of Open until the last
+    // is in or answersDue_ has passed; keys typed meanwhile wait in input_.
+    void AwaitAnswers();
+    // Takes what the terminal has sent already, without waiting.
+    void TakeWaiting();
     // Gives the mouse records decoded from input_[first] on the time they were read.
     void StampMouseRecords(size_t first);
 
@@ -69,6 +80,7 @@ private:
     bool inScreen_ = false;
     bool resizeEvents_ = false;
     bool ended_ = false;  // the input ended or failed for good
+    std::chrono::steady_clock::time_point answersDue_;  // see AwaitAnswers
     bool dead_ = false;   // the output failed for good
     int escapeDelay_;     // milliseconds
     Glyphs glyphs_;
@@ -79,6 +91,7 @@ private:
     size_t inputNext_ = 0;
     std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;
+    unsigned answerCount_ = 0;  // the decoder's answers taken into the modes
 
     // TakeEscape's work; with `ctrlC` a Ctrl+C press is taken too.
     bool TakeKey(bool ctrlC);

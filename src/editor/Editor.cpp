@@ -15,6 +15,7 @@
 
 #include "console/Console.h"
 #include "console/Terminal.h"
+#include "editor/RecoveryState.h"
 #include "platform/Exception.h"
 #include "text/CodePage.h"
 #include "platform/PrintableText.h"
@@ -117,6 +118,11 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
     for (const std::string& problem : keyBindings_.Apply(settings_.keyBindings_)) {
         keyBindingProblems_.push_back("Key Bindings: " + problem + ".");
     }
+    for (const auto& [capture, colour] : settings_.syntaxColours_) {
+        if (!syntaxColours_.Set(capture, colour)) {
+            keyBindingProblems_.push_back("Syntax Colours: " + capture + "=" + colour + " is not a colour.");
+        }
+    }
 
     int list = CreateBuffer(true);
     Buffer& listText = ring_[list]->GetText();
@@ -126,6 +132,8 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
 
     searchString_ = settings_.searchString_.substr(0, SearchStringLength);
     translateString_ = settings_.translateString_.substr(0, SearchStringLength);
+    // Before the session: its files are offered their recovery data.
+    StartRecovery();
 
     if (restoreSession) {
         settings_.RestoreSession(*this);
@@ -149,6 +157,9 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
 
 Editor::~Editor() {
     SetResizeHook(nullptr);
+    if (recovery_ && GetTerminal() != nullptr) {
+        GetTerminal()->SetIdleHook(nullptr, 0);
+    }
     if (saveOnExit_) {
         try {
             SessionView session(*this);
@@ -222,6 +233,7 @@ int Editor::LoadFile(const char* path, bool readOnly) {
     buffer.GetText().SetName(path);
     buffer.GetText().SetModified(0);
     buffer.SetReadOnly(readOnly);
+    OfferRecovery(place);
     return place;
 }
 
@@ -469,6 +481,7 @@ int Editor::CreateBuffer(bool readOnly) {
     buffer->Configure(settings_.tabWidth_, settings_.useTabs_, settings_.expandTabs_, settings_.autoIndent_,
                       settings_.displayCharConversion_, settings_.showPointerChar_);
     buffer->GetText().SetDefaultLineEnd(settings_.lineEnds_);
+    buffer->ConfigureSyntax(settings_.syntax_, settings_.syntaxLimit_, &syntaxColours_);
     buffer->Associate(display_);
     if (ring_.size() == ring_.capacity()) {
         Alloc(static_cast<int>(ring_.capacity()) + 1);
@@ -478,6 +491,7 @@ int Editor::CreateBuffer(bool readOnly) {
 }
 
 int Editor::RemoveBuffer(int place) {
+    ForgetRecovery(ring_[place].get());
     ring_[place].reset();
     ring_.erase(ring_.begin() + place);
     return BufferCount();

@@ -35,6 +35,7 @@
 #include "text/RegexSearch.h"
 
 class CommandTarget;
+struct RecoveryState;
 
 class Editor : public ScrapOwner, public SessionEditor {
 public:
@@ -111,6 +112,9 @@ public:
     // Reads keys until one does something and returns its key code through
     // the key bindings (a paste, resize or stop as its own code).
     unsigned ReadKey();
+    // Brings the current buffer's colours up to its text, and says once
+    // when its text is too large to be highlighted.
+    void NoticeSyntax();
     // The keys in force: the defaults, the familiar keys when asked for, and
     // the INI file's "Key Bindings".
     const KeyBindings& GetKeyBindings() const { return keyBindings_; }
@@ -223,6 +227,21 @@ public:
     // <reason>."), for standard error once the screen is back.
     const std::vector<std::string>& GetOpenRefusals() const { return openRefusals_; }
 
+    // Recovery files (EditorRecovery.cpp). Editors made after
+    // UseRecoveryFiles(true) keep them when "Recovery Interval" is not 0: the
+    // program entry switches them on, an editor a test builds has none.
+    static void UseRecoveryFiles(bool on);
+    // Once the documents are open: a new unnamed buffer for each unnamed text
+    // whose recovery file an editor that is gone left behind.
+    void RecoverUnnamedTexts();
+    // Between keys and at quiet moments: reaps a finished background write,
+    // removes the files of documents that are no longer modified and starts
+    // the next write that is due.
+    void CheckRecovery();
+    // A normal exit: ends a running write and removes every recovery file of
+    // this editor.
+    void RemoveRecoveryFiles();
+
 protected:
     // A one-key question on the message line with the current buffer hidden;
     // returns the letter typed, or 0 for Escape. The buffer stays hidden.
@@ -266,6 +285,13 @@ private:
     // why the search string does not compile and gives false.
     bool CompilePattern();
     void TranslatePattern(bool again);
+    // Recovery files (EditorRecovery.cpp): set up with the settings (stale
+    // files removed), offered when a file is opened, dropped with a buffer.
+    void StartRecovery();
+    void OfferRecovery(int place);
+    void ForgetRecovery(const EditorBuffer* buffer);
+    void StartRecoveryWrite(EditorBuffer& buffer);
+    void ReportRecoveryFailure(const char* what, int error);
 
     // Declared before the ring, so that it outlives the buffers attached to it
     // even when construction fails half-way.
@@ -283,6 +309,7 @@ private:
     std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     KeyBindings keyBindings_;
     std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
+    SyntaxColours syntaxColours_;  // "Syntax Colours" over the defaults; every buffer draws in them
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;
@@ -299,6 +326,8 @@ private:
     std::vector<std::string> openRefusals_;
     std::string startNote_;  // shown when the main loop starts (a stream read in part)
     bool running_ = false;  // the main loop has started
+    bool waitingForKey_ = false;  // the main loop waits for a key: a message may be shown
+    std::unique_ptr<RecoveryState> recovery_;  // null while no recovery files are kept
 };
 
 // Thrown out of Run after an unexpected failure (one that is not of the

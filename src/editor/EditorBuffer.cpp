@@ -18,6 +18,14 @@ EditorBuffer::EditorBuffer(bool readOnly) : cursor_(text_), readOnly_(readOnly) 
     view_.Associate(text_);
     view_.Associate(cursor_);
     view_.Associate(screenCursor_);
+    highlighter_.SetAutomaticLanguage(true);
+    view_.SetHighlighter(&highlighter_);
+}
+
+void EditorBuffer::ConfigureSyntax(bool on, uint64_t limit, const SyntaxColours* colours) {
+    highlighter_.SetEnabled(on);
+    highlighter_.SetLimit(limit);
+    highlighter_.SetColours(colours);
 }
 
 EditorBuffer::~EditorBuffer() {
@@ -157,6 +165,12 @@ void EditorBuffer::Written() {
 
 void EditorBuffer::NoteDiskState(const char* path) {
     disk_ = DiskState::Of(path);
+    diskKnown_ = true;
+    noticed_ = disk_;
+}
+
+void EditorBuffer::NoteDiskState(const DiskState& state) {
+    disk_ = state;
     diskKnown_ = true;
     noticed_ = disk_;
 }

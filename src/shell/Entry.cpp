@@ -269,6 +269,7 @@ int RunEntry(int argc, char** argv) {
     // After the terminal's own handlers, which would end the process at once.
     InstallSignalHandlers();
     SetCrashDump(&Editor::DumpForCrash, &Editor::ReportCrashDump);
+    Editor::UseRecoveryFiles(true);
     ScreenGuard screen;
 
     bool restoreSession = CountFileArguments(argc, argv) == 0 && inputFd < 0;
@@ -284,11 +285,14 @@ int RunEntry(int argc, char** argv) {
             editor = std::make_unique<Editor>(iniPath, restoreSession);
             Editor::ArmCrashDump(editor.get());
             LoadDocuments(*editor, argc, argv, inputFd, invalidOptions);
+            editor->RecoverUnnamedTexts();
             openRefusals = editor->GetOpenRefusals();
             if (editor->BufferCount() < 2) {
                 noFile = true;
             } else {
                 editor->Run();
+                // Left on purpose: nothing is to be recovered.
+                editor->RemoveRecoveryFiles();
             }
             FinishEditor(editor, iniPath);
         } catch (const EditorStop&) {

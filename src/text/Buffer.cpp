@@ -1,6 +1,7 @@
 #include "text/Buffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "platform/DumpFile.h"
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 #include "text/ByteStream.h"
 
 #if defined(__SSE2__)
@@ -32,21 +34,17 @@
 
 namespace {
 
-constexpr uint32_t FirstSlab = 4;        // records; most buffers hold a line or two
-constexpr uint32_t LargestSlab = 8192;   // records (128 KB)
+constexpr uint32_t NoRecord = UINT32_MAX;
 constexpr size_t ReadBlockSize = 1 << 20;  // when the input's size is not known
 constexpr size_t MinReadBlock = 4096;
 constexpr size_t BlockAlignment = 64;
+// Bytes asked of the stream at a time: small enough that the line feeds are
+// found while the bytes are still in the cache.
+constexpr size_t ReadPiece = 1 << 18;
 // A line read this long that fills its read block on its own takes the block
 // over on its first growth instead of being copied.
 constexpr uint32_t AdoptableLength = 1 << 20;
 constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
-
-// Records in the slab with this number: doubling up to the largest.
-uint32_t SlabSize(size_t slab)
-{
-    return slab >= 11 ? LargestSlab : FirstSlab << slab;
-}
 
 // The number of line feeds in data[0..size).
 size_t CountLineFeeds(const char* data, size_t size)
@@ -144,11 +142,11 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     defaultLineEnd_ = std::exchange(other.defaultLineEnd_, LineEndLF);
     slabs_ = std::move(other.slabs_);
     other.slabs_.clear();
-    freeList_ = std::exchange(other.freeList_, nullptr);
+    freeList_ = std::exchange(other.freeList_, NoRecord);
     slabUsed_ = std::exchange(other.slabUsed_, 0);
-    slabSize_ = std::exchange(other.slabSize_, 0);
     readBlocks_ = std::move(other.readBlocks_);
     other.readBlocks_.clear();
+    nextBase_ = std::exchange(other.nextBase_, 0);
     return *this;
 }
 
@@ -160,16 +158,13 @@ Buffer::~Buffer()
 void Buffer::CopyFrom(const Buffer& other)
 {
     if (other.capacity_ > 0) {
-        lines_ = static_cast<Paragraph**>(std::malloc(other.capacity_ * sizeof(Paragraph*)));
+        lines_ = static_cast<uint32_t*>(std::malloc(other.capacity_ * sizeof *lines_));
         if (lines_ == nullptr)
             throw std::bad_alloc();
         capacity_ = other.capacity_;
     }
-    for (uint32_t i = 0; i < other.count_; ++i) {
-        Paragraph* copy = NewParagraph("Buffer::Buffer");
-        lines_[count_++] = copy;
-        *copy = *other.lines_[i];
-    }
+    for (uint32_t i = 0; i < other.count_; ++i)
+        lines_[count_++] = CopyLine(other, i, "Buffer::Buffer") | RecordBit;
     name_ = other.name_;
     modified_ = other.modified_;
     convert_ = other.convert_;
@@ -179,64 +174,162 @@ void Buffer::CopyFrom(const Buffer& other)
 
 void Buffer::ReleaseAll()
 {
-    for (uint32_t i = 0; i < count_; ++i)
-        lines_[i]->~Paragraph();
-    for (const Slab& slab : slabs_) {
-        K_UNPOISON(slab.records, slab.size * sizeof(Paragraph));
-        std::free(slab.records);
+    for (uint32_t i = 0; i < count_; ++i) {
+        if ((lines_[i] & RecordBit) != 0)
+            RecordAt(lines_[i] & ~RecordBit).~Paragraph();
+    }
+    for (size_t k = 0; k < slabs_.size(); ++k) {
+        K_UNPOISON(slabs_[k], SlabSize(k) * sizeof(Paragraph));
+        std::free(slabs_[k]);
     }
     slabs_.clear();
-    freeList_ = nullptr;
-    slabUsed_ = slabSize_ = 0;
+    freeList_ = NoRecord;
+    slabUsed_ = 0;
     for (const ReadBlock& block : readBlocks_)
         std::free(block.bytes);
     readBlocks_.clear();
+    nextBase_ = 0;
     std::free(lines_);
     lines_ = nullptr;
     capacity_ = count_ = 0;
 }
 
-Paragraph* Buffer::NewParagraph(const char* operation)
+uint32_t Buffer::NewRecord(const char* operation, Paragraph*& paragraph) const
 {
+    uint32_t record;
     void* slot;
-    if (freeList_ != nullptr) {
-        slot = freeList_;
+    if (freeList_ != NoRecord) {
+        record = freeList_;
+        slot = &RecordAt(record);
         K_UNPOISON(slot, sizeof(Paragraph));
         std::memcpy(&freeList_, slot, sizeof freeList_);
     } else {
-        if (slabUsed_ == slabSize_)
-            NewSlab(SlabSize(slabs_.size()), operation);
-        slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
+        if (slabs_.empty() || slabUsed_ == SlabSize(slabs_.size() - 1)) {
+            const size_t slab = slabs_.size();
+            if (SlabStart(slab) > RecordBit - SlabSize(slab))
+                throw MemoryException(operation);
+            const size_t bytes = static_cast<size_t>(SlabSize(slab)) * sizeof(Paragraph);
+            void* records = std::malloc(bytes);
+            if (records == nullptr)
+                throw MemoryException(operation);
+            try {
+                slabs_.push_back(static_cast<Paragraph*>(records));
+            } catch (const std::bad_alloc&) {
+                std::free(records);
+                throw MemoryException(operation);
+            }
+            K_POISON(records, bytes);
+            slabUsed_ = 0;
+        }
+        record = SlabStart(slabs_.size() - 1) + slabUsed_;
+        slot = slabs_.back() + slabUsed_++;
         K_UNPOISON(slot, sizeof(Paragraph));
     }
-    return new (slot) Paragraph();
+    paragraph = new (slot) Paragraph();
+    return record;
 }
 
-void Buffer::NewSlab(uint32_t size, const char* operation)
+void Buffer::DeleteRecord(uint32_t record) const
 {
-    void* records = std::malloc(static_cast<size_t>(size) * sizeof(Paragraph));
-    if (records == nullptr)
-        throw MemoryException(operation);
-    try {
-        slabs_.push_back(Slab{records, size});
-    } catch (const std::bad_alloc&) {
-        std::free(records);
-        throw MemoryException(operation);
+    Paragraph* paragraph = &RecordAt(record);
+    paragraph->~Paragraph();
+    std::memcpy(static_cast<void*>(paragraph), &freeList_, sizeof freeList_);
+    freeList_ = record;
+    // A reference kept past the line's deletion is caught by the sanitizer.
+    K_POISON(paragraph, sizeof(Paragraph));
+}
+
+const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const noexcept
+{
+    if (readBlocks_.empty())
+        return nullptr;
+    // Blocks are kept in the order of their numbers; most texts have one.
+    const ReadBlock* block = &readBlocks_.back();
+    if (offset < block->base) {
+        auto after = std::upper_bound(readBlocks_.begin(), readBlocks_.end(), offset,
+                                      [](size_t at, const ReadBlock& b) { return at < b.base; });
+        if (after == readBlocks_.begin())
+            return nullptr;
+        block = &*(after - 1);
     }
-    PrepareLargeBlock(records, static_cast<size_t>(size) * sizeof(Paragraph));
-    K_POISON(records, size * sizeof(Paragraph));
-    slabSize_ = size;
-    slabUsed_ = 0;
+    return offset <= block->base + block->size ? block : nullptr;
 }
 
-void Buffer::ReserveRecords(uint32_t count, const char* operation)
+Buffer::LineText Buffer::Text(uint32_t line) const noexcept
 {
-    if (slabSize_ - slabUsed_ >= count)
-        return;
-    // A read of many lines takes one slab that holds them all, rather than
-    // thousands of small ones.
-    uint32_t regular = SlabSize(slabs_.size());
-    NewSlab(count > regular ? count : regular, operation);
+    const uint32_t entry = lines_[line];
+    if ((entry & RecordBit) != 0) {
+        const Paragraph& p = RecordAt(entry & ~RecordBit);
+        return {p.text_, p.length_, static_cast<int>(p.lineEnd_)};
+    }
+    const size_t offset = entry & OffsetMask;
+    const ReadBlock* block = BlockOf(offset);
+    // A block that ended empty was released: its one line is empty too.
+    if (block == nullptr)
+        return {nullptr, 0, LineEndNone};
+    const char* start = block->bytes + (offset - block->base);
+    const char* lf;
+    if ((entry & NextBit) != 0 && line + 1 < count_ && (lines_[line + 1] & RecordBit) == 0)
+        lf = block->bytes + ((lines_[line + 1] & OffsetMask) - block->base) - 1;
+    else
+        lf = static_cast<const char*>(std::memchr(start, '\n', block->size - (offset - block->base)));
+    if (lf == nullptr)
+        return {start, static_cast<uint32_t>(block->size - (offset - block->base)), LineEndNone};
+    uint32_t length = static_cast<uint32_t>(lf - start);
+    if (length > 0 && lf[-1] == '\r')
+        return {start, length - 1, LineEndCRLF};
+    return {start, length, LineEndLF};
+}
+
+Paragraph& Buffer::Materialize(uint32_t line, const char* operation) const
+{
+    const LineText text = Text(line);
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord(operation, made);
+    Paragraph& p = *made;
+    // The same bytes as before: what was measured of the line still holds,
+    // so the change count stays.
+    if (text.length > 0) {
+        p.text_ = const_cast<char*>(text.data);
+        p.length_ = text.length;
+    }
+    p.lineEnd_ = static_cast<uint32_t>(text.lineEnd);
+    lines_[line] = record | RecordBit;
+    return p;
+}
+
+uint32_t Buffer::CopyLine(const Buffer& source, uint32_t line, const char* operation)
+{
+    const LineText text = source.Text(line);
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord(operation, made);
+    try {
+        Paragraph& p = *made;
+        p.Alloc(text.length);
+        if (text.length > 0)
+            std::memcpy(p.text_, text.data, text.length);
+        p.length_ = text.length;
+        p.lineEnd_ = static_cast<uint32_t>(text.lineEnd);
+    } catch (...) {
+        DeleteRecord(record);
+        throw;
+    }
+    return record;
+}
+
+uint32_t Buffer::RunFrom(uint32_t line, const char*& from, const char*& to) const
+{
+    uint32_t end = line;
+    while (end + 1 < count_ && (lines_[end] & (RecordBit | NextBit)) == NextBit &&
+           (lines_[end + 1] & RecordBit) == 0)
+        ++end;
+    if (end > line) {
+        const size_t first = lines_[line] & OffsetMask;
+        const ReadBlock* block = BlockOf(first);
+        from = block->bytes + (first - block->base);
+        to = block->bytes + ((lines_[end] & OffsetMask) - block->base);
+    }
+    return end;
 }
 
 void Buffer::AdoptReadBlock(Paragraph& paragraph)
@@ -248,23 +341,14 @@ void Buffer::AdoptReadBlock(Paragraph& paragraph)
         return;
     for (size_t i = 0; i < readBlocks_.size(); ++i) {
         if (readBlocks_[i].bytes == paragraph.text_ && readBlocks_[i].size == paragraph.length_) {
-            // The line is all the block holds (empty lines hold no bytes of
-            // it), so the block becomes the line's own storage, fitting
-            // exactly.
+            // The line is all the block holds (it has no line feed, so no
+            // other line lies in it), so the block becomes the line's own
+            // storage, fitting exactly.
             paragraph.capacity_ = paragraph.length_;
             readBlocks_.erase(readBlocks_.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
     }
-}
-
-void Buffer::DeleteParagraphObject(Paragraph* paragraph)
-{
-    paragraph->~Paragraph();
-    std::memcpy(static_cast<void*>(paragraph), &freeList_, sizeof freeList_);
-    freeList_ = paragraph;
-    // A reference kept past the line's deletion is caught by the sanitizer.
-    K_POISON(paragraph, sizeof(Paragraph));
 }
 
 void Buffer::Grow(const char* operation, uint32_t more)
@@ -280,18 +364,18 @@ void Buffer::Grow(const char* operation, uint32_t more)
         wanted += wanted / 2 < 10 ? 10 : wanted / 2;
     if (wanted > UINT32_MAX)
         wanted = UINT32_MAX;
-    void* grown = std::realloc(lines_, wanted * sizeof(Paragraph*));
+    void* grown = std::realloc(lines_, wanted * sizeof *lines_);
     if (grown == nullptr)
         throw MemoryException(operation);
-    lines_ = static_cast<Paragraph**>(grown);
+    lines_ = static_cast<uint32_t*>(grown);
     capacity_ = static_cast<uint32_t>(wanted);
-    PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof(Paragraph*));
+    PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof *lines_);
 }
 
-void Buffer::Place(Paragraph* paragraph, uint32_t index)
+void Buffer::Place(uint32_t entry, uint32_t index)
 {
-    std::memmove(lines_ + index + 1, lines_ + index, (count_ - index) * sizeof(Paragraph*));
-    lines_[index] = paragraph;
+    std::memmove(lines_ + index + 1, lines_ + index, (count_ - index) * sizeof *lines_);
+    lines_[index] = entry;
     ++count_;
 }
 
@@ -327,33 +411,36 @@ void Buffer::SetConvert(bool convert)
 
 char Buffer::GetChar(uint32_t line, uint32_t index) const
 {
-    return lines_[line]->GetChar(index);
+    // A record, so that a walk along a long line does not look for its end
+    // at every step.
+    return Record(line).GetChar(index);
 }
 
 void Buffer::SetChar(char c, uint32_t line, uint32_t index)
 {
-    lines_[line]->SetChar(c, index);
+    Record(line).SetChar(c, index);
 }
 
 void Buffer::InsertChar(char c, uint32_t line, uint32_t index)
 {
-    AdoptReadBlock(*lines_[line]);
-    lines_[line]->InsertChar(c, index);
+    Paragraph& p = Record(line);
+    AdoptReadBlock(p);
+    p.InsertChar(c, index);
     modified_ = 1;
 }
 
 void Buffer::AppendChar(char c)
 {
     if (c != '\n' && count_ > 0) {
-        lines_[count_ - 1]->AppendChar(c);
+        Record(count_ - 1).AppendChar(c);
     } else {
         if (count_ == 0)
             AppendParagraph(Paragraph());
         if (c == '\n') {
-            lines_[count_ - 1]->SetLineEnd(LineEndLF);
+            Record(count_ - 1).SetLineEnd(LineEndLF);
             AppendParagraph(Paragraph());
         } else {
-            lines_[count_ - 1]->AppendChar(c);
+            Record(count_ - 1).AppendChar(c);
         }
     }
     modified_ = 1;
@@ -361,23 +448,24 @@ void Buffer::AppendChar(char c)
 
 void Buffer::InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index)
 {
-    AdoptReadBlock(*lines_[line]);
-    lines_[line]->InsertText(text, length, index);
+    Paragraph& p = Record(line);
+    AdoptReadBlock(p);
+    p.InsertText(text, length, index);
     modified_ = 1;
 }
 
 void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count)
 {
-    Paragraph& p = *lines_[line];
-    if (index >= p.GetLength())
+    if (index >= Text(line).length)
         return;
+    Paragraph& p = Record(line);
     p.DeleteText(index, std::min(count, p.GetLength() - index));
     modified_ = 1;
 }
 
 void Buffer::DeleteChar(uint32_t line, uint32_t index)
 {
-    lines_[line]->DeleteChar(index);
+    Record(line).DeleteChar(index);
     modified_ = 1;
 }
 
@@ -386,32 +474,34 @@ uint32_t Buffer::GetCount() const
     return count_;
 }
 
-Paragraph& Buffer::GetParagraph(uint32_t index)
+std::string_view Buffer::GetLineText(uint32_t index) const noexcept
 {
-    return *lines_[index];
+    const LineText text = Text(index);
+    return {text.data, text.length};
 }
 
-const Paragraph& Buffer::GetParagraph(uint32_t index) const
+int Buffer::GetLineEnd(uint32_t index) const noexcept
 {
-    return *lines_[index];
+    return Text(index).lineEnd;
 }
 
 void Buffer::SetParagraph(const Paragraph& paragraph, uint32_t index)
 {
-    *lines_[index] = paragraph;
+    Record(index) = paragraph;
 }
 
 void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index)
 {
-    Paragraph* copy = NewParagraph("Buffer::InsertParagraph");
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord("Buffer::InsertParagraph", made);
     try {
-        *copy = paragraph;
+        *made = paragraph;
         Grow("Buffer::InsertParagraph");
     } catch (const MemoryException&) {
-        DeleteParagraphObject(copy);
+        DeleteRecord(record);
         throw MemoryException("Buffer::InsertParagraph");
     }
-    Place(copy, index);
+    Place(record | RecordBit, index);
     modified_ = 1;
 }
 
@@ -422,22 +512,30 @@ void Buffer::AppendParagraph(const Paragraph& paragraph)
 
 void Buffer::DeleteParagraph(uint32_t index)
 {
-    DeleteParagraphObject(lines_[index]);
-    std::memmove(lines_ + index, lines_ + index + 1, (count_ - index - 1) * sizeof(Paragraph*));
+    if ((lines_[index] & RecordBit) != 0)
+        DeleteRecord(lines_[index] & ~RecordBit);
+    else
+        ++Paragraph::changes_;
+    std::memmove(lines_ + index, lines_ + index + 1, (count_ - index - 1) * sizeof *lines_);
     --count_;
+    // The line before no longer runs on into the one that follows now.
+    if (index > 0 && (lines_[index - 1] & RecordBit) == 0)
+        lines_[index - 1] &= ~NextBit;
     modified_ = 1;
 }
 
 void Buffer::SplitParagraph(uint32_t line, uint32_t index)
 {
-    Paragraph& head = *lines_[line];
-    Paragraph* tail = NewParagraph("Buffer::SplitParagraph");
+    Paragraph& head = Record(line, "Buffer::SplitParagraph");
+    Paragraph* made = nullptr;
+    const uint32_t record = NewRecord("Buffer::SplitParagraph", made);
+    Paragraph& tail = *made;
     try {
         if (index < head.GetLength())
-            tail->SetText(head.Data() + index, head.GetLength() - index);
+            tail.SetText(head.Data() + index, head.GetLength() - index);
         Grow("Buffer::InsertParagraph");
     } catch (const MemoryException& e) {
-        DeleteParagraphObject(tail);
+        DeleteRecord(record);
         if (e.GetText() == "Buffer::InsertParagraph")
             throw;
         throw MemoryException("Buffer::SplitParagraph");
@@ -445,19 +543,19 @@ void Buffer::SplitParagraph(uint32_t line, uint32_t index)
     const int lineEnd = GetNewLineEnd();
     if (index < head.GetLength())
         head.DeleteText(index, head.GetLength() - index);
-    tail->SetLineEnd(head.GetLineEnd());
+    tail.SetLineEnd(head.GetLineEnd());
     head.SetLineEnd(lineEnd);
-    Place(tail, line + 1);
+    Place(record | RecordBit, line + 1);
     modified_ = 1;
 }
 
 void Buffer::JoinParagraph(uint32_t line)
 {
-    Paragraph& head = *lines_[line];
-    const Paragraph& next = *lines_[line + 1];
-    if (next.GetLength() > 0)
-        head.AppendText(next.Data(), next.GetLength());
-    head.SetLineEnd(next.GetLineEnd());
+    Paragraph& head = Record(line);
+    const LineText next = Text(line + 1);
+    if (next.length > 0)
+        head.AppendText(next.data, next.length);
+    head.SetLineEnd(next.lineEnd);
     DeleteParagraph(line + 1);
 }
 
@@ -470,7 +568,7 @@ void Buffer::AppendText(const char* text, uint32_t length)
         const char* lf = static_cast<const char*>(std::memchr(text, '\n', end - text));
         const char* runEnd = lf != nullptr ? lf : end;
         if (runEnd > text)
-            lines_[count_ - 1]->AppendText(text, static_cast<uint32_t>(runEnd - text));
+            Record(count_ - 1).AppendText(text, static_cast<uint32_t>(runEnd - text));
         if (lf == nullptr)
             break;
         AppendChar('\n');
@@ -491,33 +589,31 @@ void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
         return;
     // All copies and room for them (and the split) first, then one move of
     // the lines below: the buffer stays as it was when memory runs out.
-    std::vector<Paragraph*> copies;
+    std::vector<uint32_t> copies;
     try {
         copies.reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            copies.push_back(NewParagraph("Buffer::InsertParagraph"));
-            *copies.back() = *source.lines_[i];
-        }
+        for (uint32_t i = 0; i < n; ++i)
+            copies.push_back(CopyLine(source, i, "Buffer::InsertParagraph") | RecordBit);
         if (n == UINT32_MAX)
             throw MemoryException("Buffer::InsertParagraph");
         Grow("Buffer::InsertParagraph", n + 1);
     } catch (...) {
-        for (Paragraph* copy : copies)
-            DeleteParagraphObject(copy);
+        for (uint32_t copy : copies)
+            DeleteRecord(copy & ~RecordBit);
         throw MemoryException("Buffer::InsertParagraph");
     }
     try {
         SplitParagraph(line, index);
     } catch (...) {
-        for (Paragraph* copy : copies)
-            DeleteParagraphObject(copy);
+        for (uint32_t copy : copies)
+            DeleteRecord(copy & ~RecordBit);
         throw;
     }
-    std::memmove(lines_ + line + 1 + n, lines_ + line + 1, (count_ - line - 1) * sizeof(Paragraph*));
-    std::memcpy(lines_ + line + 1, copies.data(), n * sizeof(Paragraph*));
+    std::memmove(lines_ + line + 1 + n, lines_ + line + 1, (count_ - line - 1) * sizeof *lines_);
+    std::memcpy(lines_ + line + 1, copies.data(), n * sizeof *lines_);
     count_ += n;
     modified_ = 1;
-    if (source.lines_[n - 1]->GetLineEnd() == LineEndNone)
+    if (source.Text(n - 1).lineEnd == LineEndNone)
         JoinParagraph(line + n);
     JoinParagraph(line);
 }
@@ -532,7 +628,7 @@ int Buffer::GetNewLineEnd() const
     // Only the last line of a text is unterminated, as a rule: this stops
     // at the first or the second line.
     for (uint32_t i = 0; i < count_; ++i) {
-        int lineEnd = lines_[i]->GetLineEnd();
+        int lineEnd = Text(i).lineEnd;
         if (lineEnd != LineEndNone)
             return lineEnd;
     }
@@ -542,8 +638,9 @@ int Buffer::GetNewLineEnd() const
 void Buffer::SetLineEnds(int lineEnd)
 {
     for (uint32_t i = 0; i < count_; ++i) {
-        if (lines_[i]->GetLineEnd() != LineEndNone)
-            lines_[i]->SetLineEnd(lineEnd);
+        const int had = Text(i).lineEnd;
+        if (had != LineEndNone && had != lineEnd)
+            Record(i).SetLineEnd(lineEnd);
     }
 }
 
@@ -567,10 +664,29 @@ void Buffer::SetName(const char* name)
     name_ = std::move(copy);
 }
 
+void Buffer::WriteLines(OutputStream& stream, bool convert) const
+{
+    for (uint32_t i = 0; i < count_;) {
+        // Lines that still lie as they were read go out in one piece.
+        const char* from = nullptr;
+        const char* to = nullptr;
+        const uint32_t end = convert ? i : RunFrom(i, from, to);
+        if (end > i) {
+            stream.Write(from, static_cast<size_t>(to - from));
+            if (stream.IsBad())
+                throw FileException("Paragraph::Write");
+            i = end;
+            continue;
+        }
+        const LineText text = Text(i);
+        Paragraph::WriteLine(stream, text.data, text.length, text.lineEnd, convert);
+        ++i;
+    }
+}
+
 void Buffer::Write(OutputStream& stream)
 {
-    for (uint32_t i = 0; i < count_; ++i)
-        lines_[i]->Write(stream, convert_);
+    WriteLines(stream, convert_);
     if (!stream.Flush())
         throw FileException("Paragraph::Write");
 }
@@ -591,26 +707,30 @@ void Buffer::Read(InputStream& stream)
         throw FileException("Buffer::Read");
 }
 
-// Reads straight into large blocks that the buffer keeps. Each line that
-// ends in a block borrows its bytes there, so a line costs its record and its
-// bytes and nothing else. The line in progress moves to the next block when
-// a block is full; a block holding nothing but that line grows instead, so a
-// very long line is never copied more than a few times.
+// Reads straight into large blocks that the buffer keeps, finding the line
+// feeds of each piece as it arrives. A line that ends in a block gets an
+// entry that points into it and no record, so that it costs its bytes and
+// four more. The line in progress moves to the next block when a block is
+// full; a block holding nothing but that line grows instead, so that a very
+// long line is never copied more than a few times.
 void Buffer::ReadBlocks(InputStream& stream, bool& anything)
 {
     char* block = nullptr;
-    size_t size = 0;
+    size_t size = 0;       // bytes allocated for the block
     size_t used = 0;       // bytes of the block that hold text
     size_t lineStart = 0;  // where the line in progress starts in the block
-    uint32_t firstLine = count_;   // lines from here on may borrow from the block
-    Paragraph* target = nullptr;   // the line receiving the bytes
-    bool targetFresh = false;      // the target is a record made by this read
-    bool appendToTarget = false;   // the target had text before this read
+    size_t base = 0;       // the joint number of the block's first byte
+    const uint32_t firstLine = count_ > 0 ? count_ - 1 : 0;
+    // The bytes up to the first line feed continue the text's last line.
+    bool continueLast = false;
 
-    // Lines that borrow from a block that moved follow it.
+    // Records that borrow from a block that moved follow it (only lines
+    // beyond the numbering's reach have records here).
     auto rebase = [&](uintptr_t low, size_t length, char* to) {
         for (uint32_t i = firstLine; i < count_; ++i) {
-            Paragraph& p = *lines_[i];
+            if ((lines_[i] & RecordBit) == 0)
+                continue;
+            Paragraph& p = RecordAt(lines_[i] & ~RecordBit);
             uintptr_t at = reinterpret_cast<uintptr_t>(p.text_);
             if (p.IsBorrowed() && at >= low && at < low + length) {
                 p.text_ = to + (at - low);
@@ -618,14 +738,16 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             }
         }
     };
-    // Gives a block back the room it does not use.
-    auto shrink = [&](size_t keep) {
+    // Ends the block at `keep` bytes and gives back the room it does not use.
+    auto finishBlock = [&](size_t keep) {
+        nextBase_ = base + keep + 1;
         if (keep == 0) {
             std::free(block);
             readBlocks_.pop_back();
             block = nullptr;
             return;
         }
+        readBlocks_.back().size = keep;
         uintptr_t old = reinterpret_cast<uintptr_t>(block);
         void* smaller = std::realloc(block, keep);
         if (smaller != nullptr && reinterpret_cast<uintptr_t>(smaller) != old) {
@@ -633,38 +755,54 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             block = static_cast<char*>(smaller);
             readBlocks_.back().bytes = block;
         }
-        if (smaller != nullptr)
-            readBlocks_.back().size = keep;
     };
-    auto finishLine = [&](size_t end, bool terminated) {
+    // The line [lineStart, end) is complete; a terminated one ends with the
+    // line feed at `end`.
+    auto endLine = [&](size_t end, bool terminated) {
+        size_t stop = end;
+        int lineEnd = terminated ? LineEndLF : LineEndNone;
         // A CR right before the line feed is the line end's, not the line's.
-        int lineEnd = LineEndLF;
         if (terminated && end > lineStart && block[end - 1] == '\r') {
-            --end;
+            --stop;
             lineEnd = LineEndCRLF;
         }
-        uint32_t length = static_cast<uint32_t>(end - lineStart);
-        if (end - lineStart > UINT32_MAX)
+        if (stop - lineStart > UINT32_MAX)
             throw MemoryException("Paragraph::InsertText");
-        if (appendToTarget) {
+        const uint32_t length = static_cast<uint32_t>(stop - lineStart);
+        if (continueLast) {
+            Paragraph& last = Record(count_ - 1, "Buffer::Read");
             // The line feed may complete a CR that ended the text before.
-            uint32_t had = target->GetLength();
-            if (terminated && length == 0 && lineEnd == LineEndLF && target->GetChar(had - 1) == '\r') {
-                target->DeleteText(had - 1, 1);
+            const uint32_t had = last.GetLength();
+            if (terminated && length == 0 && lineEnd == LineEndLF && had > 0 &&
+                last.GetChar(had - 1) == '\r') {
+                last.DeleteText(had - 1, 1);
                 lineEnd = LineEndCRLF;
             }
             if (length > 0)
-                target->AppendText(block + lineStart, length);
-            appendToTarget = false;
-        } else if (length > 0) {
-            target->Borrow(block + lineStart, length);
+                last.AppendText(block + lineStart, length);
+            if (terminated)
+                last.lineEnd_ = static_cast<uint32_t>(lineEnd);
+            continueLast = false;
+        } else {
+            if (count_ == capacity_)
+                Grow("Buffer::InsertParagraph");
+            const size_t offset = base + lineStart;
+            if (offset <= OffsetMask) {
+                // The next line, when it follows, starts after the line feed.
+                lines_[count_++] = static_cast<uint32_t>(offset) | (terminated ? NextBit : 0);
+            } else {
+                Paragraph* made = nullptr;
+                const uint32_t record = NewRecord("Buffer::InsertParagraph", made);
+                Paragraph& p = *made;
+                if (length > 0) {
+                    p.text_ = block + lineStart;
+                    p.length_ = length;
+                }
+                p.lineEnd_ = static_cast<uint32_t>(lineEnd);
+                lines_[count_++] = record | RecordBit;
+            }
         }
-        if (terminated) {
-            target->lineEnd_ = static_cast<uint32_t>(lineEnd);
-            Grow("Buffer::InsertParagraph");
-            target = NewParagraph("Buffer::InsertParagraph");
-            lines_[count_++] = target;  // the new last line
-        }
+        lineStart = end + 1;
     };
     auto newBlock = [&]() {
         size_t partial = used - lineStart;
@@ -678,11 +816,12 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         }
         readBlocks_.reserve(readBlocks_.size() + 1);
         if (block != nullptr && lineStart == 0) {
+            // No line ends in this block, so nothing points into it yet.
             void* grown = std::realloc(block, wanted);
             if (grown == nullptr)
                 throw MemoryException("Buffer::Read");
             block = static_cast<char*>(grown);
-            readBlocks_.back() = ReadBlock{block, wanted};
+            readBlocks_.back().bytes = block;
             PrepareLargeBlock(block + used, wanted - used);
         } else {
             // Aligned: the kernel copies into a misaligned block several
@@ -694,13 +833,17 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             PrepareLargeBlock(fresh, wanted);
             if (partial > 0)
                 std::memcpy(fresh, block + lineStart, partial);
-            if (block != nullptr)
-                shrink(lineStart);
-            readBlocks_.push_back(ReadBlock{fresh, wanted});
+            if (block != nullptr) {
+                // The line in progress moves away from the line before it.
+                if ((lines_[count_ - 1] & RecordBit) == 0)
+                    lines_[count_ - 1] &= ~NextBit;
+                finishBlock(lineStart);
+            }
+            base = nextBase_;
+            readBlocks_.push_back(ReadBlock{fresh, 0, base});
             block = fresh;
             used = partial;
             lineStart = 0;
-            firstLine = count_ > 0 ? count_ - 1 : 0;
         }
         size = wanted;
     };
@@ -708,82 +851,46 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
     for (;;) {
         if (used == size)
             newBlock();
-        size_t n = stream.Read(block + used, size - used);
+        const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
         if (n == 0)
             break;
-        char* data = block + used;
-        if (target == nullptr) {
+        if (!anything) {
             anything = true;
-            if (count_ == 0) {
-                Grow("Buffer::InsertParagraph");
-                target = NewParagraph("Buffer::InsertParagraph");
-                Place(target, count_);
-            } else {
-                target = lines_[count_ - 1];
-                appendToTarget = target->GetLength() > 0;
+            if (count_ > 0) {
+                // An empty last line is simply the first line read; any
+                // other takes the bytes up to the first line feed.
+                const LineText last = Text(count_ - 1);
+                if (last.length == 0 && last.lineEnd == LineEndNone)
+                    DeleteParagraph(count_ - 1);
+                else
+                    continueLast = true;
             }
-            firstLine = count_ - 1;
         }
         // Line feeds and the CRs before them are found after conversion, as
         // when the bytes are taken one at a time.
         if (convert_)
-            AnsiToOem(data, static_cast<uint32_t>(n));
-        size_t lineFeeds = CountLineFeeds(data, n);
-        // Room for every line this piece ends, taken at once.
-        if (lineFeeds > 0) {
-            if (lineFeeds >= UINT32_MAX - count_)
-                throw MemoryException("Buffer::InsertParagraph");
-            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(lineFeeds));
-            ReserveRecords(static_cast<uint32_t>(lineFeeds), "Buffer::InsertParagraph");
-        }
-        size_t base = used;
-        ForEachLineFeed(data, n, [&](size_t offset) {
-            size_t end = base + offset;
-            if (!targetFresh || end - lineStart > UINT32_MAX) {
-                finishLine(end, true);
-                targetFresh = true;
-            } else {
-                // A fresh target owns nothing: it takes its bytes from the
-                // block, and the next line's record comes from the room
-                // reserved above.
-                uint32_t length = static_cast<uint32_t>(end - lineStart);
-                uint32_t lineEnd = LineEndLF;
-                if (length > 0 && block[end - 1] == '\r') {
-                    --length;
-                    lineEnd = LineEndCRLF;
-                }
-                if (length > 0) {
-                    target->text_ = block + lineStart;
-                    target->length_ = length;
-                    ++Paragraph::changes_;
-                }
-                target->lineEnd_ = lineEnd;
-                void* slot = static_cast<char*>(slabs_.back().records) + slabUsed_++ * sizeof(Paragraph);
-                K_UNPOISON(slot, sizeof(Paragraph));
-                target = new (slot) Paragraph();
-                lines_[count_++] = target;
-            }
-            lineStart = end + 1;
-        });
+            AnsiToOem(block + used, static_cast<uint32_t>(n));
+        const size_t from = used;
+        ForEachLineFeed(block + used, n, [&](size_t offset) { endLine(from + offset, true); });
         used += n;
     }
-    if (target != nullptr)
-        finishLine(used, false);
+    if (anything)
+        endLine(used, false);
     if (block != nullptr)
-        shrink(used);
+        finishBlock(used);
 }
 
 namespace {
 
-// Writes every line unconverted to `fd` and syncs it; the errno of a
-// failure, 0 when the whole text is on disk.
-int WriteDump(Paragraph* const* lines, uint32_t count, int fd)
+// Writes the text unconverted to `fd` through `write` and syncs it; the
+// errno of a failure, 0 when the whole text is on disk.
+template <typename Write>
+int WriteDump(Write write, int fd)
 {
     OutputStream stream(fd);
     errno = 0;
     try {
-        for (uint32_t i = 0; i < count; ++i)
-            lines[i]->Write(stream, false);
+        write(stream);
     } catch (const Exception&) {
     }
     if (!stream.Flush())
@@ -815,7 +922,7 @@ Buffer::DumpResult Buffer::Dump()
                     result.error = error;
                 break;
             }
-            error = WriteDump(lines_, count_, fd);
+            error = WriteDump([this](OutputStream& stream) { WriteLines(stream, false); }, fd);
             if (close(fd) != 0 && error == 0)
                 error = errno;
             if (error == 0) {
@@ -883,12 +990,20 @@ bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
         return false;
     fchmod(fd, mode);
     bool ok = true;
-    for (uint32_t i = 0; i < count_ && ok; ++i) {
-        const Paragraph& line = *lines_[i];
+    for (uint32_t i = 0; i < count_ && ok;) {
+        const char* from = nullptr;
+        const char* to = nullptr;
+        const uint32_t end = RunFrom(i, from, to);
+        if (end > i) {
+            ok = WriteWhole(fd, from, static_cast<size_t>(to - from));
+            i = end;
+            continue;
+        }
+        const LineText line = Text(i++);
         // The line's own end, as Paragraph::Write puts it.
-        ok = WriteWhole(fd, line.text_, line.length_) &&
-             (line.lineEnd_ == LineEndNone || WriteWhole(fd, line.lineEnd_ == LineEndCRLF ? "\r\n" : "\n",
-                                                         line.lineEnd_ == LineEndCRLF ? 2 : 1));
+        ok = WriteWhole(fd, line.data, line.length) &&
+             (line.lineEnd == LineEndNone || WriteWhole(fd, line.lineEnd == LineEndCRLF ? "\r\n" : "\n",
+                                                        line.lineEnd == LineEndCRLF ? 2 : 1));
     }
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -903,19 +1018,43 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
     if (line >= count_)
         return false;
     uint32_t index = 0;
+    auto findIn = [&](uint32_t l, uint32_t from, bool ahead) {
+        const LineText text = Text(l);
+        return Paragraph::FindIn(text.data, text.length, pattern, m, from, ahead, caseSensitive, index);
+    };
     if (forward) {
-        for (uint32_t l = line; l < count_; ++l) {
-            if (lines_[l]->Find(pattern, m, l == line ? start : 0, true, caseSensitive, index)) {
+        // Lines that lie as they were read are searched as one run of bytes,
+        // and only a match is placed in its line.
+        const bool byRuns = m > 0 && utf8::IsAscii(pattern, m);
+        for (uint32_t l = line; l < count_;) {
+            const char* from = nullptr;
+            const char* to = nullptr;
+            const uint32_t end = byRuns && l > line ? RunFrom(l, from, to) : l;
+            if (end > l) {
+                const size_t size = static_cast<size_t>(to - from);
+                const size_t at = Paragraph::FindInLines(from, size, pattern, m, caseSensitive);
+                if (at != SIZE_MAX) {
+                    const void* lf = memrchr(from, '\n', at);
+                    const char* lineStart = lf != nullptr ? static_cast<const char*>(lf) + 1 : from;
+                    foundLine = l + static_cast<uint32_t>(CountLineFeeds(from, at));
+                    foundIndex = static_cast<uint32_t>(from + at - lineStart);
+                    return true;
+                }
+                l = end;
+                continue;
+            }
+            if (findIn(l, l == line ? start : 0, true)) {
                 foundLine = l;
                 foundIndex = index;
                 return true;
             }
+            ++l;
         }
         return false;
     }
     for (uint32_t l = line;; --l) {
-        uint32_t from = l == line ? start : lines_[l]->GetLength();
-        if (lines_[l]->Find(pattern, m, from, false, caseSensitive, index)) {
+        uint32_t from = l == line ? start : Text(l).length;
+        if (findIn(l, from, false)) {
             foundLine = l;
             foundIndex = index;
             return true;
@@ -929,7 +1068,7 @@ void Buffer::Replace(const char* pattern, uint32_t m, const char* replacement, u
                      uint32_t line, uint32_t index)
 {
     (void)pattern;
-    Paragraph& p = *lines_[line];
+    Paragraph& p = Record(line);
     AdoptReadBlock(p);
     // Inserting behind the old text first leaves the line whole when memory
     // runs out; the result is the same as deleting first.

@@ -14,27 +14,38 @@
 // while it has none (see GetNewLineEnd).
 //
 // Lifetime of paragraph references. Every paragraph lives at a fixed address
-// from its insertion until it is deleted: the line array holds pointers, and
+// from its insertion (or from the first time its line is asked for) until it
+// is deleted: the line array holds small entries that name the records, and
 // inserting or deleting other lines, growing the array and reading more text
-// move only those pointers. A `Paragraph&` from GetParagraph therefore stays
+// move only those entries. A `Paragraph&` from GetParagraph therefore stays
 // valid until that very line is deleted (DeleteParagraph, the lower line of
 // JoinParagraph, DeleteLine of a cursor), or until Clear, assignment to the
 // buffer, or its destruction. Holders of a reference across such a change
 // keep the line number instead.
 //
-// Memory. Paragraph records come from slabs that the buffer owns (16 bytes
-// a line, no heap block per record). Lines read by Read keep their bytes in
-// large read blocks owned by the buffer until a line first needs to grow;
-// blocks are released by Clear, assignment and destruction only, except that
-// a long line filling a block on its own takes that block over as its storage
-// when it first grows through InsertChar or Replace. Everything
-// else about a line's storage is exact fit (see Paragraph). The line array
-// grows by half its size, at least 10 entries (0, 10, 20, 30, 45, ...), and
-// never shrinks until Clear.
+// Memory. A line costs a 4-byte entry in the line array and its bytes. Lines
+// read by Read keep their bytes in large read blocks owned by the buffer and
+// have no record at all until a line is first asked for (GetParagraph, an
+// edit): it then gets a 16-byte Paragraph record from slabs that the buffer
+// owns (no heap block per record), which borrows its bytes from the block
+// until the line first needs to grow. Blocks are released by Clear,
+// assignment and destruction only, except that a long line filling a block
+// on its own takes that block over as its storage when it first grows
+// through InsertChar or Replace. Everything else about a line's storage is
+// exact fit (see Paragraph). The line array grows by half its size, at least
+// 10 entries (0, 10, 20, 30, 45, ...), and never shrinks until Clear. A text
+// read beyond the first GiB gives its further lines records from the start.
+//
+// Asking for a line's paragraph may therefore make a record, also through
+// the const members: it can raise MemoryException "Buffer::GetParagraph",
+// and a Buffer is not to be shared between threads without a lock.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Paragraph.h"
@@ -87,6 +98,12 @@ public:
     // change it set the modified flag themselves.
     Paragraph& GetParagraph(uint32_t index);
     const Paragraph& GetParagraph(uint32_t index) const;
+    // A line's bytes without making its record (see Memory above), for walks
+    // over many lines that only read them; valid until the buffer changes.
+    // Never allocates.
+    std::string_view GetLineText(uint32_t index) const noexcept;
+    // The line's line end, in the same way.
+    int GetLineEnd(uint32_t index) const noexcept;
     // The line at `index` becomes a copy of `paragraph`, line end included;
     // modified not touched.
     void SetParagraph(const Paragraph& paragraph, uint32_t index);
@@ -166,49 +183,130 @@ public:
     void SetLineEnds(int lineEnd);
 
 private:
-    // A fresh, empty paragraph from the slabs; MemoryException `operation`.
-    Paragraph* NewParagraph(const char* operation);
-    // Starts a slab of `size` records; MemoryException `operation`.
-    void NewSlab(uint32_t size, const char* operation);
-    // Ensures that `count` records can be taken without a further slab.
-    void ReserveRecords(uint32_t count, const char* operation);
+    // A line's entry in the line array. With RecordBit set, the other bits
+    // are the index of the line's record in the slabs. Without it the line
+    // has no record yet: the low 30 bits are where its first byte lies in
+    // the read blocks (an offset in the blocks' joint numbering, see
+    // ReadBlock), and the line runs from there to the next line feed of its
+    // block (a CR before it makes the line end CR LF) or to the block's end
+    // (unterminated). NextBit says that the next entry, when it has no
+    // record either, starts right after this line's line feed, so that the
+    // line's length is known without a scan; clearing it is always safe.
+    static constexpr uint32_t RecordBit = 1u << 31;
+    static constexpr uint32_t NextBit = 1u << 30;
+    static constexpr uint32_t OffsetMask = NextBit - 1;
+
+    // A line's bytes and line end, record or not; valid until the buffer
+    // changes.
+    struct LineText {
+        const char* data;
+        uint32_t length;
+        int lineEnd;
+    };
+    LineText Text(uint32_t line) const noexcept;
+    // The line's record, made (borrowing its bytes from the read block) the
+    // first time a line without one is asked for; MemoryException
+    // `operation`.
+    Paragraph& Record(uint32_t line, const char* operation = "Buffer::GetParagraph") const;
+    Paragraph& Materialize(uint32_t line, const char* operation) const;
+    Paragraph& RecordAt(uint32_t record) const;
+    // The index of a fresh, empty record from the slabs, which `paragraph`
+    // is set to; MemoryException `operation`.
+    uint32_t NewRecord(const char* operation, Paragraph*& paragraph) const;
+    // Destroys a record and returns its slot to the slabs.
+    void DeleteRecord(uint32_t record) const;
+    // A new record holding its own copy of the line of `source`.
+    uint32_t CopyLine(const Buffer& source, uint32_t line, const char* operation);
     // Gives a long borrowed line that fills a read block on its own that
     // block as its own storage, so that its first growth copies nothing.
     void AdoptReadBlock(Paragraph& paragraph);
-    // Destroys a paragraph and returns its slot to the slabs.
-    void DeleteParagraphObject(Paragraph* paragraph);
     // Ensures room for `more` further entries; MemoryException `operation`.
     void Grow(const char* operation, uint32_t more = 1);
-    // Puts an already made paragraph at `index`; room must exist.
-    void Place(Paragraph* paragraph, uint32_t index);
+    // Puts an entry at `index`; room must exist.
+    void Place(uint32_t entry, uint32_t index);
+    // The read block that holds the joint offset, or null.
+    struct ReadBlock;
+    const ReadBlock* BlockOf(size_t offset) const noexcept;
+    // The first line after `line` that does not lie, with its terminator,
+    // right after the one before it in a read block, starting from `line`;
+    // lines line..end-1 are then the bytes [from, to) as they were read.
+    uint32_t RunFrom(uint32_t line, const char*& from, const char*& to) const;
+    // Writes every line, converted or not.
+    void WriteLines(OutputStream& stream, bool convert) const;
     void CopyFrom(const Buffer& other);
     void ReleaseAll();
     void ReadBlocks(InputStream& stream, bool& anything);
 
-    Paragraph** lines_ = nullptr;
-    uint32_t capacity_ = 0;  // entries allocated
-    uint32_t count_ = 0;     // lines
+    uint32_t* lines_ = nullptr;  // one entry per line (see RecordBit)
+    uint32_t capacity_ = 0;      // entries allocated
+    uint32_t count_ = 0;         // lines
     std::optional<std::string> name_;  // none until a name is set
     int modified_ = 0;
     bool convert_ = false;
     int codePage_ = 0;  // of the file; carried along, never applied here
     int defaultLineEnd_ = LineEndLF;
 
-    // Paragraph slabs: raw storage for records, reused through a free list
-    // threaded through the free records' text pointers.
-    struct Slab {
-        void* records;
-        uint32_t size;  // records
-    };
-    std::vector<Slab> slabs_;
-    Paragraph* freeList_ = nullptr;
-    uint32_t slabUsed_ = 0;  // records taken from the newest slab
-    uint32_t slabSize_ = 0;  // records in the newest slab
+    // Record slabs: slab k holds 4 << k records up to 8192, then 8192 each,
+    // so that a record's index gives its slab and slot. Free records are
+    // kept in a list threaded through their storage (the next free index).
+    // Records are made on first use even through const members, hence
+    // mutable; the text they show does not change.
+    static constexpr uint32_t FirstSlab = 4;       // records; most buffers hold a line or two
+    static constexpr uint32_t LargestSlab = 8192;  // records (128 KB)
+    static constexpr uint32_t DoublingSlabs = 12;  // slabs 0..11 double from 4 to 8192 records
+    static constexpr uint32_t DoublingRecords = FirstSlab * ((1u << DoublingSlabs) - 1);
+    // Records in the slab with this number, and the index of its first.
+    static constexpr uint32_t SlabSize(size_t slab)
+    {
+        return slab < DoublingSlabs ? FirstSlab << slab : LargestSlab;
+    }
+    static constexpr uint32_t SlabStart(size_t slab)
+    {
+        return slab < DoublingSlabs ? FirstSlab * ((1u << slab) - 1)
+                                    : DoublingRecords + static_cast<uint32_t>(slab - DoublingSlabs) * LargestSlab;
+    }
+    mutable std::vector<Paragraph*> slabs_;
+    mutable uint32_t freeList_ = UINT32_MAX;
+    mutable uint32_t slabUsed_ = 0;  // records taken from the newest slab
 
-    // Bytes of lines read and not yet grown, with the bytes each block holds.
+    // Bytes read, owned by the buffer: `size` bytes of text at `bytes`,
+    // numbered from `base` in the joint numbering of the entries. Each block
+    // takes the numbers after the last one's (one more, so that the end of a
+    // block is a place of its own); numbers are not given out twice until
+    // Clear.
     struct ReadBlock {
         char* bytes;
         size_t size;
+        size_t base;
     };
     std::vector<ReadBlock> readBlocks_;
+    size_t nextBase_ = 0;
 };
+
+inline Paragraph& Buffer::RecordAt(uint32_t record) const
+{
+    if (record < DoublingRecords) {
+        const uint32_t slab = static_cast<uint32_t>(std::bit_width(record / FirstSlab + 1)) - 1;
+        return slabs_[slab][record - SlabStart(slab)];
+    }
+    const uint32_t past = record - DoublingRecords;
+    return slabs_[DoublingSlabs + past / LargestSlab][past % LargestSlab];
+}
+
+inline Paragraph& Buffer::Record(uint32_t line, const char* operation) const
+{
+    const uint32_t entry = lines_[line];
+    if ((entry & RecordBit) != 0)
+        return RecordAt(entry & ~RecordBit);
+    return Materialize(line, operation);
+}
+
+inline Paragraph& Buffer::GetParagraph(uint32_t index)
+{
+    return Record(index);
+}
+
+inline const Paragraph& Buffer::GetParagraph(uint32_t index) const
+{
+    return Record(index);
+}

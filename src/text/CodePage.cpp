@@ -84,9 +84,10 @@ void DecodeBuffer(Buffer& buffer, const CodePage& page)
     try {
         std::string line;
         for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
-            Paragraph& p = buffer.GetParagraph(i);
-            if (utf8::IsAscii(p.Data(), p.GetLength()))
+            const std::string_view bytes = buffer.GetLineText(i);
+            if (utf8::IsAscii(bytes.data(), bytes.size()))
                 continue;
+            Paragraph& p = buffer.GetParagraph(i);
             line.clear();
             page.Decode(p.Data(), p.GetLength(), line);
             p.SetText(line.data(), static_cast<uint32_t>(line.size()));
@@ -107,15 +108,15 @@ bool EncodeBuffer(const Buffer& source, const CodePage& page, Buffer& encoded, u
     encoded.Clear();
     std::string line;
     for (uint32_t i = 0; i < source.GetCount(); ++i) {
-        const Paragraph& p = source.GetParagraph(i);
+        const std::string_view bytes = source.GetLineText(i);
         line.clear();
-        if (!page.Encode(p.Data(), p.GetLength(), line)) {
+        if (!page.Encode(bytes.data(), bytes.size(), line)) {
             failedLine = i + 1;
             return false;
         }
         Paragraph copy;
         copy.SetText(line.data(), static_cast<uint32_t>(line.size()));
-        copy.SetLineEnd(p.GetLineEnd());
+        copy.SetLineEnd(source.GetLineEnd(i));
         encoded.AppendParagraph(copy);
     }
     return true;

@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -431,12 +432,24 @@ void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last)
 bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
                      bool caseSensitive, uint32_t& found) const
 {
+    return FindIn(text_, length_, pattern, m, start, forward, caseSensitive, found);
+}
+
+bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
+                               bool caseSensitive, uint32_t& found) const
+{
+    return FindCharactersIn(text_, length_, pattern, m, start, forward, caseSensitive, found);
+}
+
+bool Paragraph::FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m,
+                       uint32_t start, bool forward, bool caseSensitive, uint32_t& found)
+{
     // A pattern beyond ASCII compares by characters: folded without case
     // sensitivity, and never starting or ending inside a character.
     if (m > 0 && !utf8::IsAscii(pattern, m))
-        return FindCharacters(pattern, m, start, forward, caseSensitive, found);
+        return FindCharactersIn(text, length, pattern, m, start, forward, caseSensitive, found);
     if (forward) {
-        if (static_cast<uint64_t>(start) + m > length_)
+        if (static_cast<uint64_t>(start) + m > length)
             return false;
         if (m == 0) {
             found = start;
@@ -446,25 +459,25 @@ bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forwa
         // case does not matter) with a fast scan; only they are compared.
         unsigned char first = static_cast<unsigned char>(pattern[0]);
         unsigned char other = caseSensitive ? first : OtherCase(first);
-        const char* last = text_ + (length_ - m);  // the last possible start
-        for (const char* at = text_ + start; at <= last; ++at) {
+        const char* last = text + (length - m);  // the last possible start
+        for (const char* at = text + start; at <= last; ++at) {
             at = FindEither(at, static_cast<size_t>(last - at) + 1, first, other);
             if (at == nullptr)
                 return false;
             if (CompareBytes(at + 1, pattern + 1, m - 1, caseSensitive) == 0) {
-                found = static_cast<uint32_t>(at - text_);
+                found = static_cast<uint32_t>(at - text);
                 return true;
             }
         }
         return false;
     }
     // A start beyond the line's end can only find matches inside the line.
-    uint32_t end = start > length_ ? length_ : start;
+    uint32_t end = start > length ? length : start;
     if (end < m)
         return false;
     uint32_t p = end - m;
     for (;;) {
-        if (CompareBytes(text_ + p, pattern, m, caseSensitive) == 0) {
+        if (CompareBytes(text + p, pattern, m, caseSensitive) == 0) {
             found = p;
             return true;
         }
@@ -474,16 +487,38 @@ bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forwa
     }
 }
 
-bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
-                               bool caseSensitive, uint32_t& found) const
+size_t Paragraph::FindInLines(const char* text, size_t size, const char* pattern, uint32_t m,
+                              bool caseSensitive)
 {
-    if (m > length_)
+    const unsigned char first = static_cast<unsigned char>(pattern[0]);
+    const unsigned char other = caseSensitive ? first : OtherCase(first);
+    for (size_t at = 0; at + m <= size; ++at) {
+        const char* candidate = FindEither(text + at, size - m - at + 1, first, other);
+        if (candidate == nullptr)
+            return SIZE_MAX;
+        at = static_cast<size_t>(candidate - text);
+        // Only a match inside one line counts: no line feed in it, and not
+        // the CR of a CR LF at its end. The text ends with a line feed, so
+        // the byte after a match without one is there to look at.
+        if (CompareBytes(candidate + 1, pattern + 1, m - 1, caseSensitive) == 0 &&
+            std::memchr(candidate, '\n', m) == nullptr &&
+            !(candidate[m - 1] == '\r' && candidate[m] == '\n'))
+            return at;
+    }
+    return SIZE_MAX;
+}
+
+bool Paragraph::FindCharactersIn(const char* text, uint32_t length, const char* pattern,
+                                 uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                                 uint32_t& found)
+{
+    if (m > length)
         return false;
     auto matchesAt = [&](uint32_t p) {
-        if (caseSensitive ? std::memcmp(text_ + p, pattern, m) != 0 : !EqualFolded(text_ + p, pattern, m))
+        if (caseSensitive ? std::memcmp(text + p, pattern, m) != 0 : !EqualFolded(text + p, pattern, m))
             return false;
-        return utf8::CharacterStart(text_, length_, p) == p &&
-               (p + m == length_ || utf8::CharacterStart(text_, length_, p + m) == p + m);
+        return utf8::CharacterStart(text, length, p) == p &&
+               (p + m == length || utf8::CharacterStart(text, length, p + m) == p + m);
     };
     // The candidates start with the pattern's first byte, or with the first
     // byte of its first character's other case.
@@ -497,9 +532,9 @@ bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, 
     const unsigned char a = caseSensitive ? first : static_cast<unsigned char>(upper[0]);
     const unsigned char b = caseSensitive ? first : static_cast<unsigned char>(lower[0]);
     if (forward) {
-        const uint32_t last = length_ - m;
+        const uint32_t last = length - m;
         for (uint32_t p = start; p <= last; ++p) {
-            const unsigned char t = static_cast<unsigned char>(text_[p]);
+            const unsigned char t = static_cast<unsigned char>(text[p]);
             if ((t == first || t == a || t == b) && matchesAt(p)) {
                 found = p;
                 return true;
@@ -507,11 +542,11 @@ bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, 
         }
         return false;
     }
-    uint32_t end = start > length_ ? length_ : start;
+    uint32_t end = start > length ? length : start;
     if (end < m)
         return false;
     for (uint32_t p = end - m;; --p) {
-        const unsigned char t = static_cast<unsigned char>(text_[p]);
+        const unsigned char t = static_cast<unsigned char>(text[p]);
         if ((t == first || t == a || t == b) && matchesAt(p)) {
             found = p;
             return true;
@@ -541,24 +576,30 @@ void Paragraph::ReplaceAll(const char* pattern, uint32_t m, const char* replacem
 
 void Paragraph::Write(OutputStream& stream, bool convert) const
 {
+    WriteLine(stream, text_, length_, lineEnd_, convert);
+}
+
+void Paragraph::WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd,
+                          bool convert)
+{
     if (convert) {
         uint32_t done = 0;
-        while (done < length_) {
-            uint32_t n = length_ - done;
+        while (done < length) {
+            uint32_t n = length - done;
             if (n > OutputStream::MinReserve)
                 n = OutputStream::MinReserve;
             char* out = stream.Reserve(n);
             for (uint32_t i = 0; i < n; ++i)
-                out[i] = OemToAnsi(text_[done + i]);
+                out[i] = OemToAnsi(text[done + i]);
             stream.Commit(n);
             done += n;
         }
-    } else if (length_ > 0) {
-        stream.Write(text_, length_);
+    } else if (length > 0) {
+        stream.Write(text, length);
     }
-    if (lineEnd_ == LineEndCRLF)
+    if (lineEnd == LineEndCRLF)
         stream.Put('\r');
-    if (lineEnd_ != LineEndNone)
+    if (lineEnd != LineEndNone)
         stream.Put('\n');
     if (stream.IsBad())
         throw FileException("Paragraph::Write");

@@ -138,6 +138,21 @@ public:
 private:
     friend class Buffer;
 
+    // Find, FindCharacters and Write over any run of bytes: the buffer uses
+    // them for lines that have no record.
+    static bool FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m,
+                       uint32_t start, bool forward, bool caseSensitive, uint32_t& found);
+    static bool FindCharactersIn(const char* text, uint32_t length, const char* pattern,
+                                 uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                                 uint32_t& found);
+    // The first forward match of an ASCII pattern (m > 0) that lies inside
+    // one of the lines of text[0..size), which are each ended by a line feed
+    // (a CR before it belongs to the line end); its offset, or SIZE_MAX.
+    static size_t FindInLines(const char* text, size_t size, const char* pattern, uint32_t m,
+                              bool caseSensitive);
+    static void WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd,
+                          bool convert);
+
     // True when the bytes live in a buffer's read block.
     bool IsBorrowed() const { return capacity_ == 0 && text_ != nullptr; }
     // Points the line at bytes that its buffer owns (Buffer::Read only).

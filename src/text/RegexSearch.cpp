@@ -262,11 +262,11 @@ RegexSearch::Result RegexSearch::Find(const Buffer& text, uint32_t line, uint32_
     size_t bytes = 0;
     uint32_t lines = 0;
     for (uint32_t l = line; l < text.GetCount(); ++l) {
-        const Paragraph& paragraph = text.GetParagraph(l);
-        const uint32_t length = paragraph.GetLength();
+        const std::string_view paragraph = text.GetLineText(l);
+        const uint32_t length = static_cast<uint32_t>(paragraph.size());
         const uint32_t start = l == line ? index : 0;
         if (start <= length) {
-            Result result = Match(paragraph.Data(), length, start);
+            Result result = Match(paragraph.data(), length, start);
             if (result == Result::Found)
                 foundLine = l;
             if (result != Result::NotFound)

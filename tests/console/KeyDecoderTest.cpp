@@ -322,6 +322,151 @@ TEST(KeyDecoder, KittyAnswerSwitchesTheProtocolOn) {
     EXPECT_TRUE(decoder.KittyActive());
 }
 
+// The answers to the questions asked at start are taken in, never keys,
+// and the keys around them stay.
+TEST(KeyDecoder, AnswersOfTheTerminal) {
+    const Glyphs glyphs(437);
+    KeyDecoder decoder(glyphs);
+    std::vector<InputRecord> out;
+    EXPECT_EQ(-1, decoder.ModeReport(2004));
+    EXPECT_FALSE(decoder.DeviceAttributesSeen());
+    decoder.Feed("a\x1b[?2004;1$y\x1b[?66;2$y\x1b[?2004;4$y\x1b[?25$y\x1b[?1;2cb", out);
+    EXPECT_EQ(Describe({{'A', 'a', 0}, {'B', 'b', 0}}), Describe(out));
+    EXPECT_EQ(4, decoder.ModeReport(2004)) << "the last answer counts";
+    EXPECT_EQ(2, decoder.ModeReport(66));
+    EXPECT_EQ(-1, decoder.ModeReport(25)) << "an answer without its state";
+    EXPECT_TRUE(decoder.DeviceAttributesSeen());
+    EXPECT_FALSE(decoder.KittyActive());
+    EXPECT_EQ(4u, decoder.AnswerCount());
+}
+
+// Every key of the key table in the kitty keyboard protocol: as sent with
+// flag 1 (which leaves text keys, Enter, Tab and Backspace as plain bytes)
+// and with flags 1|8 (every key as an escape code), there also repeated
+// (the same key again), released (nothing), with Num Lock on, and with and
+// without the text field of flag 16.
+TEST(KeyDecoder, KittyFormsOfEveryKey) {
+    struct KittyCase {
+        std::string name;
+        Key key;
+        const char* flag1;    // the bytes with flag 1; null: the same as with 1|8, or no form of its own
+        std::string code;     // with 1|8: CSI code ; modifiers final
+        int modifiers;
+        char final;
+        const char* text;     // the text field, or null
+        bool textless = true;  // the form without the text field gives the key too
+    };
+    std::vector<KittyCase> cases = {
+        {"a", {'A', 'a', 0}, "a", "97", 1, 'u', "97"},
+        {"Shift+a", {'A', 'A', SHIFT}, "A", "97", 2, 'u', "65"},
+        {"a with Caps Lock", {'A', 'A', SHIFT | CAPSLOCK_ON}, nullptr, "97", 65, 'u', "65"},
+        {"Shift+1", {'1', '!', SHIFT}, "!", "49", 2, 'u', "33", false},
+        {"AltGr+q", {'2', '@', SHIFT}, "@", "113", 1, 'u', "64", false},
+        {"e-acute", {0, 0xE9, 0}, "\xc3\xa9", "233", 1, 'u', "233"},
+        {"a composed text", {0, 0x1F600, 0}, "\xf0\x9f\x98\x80", "0", 1, 'u', "128512", false},
+        {"space", {VK_SPACE, ' ', 0}, " ", "32", 1, 'u', "32"},
+        {"main minus", {VK_OEM_MINUS, '-', 0}, "-", "45", 1, 'u', "45"},
+        {"Alt+minus", {VK_OEM_MINUS, '-', ALT}, nullptr, "45", 3, 'u', nullptr},
+        {"Ctrl+minus", {VK_OEM_MINUS, '-', CTRL}, nullptr, "45", 5, 'u', nullptr},
+        {"Backspace", {VK_BACK, 0x08, 0}, "\x7f", "127", 1, 'u', nullptr},
+        {"Enter", {VK_RETURN, 0x0D, 0}, "\r", "13", 1, 'u', nullptr},
+        {"Esc", {VK_ESCAPE, 0x1B, 0}, nullptr, "27", 1, 'u', nullptr},
+        {"Tab", {VK_TAB, 0x09, 0}, "\t", "9", 1, 'u', nullptr},
+        {"Shift+Tab", {VK_TAB, 0x09, SHIFT}, "\x1b[Z", "9", 2, 'u', nullptr},
+        {"F5", {VK_F5, 0, 0}, nullptr, "15", 1, '~', nullptr},
+        {"F6", {VK_F6, 0, 0}, nullptr, "17", 1, '~', nullptr},
+        {"Shift+F5", {VK_F5, 0, SHIFT}, nullptr, "15", 2, '~', nullptr},
+        {"Shift+F6", {VK_F6, 0, SHIFT}, nullptr, "17", 2, '~', nullptr},
+        {"Ctrl+F5", {VK_F5, 0, CTRL}, nullptr, "15", 5, '~', nullptr},
+        {"Home", {VK_HOME, 0, ENH}, nullptr, "1", 1, 'H', nullptr},
+        {"End", {VK_END, 0, ENH}, nullptr, "1", 1, 'F', nullptr},
+        {"Ctrl+Home", {VK_HOME, 0, CTRL | ENH}, nullptr, "1", 5, 'H', nullptr},
+        {"Ctrl+End", {VK_END, 0, CTRL | ENH}, nullptr, "1", 5, 'F', nullptr},
+        {"PgDn", {VK_NEXT, 0, ENH}, nullptr, "6", 1, '~', nullptr},
+        {"PgUp", {VK_PRIOR, 0, ENH}, nullptr, "5", 1, '~', nullptr},
+        {"Ctrl+PgDn", {VK_NEXT, 0, CTRL | ENH}, nullptr, "6", 5, '~', nullptr},
+        {"Ctrl+PgUp", {VK_PRIOR, 0, CTRL | ENH}, nullptr, "5", 5, '~', nullptr},
+        {"Down", {VK_DOWN, 0, ENH}, nullptr, "1", 1, 'B', nullptr},
+        {"Left", {VK_LEFT, 0, ENH}, nullptr, "1", 1, 'D', nullptr},
+        {"Right", {VK_RIGHT, 0, ENH}, nullptr, "1", 1, 'C', nullptr},
+        {"Up", {VK_UP, 0, ENH}, nullptr, "1", 1, 'A', nullptr},
+        {"Ctrl+Right", {VK_RIGHT, 0, CTRL | ENH}, nullptr, "1", 5, 'C', nullptr},
+        {"Ctrl+Left", {VK_LEFT, 0, CTRL | ENH}, nullptr, "1", 5, 'D', nullptr},
+        {"Del", {VK_DELETE, 0, ENH}, nullptr, "3", 1, '~', nullptr},
+        {"Ins", {VK_INSERT, 0, ENH}, nullptr, "2", 1, '~', nullptr},
+        {"Ctrl+Ins", {VK_INSERT, 0, CTRL | ENH}, nullptr, "2", 5, '~', nullptr},
+        {"Shift+Ins", {VK_INSERT, 0, SHIFT | ENH}, nullptr, "2", 2, '~', nullptr},
+        // Flag 1 sends the keypad's keys as the characters they show.
+        {"keypad minus", {VK_SUBTRACT, '-', 0}, nullptr, "57412", 1, 'u', "45"},
+        {"keypad plus", {VK_ADD, '+', 0}, nullptr, "57413", 1, 'u', "43"},
+        {"keypad star", {VK_MULTIPLY, '*', 0}, nullptr, "57411", 1, 'u', "42"},
+        {"keypad Enter", {VK_RETURN, 0x0D, ENH}, nullptr, "57414", 1, 'u', nullptr},
+        {"keypad 1", {VK_NUMPAD1, '1', 0}, nullptr, "57400", 1, 'u', "49"},
+        {"keypad 0", {VK_NUMPAD0, '0', 0}, nullptr, "57399", 1, 'u', "48"},
+        {"keypad Home without Num Lock", {VK_HOME, 0, 0}, nullptr, "57423", 1, 'u', nullptr},
+    };
+    for (char c : std::string("abcdefghiklmnrstuvwxz"))
+        cases.push_back({std::string("Alt+") + c, {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c), ALT},
+                         nullptr, std::to_string(int{c}), 3, 'u', nullptr});
+    for (char c : std::string("yzxcv"))
+        cases.push_back({std::string("Ctrl+") + c,
+                         {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c - 'a' + 1), CTRL}, nullptr,
+                         std::to_string(int{c}), 5, 'u', nullptr});
+
+    const Glyphs glyphs(437);
+    const auto decode = [&glyphs](const std::string& bytes) {
+        KeyDecoder decoder(glyphs);
+        std::vector<InputRecord> out;
+        decoder.Feed("\x1b[?25u", out);  // the answer to the query
+        decoder.Feed(bytes, out);
+        if (decoder.Pending())
+            decoder.Timeout(out);
+        return Describe(out);
+    };
+    // CSI code ; modifiers[:event] [; text] final, as kitty writes it.
+    const auto form = [](const KittyCase& c, int modifiers, int event, bool text) {
+        std::string bytes = "\x1b[" + (c.code == "1" && modifiers == 1 && event == 1 && !text ? "" : c.code);
+        if (modifiers != 1 || event != 1 || text)
+            bytes += ";" + std::to_string(modifiers);
+        if (event != 1)
+            bytes += ":" + std::to_string(event);
+        if (text)
+            bytes += std::string(";") + c.text;
+        return bytes + c.final;
+    };
+    for (const KittyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = Describe({c.key});
+        const std::string numLock = Describe({{c.key.virtualKey, c.key.character, c.key.state | NUMLOCK_ON}});
+        if (c.flag1) {
+            EXPECT_EQ(key, decode(c.flag1)) << "flag 1";
+        }
+        for (bool text : {false, true}) {
+            if ((text && !c.text) || (!text && !c.textless))
+                continue;
+            SCOPED_TRACE(text ? "with the text" : "without the text");
+            EXPECT_EQ(key, decode(form(c, c.modifiers, 1, text))) << form(c, c.modifiers, 1, text).substr(1);
+            EXPECT_EQ(key, decode(form(c, c.modifiers, 2, text))) << "repeat";
+            EXPECT_EQ("", decode(form(c, c.modifiers, 3, text))) << "release";
+            EXPECT_EQ(numLock, decode(form(c, c.modifiers + 128, 1, text))) << "Num Lock";
+        }
+    }
+}
+
+// With every key as an escape code the modifier keys report themselves,
+// and text comes as text: none of it is a key of its own.
+TEST(KeyDecoder, KittyModifierKeysAloneAreNoKeys) {
+    static const Case cases[] = {
+        {"left Shift", "\x1b[57441;2u", {}},
+        {"right Ctrl released", "\x1b[57448;5:3u", {}},
+        {"Caps Lock", "\x1b[57358;65u", {}},
+        {"text of several characters", "\x1b[97;1;97:98u", {{'A', 'a', 0}, {'B', 'b', 0}}},
+        {"a control character as text is not typed", "\x1b[97;1;1u", {{'A', 'a', 0}}},
+        {"Ctrl+a ignores a text", "\x1b[97;5;97u", {{'A', 0x01, CTRL}}},
+    };
+    RunCases(cases, std::size(cases));
+}
+
 TEST(KeyDecoder, SequencesSplitAcrossReads) {
     struct SplitCase {
         const char* name;

@@ -45,6 +45,12 @@ protected:
         ASSERT_GE(slave_, 0);
         struct winsize size = {10, 30, 0, 0};
         ioctl(slave_, TIOCSWINSZ, &size);
+        // The sequences depend on the terminal's kind; a test that wants
+        // another sets TERM itself.
+        const char* term = std::getenv("TERM");
+        savedTerm_ = term ? term : "";
+        hadTerm_ = term != nullptr;
+        setenv("TERM", "xterm-256color", 1);
         ASSERT_EQ(0, tcgetattr(slave_, &before_));
         std::fflush(stdout);
         savedIn_ = dup(0);
@@ -55,6 +61,10 @@ protected:
 
     void TearDown() override {
         GiveBack();
+        if (hadTerm_)
+            setenv("TERM", savedTerm_.c_str(), 1);
+        else
+            unsetenv("TERM");
         if (slave_ >= 0)
             close(slave_);
         if (master_ >= 0)
@@ -89,11 +99,38 @@ protected:
 
     void Type(const std::string& bytes) { ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master_, bytes.data(), bytes.size())); }
 
+    // Plays the terminal while Open runs: reads what is written up to the
+    // last question (the device attributes, "CSI c"), then sends `answers`.
+    // Opens the terminal meanwhile; `opening` gets all it wrote at open.
+    std::unique_ptr<TtyTerminal> OpenAnswering(const std::string& answers, std::string& opening) {
+        std::thread terminalSide([this, answers, &opening] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            char buffer[4096];
+            while (opening.find("\x1b[c") == std::string::npos && std::chrono::steady_clock::now() < end) {
+                struct pollfd p = {master_, POLLIN, 0};
+                if (poll(&p, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                opening.append(buffer, static_cast<size_t>(n));
+            }
+            [[maybe_unused]] const ssize_t n = write(master_, answers.data(), answers.size());
+        });
+        TerminalOpenError error;
+        std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+        terminalSide.join();
+        opening += Output();
+        return terminal;
+    }
+
     int master_ = -1;
     int slave_ = -1;
     int savedIn_ = -1;
     int savedOut_ = -1;
     termios before_{};
+    std::string savedTerm_;
+    bool hadTerm_ = false;
 };
 
 TEST_F(TtyTerminalTest, RawModeAndModesComeBackExactly) {
@@ -128,15 +165,19 @@ TEST_F(TtyTerminalTest, RawModeAndModesComeBackExactly) {
     EXPECT_EQ(0u, raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN));
     EXPECT_EQ(0u, raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP));
     EXPECT_EQ(1, raw.c_cc[VMIN]);
-    for (const char* mode : {"\x1b[22;0t", "\x1b[?1036s", "\x1b[?1036h", "\x1b=", "\x1b[?2004h", "\x1b[>4;1m", "\x1b[>1u"})
+    for (const char* mode : {"\x1b[22;0t", "\x1b[?1036s", "\x1b[?1036h", "\x1b=", "\x1b[?2004h", "\x1b[>4;1m"})
         EXPECT_TRUE(Contains(opening, mode)) << mode + 1;
     EXPECT_FALSE(Contains(opening, "\x1b[?1049h"));
     EXPECT_FALSE(Contains(opening, "\x1b[>4;2m")) << "modifyOtherKeys level 2 rewrites plain keys";
-    EXPECT_TRUE(Contains(drawing, "\x1b[?1049h"));
+    EXPECT_FALSE(Contains(opening, "\x1b[>1u")) << "the keyboard flags belong to the alternate screen";
+    EXPECT_TRUE(Contains(drawing, "\x1b[?1049h\x1b[>1u")) << "no answer to the kitty query: flag 1 only";
     EXPECT_TRUE(Contains(drawing, "hi←"));
     EXPECT_TRUE(Contains(drawing, "\x1b]2;title\x1b\\"));
+    // Nothing answered the questions on the modes: they go back to off,
+    // the cursor shown.
     for (const char* mode : {"\x1b[<u", "\x1b[>4m", "\x1b[?2004l", "\x1b>", "\x1b[?1036r", "\x1b[?25h", "\x1b[0 q", "\x1b[?1049l", "\x1b[23;0t"})
         EXPECT_TRUE(Contains(closing, mode)) << mode + 1;
+    EXPECT_LT(closing.find("\x1b[<u"), closing.find("\x1b[?1049l")) << "the flags are popped on the alternate screen";
     EXPECT_TRUE(SameSettings(before_, after));
 }
 
@@ -304,6 +345,7 @@ TEST_F(TtyTerminalTest, EmergencyRestoreLeavesNothingBehind) {
     GiveBack();
     EXPECT_TRUE(Contains(restoring, "\x1b[?2004l"));
     EXPECT_TRUE(Contains(restoring, "\x1b[?1049l"));
+    EXPECT_LT(restoring.find("\x1b[<u"), restoring.find("\x1b[?1049l"));
     EXPECT_TRUE(Contains(restoring, "\x1b[23;0t"));
     EXPECT_TRUE(SameSettings(before_, after));
     EXPECT_EQ("", closing);
@@ -330,6 +372,119 @@ TEST_F(TtyTerminalTest, ClipboardTextLeavesAsOsc52WithTheNextFlush) {
     EXPECT_FALSE(sentHuge) << "more than a terminal takes is refused";
     EXPECT_TRUE(Contains(out, "\x1b]52;c;aGkgw6k=\x1b\\")) << out;
     EXPECT_TRUE(Contains(out, "\x1b]52;c;YWI=\x1b\\")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal that answers every question: the modes are put back as it
+// reported them (set, reset, unknown to it, not reported), the kitty
+// keyboard flags are pushed on the alternate screen only and popped before
+// it is left, and a key typed while the answers came is kept.
+TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
+    std::string opening;
+    std::unique_ptr<TtyTerminal> terminal = OpenAnswering(
+        "\x1b[?2004;1$y"    // bracketed paste on
+        "\x1b[?66;3$y"      // the application keypad on for good
+        "\x1b[?1006;2$y"    // SGR mouse reports off
+        "\x1b[?25;2$y"      // the cursor hidden
+        "\x1b[?1002;0$y"    // a mode the terminal does not know
+        "\x1b[?0u" "x" "\x1b[?62;22c",
+        opening);
+    ASSERT_TRUE(terminal);
+    terminal->EnterScreen();
+    const InputRecord x = terminal->ReadInput();
+    const std::string entering = Output();
+    terminal->SetMouseReports(true);
+    Output();
+    terminal->Close();
+    const std::string closing = Output();
+    GiveBack();
+
+    // The questions come before any mode changes.
+    const size_t modesOn = opening.find("\x1b[?2004h");
+    ASSERT_NE(std::string::npos, modesOn) << opening;
+    for (const char* question : {"\x1b[?1006$p", "\x1b[?1002$p", "\x1b[?2004$p", "\x1b[?66$p", "\x1b[?25$p", "\x1b[?u", "\x1b[c"})
+        EXPECT_LT(opening.find(question), modesOn) << question + 1;
+    EXPECT_EQ(std::string::npos, opening.find("\x1b[>25u"));
+    // The flags 1|8|16 after the alternate screen: pushed at once when the
+    // answers were in, else flag 1 pushed and the rest set when they came.
+    EXPECT_TRUE(entering.find("\x1b[?1049h\x1b[>25u") == 0 ||
+                (entering.find("\x1b[?1049h\x1b[>1u") == 0 && Contains(entering, "\x1b[=25;1u")))
+        << entering;
+    EXPECT_EQ(InputRecord::Key('X', 'x'), x);
+    EXPECT_EQ("\x1b[<u"
+              "\x1b[?1006l\x1b[?1002l\x1b[?2004h\x1b=\x1b[?25l"
+              "\x1b[>4m\x1b[?1036r\x1b[0m"
+              "\x1b[0 q\x1b[?1049l\x1b[23;0t",
+              closing);
+}
+
+// Answers that come after the short wait still count: here only the
+// device attributes came in time.
+TEST_F(TtyTerminalTest, ALateAnswerStillCounts) {
+    std::string opening;
+    std::unique_ptr<TtyTerminal> terminal = OpenAnswering("\x1b[?1;2c", opening);
+    ASSERT_TRUE(terminal);
+    Type("\x1b[?2004;1$yk");
+    const InputRecord k = terminal->ReadInput();
+    Output();
+    terminal->Close();
+    const std::string closing = Output();
+    GiveBack();
+    EXPECT_EQ(InputRecord::Key('K', 'k'), k);
+    EXPECT_TRUE(Contains(closing, "\x1b[?2004h")) << closing;
+    EXPECT_TRUE(Contains(closing, "\x1b>")) << "not reported: off";
+    EXPECT_FALSE(Contains(closing, "\x1b[<u")) << "never on the alternate screen, nothing pushed";
+}
+
+// Open does not wait for the answers: flag 1 goes with the alternate
+// screen, and a kitty answer that comes later sets flags 1|8|16 on the
+// same entry, which the one pop at the end takes off.
+TEST_F(TtyTerminalTest, AKittyAnswerAfterTheScreenIsEnteredSetsAllTheFlags) {
+    TerminalOpenError error;
+    std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(error);
+    ASSERT_TRUE(terminal);
+    Output();
+    terminal->EnterScreen();
+    const std::string entering = Output();
+    Type("\x1b[?0u\x1b[?62;22cy");
+    const InputRecord y = terminal->ReadInput();
+    const std::string upgraded = Output();
+    terminal->Close();
+    const std::string closing = Output();
+    GiveBack();
+    EXPECT_EQ(0u, entering.find("\x1b[?1049h\x1b[>1u")) << entering;
+    EXPECT_EQ(InputRecord::Key('Y', 'y'), y);
+    EXPECT_TRUE(Contains(upgraded, "\x1b[=25;1u")) << upgraded;
+    EXPECT_EQ(0u, closing.find("\x1b[<u")) << closing;
+    EXPECT_EQ(std::string::npos, closing.find("\x1b[<u", 1)) << "one push, one pop";
+}
+
+// rxvt keeps the modes itself and has no title stack: the modes are saved
+// and restored, and the title is never touched.
+TEST_F(TtyTerminalTest, RxvtSavesTheModesAndKeepsItsTitle) {
+    setenv("TERM", "rxvt-unicode-256color", 1);
+    std::string opening;
+    std::unique_ptr<TtyTerminal> terminal = OpenAnswering("\x1b[?1;2c", opening);
+    ASSERT_TRUE(terminal);
+    terminal->EnterScreen();
+    terminal->SetTitle("k title");
+    terminal->Flush();
+    const std::string drawing = Output();
+    terminal->Close();
+    const std::string closing = Output();
+    GiveBack();
+    EXPECT_LT(opening.find("\x1b[?2004s"), opening.find("\x1b[?2004h")) << opening;
+    EXPECT_TRUE(Contains(opening, "\x1b[?66s")) << opening;
+    EXPECT_FALSE(Contains(opening, "$p")) << opening;
+    EXPECT_FALSE(Contains(opening, "\x1b[22;0t"));
+    EXPECT_FALSE(Contains(drawing, "\x1b]2;")) << drawing;
+    EXPECT_TRUE(Contains(drawing, "\x1b[?1049h\x1b[>1u"));
+    for (const char* mode : {"\x1b[?2004l\x1b[?2004r", "\x1b>\x1b[?66r", "\x1b[?25h\x1b[?25r", "\x1b[?1006l\x1b[?1006r"})
+        EXPECT_TRUE(Contains(closing, mode)) << mode + 1;
+    EXPECT_FALSE(Contains(closing, "\x1b[23;0t"));
 }
 
 }  // namespace

@@ -100,7 +100,14 @@ protected:
                const std::string& binary = K_BINARY) {
         // env runs last, right before k: a shell drops "TOVEK.INI" from the
         // environment it passes on, as the name is not one of its own.
-        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment + " " +
+        // The state directory (emergency and recovery files) is the test's
+        // own unless the environment names another; env takes its options
+        // before any assignment.
+        const std::string state = environment.find("XDG_STATE_HOME=") == std::string::npos
+                                      ? Tmux::Quote("XDG_STATE_HOME=" + Path("state")) + " "
+                                      : std::string();
+        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment +
+                        " " + state +
                         Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
         // The pause lets tmux settle the new pane before k takes it over.
         std::string command = std::string(jobControl_ ? "set -m; " : "") + "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +

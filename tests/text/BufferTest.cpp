@@ -74,6 +74,30 @@ void ReadThroughPipe(Buffer& buffer, const std::string& bytes)
     ::close(fds[0]);
 }
 
+// Lines in the format of Lines, looked at without asking for any line's
+// paragraph: lines read keep no record until they are asked for.
+std::string Peeked(const Buffer& buffer)
+{
+    std::string out;
+    for (uint32_t i = 0; i < buffer.GetCount(); ++i)
+        out += std::string(buffer.GetLineText(i)) + "[" + std::to_string(buffer.GetLineEnd(i)) + "]";
+    return out;
+}
+
+// The bytes that lines in the format of Lines are written as.
+std::string BytesOf(const std::string& lines)
+{
+    std::string out;
+    for (size_t at = 0; at < lines.size();) {
+        const size_t open = lines.find('[', at);
+        out.append(lines, at, open - at);
+        const char end = lines[open + 1];
+        out += end == '3' ? "\r\n" : end == '1' ? "\n" : "";
+        at = open + 3;
+    }
+    return out;
+}
+
 Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
 {
     Paragraph p;
@@ -159,6 +183,7 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
         Buffer buffer;
         c.setUp(buffer);
         ReadInto(buffer, c.bytes);
+        EXPECT_EQ(Peeked(buffer), c.lines);
         EXPECT_EQ(Lines(buffer), c.lines);
     }
 }
@@ -206,12 +231,91 @@ TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
             ReadThroughPipe(buffer, bytes);
         else
             ReadInto(buffer, bytes);
-        EXPECT_TRUE(Lines(buffer) == ExpectedLines(start, bytes));
+        // Written back, the bytes are those read, before any line and
+        // after every line was asked for.
+        const std::string expected = ExpectedLines(start, bytes);
+        EXPECT_TRUE(Written(buffer) == (c.startWithLine ? "head" + bytes : bytes));
+        EXPECT_TRUE(Peeked(buffer) == expected);
+        EXPECT_TRUE(Lines(buffer) == expected);
         EXPECT_EQ(buffer.GetCount(), 3000u + 1 + 1 + 500 + 1);
         EXPECT_EQ(buffer.GetParagraph(buffer.GetCount() - 1).GetLength(), 5u << 20);
-
-        // Written back, the bytes are those read.
         EXPECT_TRUE(Written(buffer) == (c.startWithLine ? "head" + bytes : bytes));
+    }
+}
+
+TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
+{
+    // A line read and not asked for finds its end from the line after it:
+    // each edit beside such lines must leave them as they were.
+    const std::string bytes = "one\ntwo\r\n\nfour\nfive\r\nsix";
+    struct Case {
+        const char* name;
+        std::function<void(Buffer&)> edit;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"nothing", [](Buffer&) {}, "one[1]two[3][1]four[1]five[3]six[0]"},
+        {"a line in the middle deleted", [](Buffer& b) { b.DeleteParagraph(2); },
+         "one[1]two[3]four[1]five[3]six[0]"},
+        {"two lines in a row deleted",
+         [](Buffer& b) {
+             b.DeleteParagraph(1);
+             b.DeleteParagraph(1);
+         },
+         "one[1]four[1]five[3]six[0]"},
+        {"the first and the last line deleted",
+         [](Buffer& b) {
+             b.DeleteParagraph(5);
+             b.DeleteParagraph(0);
+         },
+         "two[3][1]four[1]five[3]"},
+        {"a line inserted", [](Buffer& b) { b.InsertParagraph(Line("new", LineEndLF), 1); },
+         "one[1]new[1]two[3][1]four[1]five[3]six[0]"},
+        {"a line inserted and deleted again",
+         [](Buffer& b) {
+             b.InsertParagraph(Line("new", LineEndLF), 1);
+             b.DeleteParagraph(1);
+         },
+         "one[1]two[3][1]four[1]five[3]six[0]"},
+        {"lines joined", [](Buffer& b) { b.JoinParagraph(0); }, "onetwo[3][1]four[1]five[3]six[0]"},
+        {"a line split", [](Buffer& b) { b.SplitParagraph(3, 2); },
+         "one[1]two[3][1]fo[1]ur[1]five[3]six[0]"},
+        {"a line replaced", [](Buffer& b) { b.SetParagraph(Line("x", LineEndCRLF), 2); },
+         "one[1]two[3]x[3]four[1]five[3]six[0]"},
+        {"bytes deleted and inserted",
+         [](Buffer& b) {
+             b.DeleteText(1, 0, 2);
+             b.InsertText("X", 1, 4, 0);
+         },
+         "one[1]o[3][1]four[1]Xfive[3]six[0]"},
+        {"a text inserted", [](Buffer& b) { b.InsertBuffer(MakeBuffer("a\nb"), 1, 1); },
+         "one[1]ta[1]bwo[3][1]four[1]five[3]six[0]"},
+        {"the line ends changed", [](Buffer& b) { b.SetLineEnds(LineEndLF); },
+         "one[1]two[1][1]four[1]five[1]six[0]"},
+        {"more read after an unterminated end", [](Buffer& b) { ReadInto(b, "seven\r\n"); },
+         "one[1]two[3][1]four[1]five[3]sixseven[3][0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Buffer buffer;
+        ReadInto(buffer, bytes);
+        c.edit(buffer);
+        EXPECT_EQ(Peeked(buffer), c.lines);
+        EXPECT_EQ(Written(buffer), BytesOf(c.lines));
+        std::string found;
+        uint32_t line = 0;
+        uint32_t index = 0;
+        for (uint32_t from = 0; buffer.Find("o", 1, from, 0, true, true, line, index); from = line + 1)
+            found += std::to_string(line) + ":" + std::to_string(index) + " ";
+        std::string expected;
+        uint32_t number = 0;
+        for (size_t at = 0, end; (end = c.lines.find('[', at)) != std::string::npos; at = end + 3, ++number) {
+            const size_t o = c.lines.find('o', at);
+            if (o < end)
+                expected += std::to_string(number) + ":" + std::to_string(o - at) + " ";
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(Lines(buffer), c.lines);
     }
 }
 
@@ -471,12 +575,39 @@ TEST(BufferTest, Find)
         {"backward into earlier lines", 2, 1, false, "an", true, 0, 3},
         {"backward stops at line 0", 1, 2, false, "zz", false, 0, 0},
     };
-    Buffer buffer = MakeBuffer("banana\nxyz\nfan and\nf");
-    for (const Case& c : cases) {
+    // Made line by line, and read from a file (lines without records).
+    Buffer made = MakeBuffer("banana\nxyz\nfan and\nf");
+    Buffer read;
+    ReadInto(read, "banana\nxyz\nfan and\nf");
+    for (Buffer* buffer : {&made, &read}) {
+        SCOPED_TRACE(buffer == &made ? "made" : "read");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            uint32_t line = 77, index = 77;
+            EXPECT_EQ(buffer->Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start,
+                                   c.forward, false, line, index),
+                      c.found);
+            EXPECT_EQ(line, c.found ? c.foundLine : 77u);
+            EXPECT_EQ(index, c.found ? c.foundIndex : 77u);
+        }
+    }
+
+    // A match lies inside one line: never across a line feed, nor over the
+    // CR of a CR LF; a lone CR is text.
+    static const Case lineEnds[] = {
+        {"the CR of a CR LF", 0, 0, true, "b\r", false, 0, 0},
+        {"a lone CR", 1, 0, true, "e\r", true, 3, 0},
+        {"across a line feed", 0, 0, true, "d\nx", false, 0, 0},
+        {"case folded in a later line", 1, 0, true, "ab", true, 2, 1},
+        {"the next line", 0, 1, true, "cd", true, 1, 0},
+    };
+    Buffer crlf;
+    ReadInto(crlf, "ab\r\ncd\nxAB\r\ne\rf\n");
+    for (const Case& c : lineEnds) {
         SCOPED_TRACE(c.name);
         uint32_t line = 77, index = 77;
-        EXPECT_EQ(buffer.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start,
-                              c.forward, false, line, index),
+        EXPECT_EQ(crlf.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start, c.forward,
+                            false, line, index),
                   c.found);
         EXPECT_EQ(line, c.found ? c.foundLine : 77u);
         EXPECT_EQ(index, c.found ? c.foundIndex : 77u);
