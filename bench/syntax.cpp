@@ -87,16 +87,23 @@ std::string CText(size_t bytes) {
     std::string text = "#include <stdio.h>\n#include <string.h>\n\n";
     for (int n = 0; text.size() < bytes; ++n) {
         const std::string id = std::to_string(n);
-        text += "/* Counts the line ends of part " + id + " of the input. */\n"
-                "static int count_" + id + "(const char *name, int count) {\n"
+        text += "/* Counts the line ends of part " + id +
+                " of the input. */\n"
+                "static int count_" +
+                id +
+                "(const char *name, int count) {\n"
                 "    int total = 0;\n"
                 "    for (int i = 0; i < count; ++i) {\n"
                 "        if (name[i] == '\\n') // a line end\n"
                 "            total += 2;\n"
                 "        else\n"
-                "            total += i * " + id + ";\n"
+                "            total += i * " +
+                id +
+                ";\n"
                 "    }\n"
-                "    printf(\"part %d: %d\\n\", " + id + ", total);\n"
+                "    printf(\"part %d: %d\\n\", " +
+                id +
+                ", total);\n"
                 "    return total;\n"
                 "}\n\n";
     }
@@ -168,7 +175,9 @@ void Open(benchmark::State& state, bool highlighted) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(file)));
 }
 
-void BM_Open10MBCPlain(benchmark::State& state) { Open(state, false); }
+void BM_Open10MBCPlain(benchmark::State& state) {
+    Open(state, false);
+}
 void BM_Open10MBCHighlighted(benchmark::State& state) {
     if (!Highlighter::Available()) {
         state.SkipWithError("built without grammars");
@@ -222,7 +231,9 @@ void Key(benchmark::State& state, bool highlighted) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
 }
 
-void BM_KeyIn1MBCPlain(benchmark::State& state) { Key(state, false); }
+void BM_KeyIn1MBCPlain(benchmark::State& state) {
+    Key(state, false);
+}
 void BM_KeyIn1MBCHighlighted(benchmark::State& state) {
     if (!Highlighter::Available()) {
         state.SkipWithError("built without grammars");

@@ -11,9 +11,9 @@ extern "C" {
 typedef struct TSLanguage TSLanguage;
 
 struct GrammarEntry {
-    const char* name;                  // the language's name in k ("c", "python", ...)
+    const char* name;  // the language's name in k ("c", "python", ...)
     const TSLanguage* (*language)(void);
-    const char* highlights;            // the highlight queries, nul-terminated
+    const char* highlights;  // the highlight queries, nul-terminated
 };
 
 extern const struct GrammarEntry GrammarTable[];

@@ -329,9 +329,7 @@ struct Highlighter::State {
                                         matchData, nullptr) >= 0;
                 }
                 break;
-            case Predicate::AnyOf:
-                holds = std::find(p.values.begin(), p.values.end(), value) != p.values.end();
-                break;
+            case Predicate::AnyOf: holds = std::find(p.values.begin(), p.values.end(), value) != p.values.end(); break;
             }
             if (p.negate)
                 holds = !holds;
@@ -742,9 +740,15 @@ struct Highlighter::State {
 
 Highlighter::Highlighter() : state_(std::make_unique<State>()) {}
 Highlighter::~Highlighter() = default;
-bool Highlighter::Available() { return false; }
-bool Highlighter::HasGrammar(const std::string&) { return false; }
-void Highlighter::SetLanguage(const std::string& language) { language_ = language; }
+bool Highlighter::Available() {
+    return false;
+}
+bool Highlighter::HasGrammar(const std::string&) {
+    return false;
+}
+void Highlighter::SetLanguage(const std::string& language) {
+    language_ = language;
+}
 void Highlighter::SetColours(const SyntaxColours*) {}
 void Highlighter::SetEnabled(bool) {}
 void Highlighter::SetLimit(uint64_t) {}
@@ -754,9 +758,15 @@ LineRange Highlighter::Update(const Buffer& buffer, bool) {
     return {};
 }
 void Highlighter::Reset() {}
-bool Highlighter::IsActive() const { return false; }
-bool Highlighter::TakeLimitNotice() { return false; }
-uint64_t Highlighter::ParsedSize() const { return 0; }
+bool Highlighter::IsActive() const {
+    return false;
+}
+bool Highlighter::TakeLimitNotice() {
+    return false;
+}
+uint64_t Highlighter::ParsedSize() const {
+    return 0;
+}
 const std::vector<StyleRun>& Highlighter::LineStyles(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
     return state_->none;
 }

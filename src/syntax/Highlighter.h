@@ -67,9 +67,9 @@ public:
     // Brings the parse up to `buffer`'s text, and returns the lines whose
     // styles may now differ from what the previous styles said: none when
     // the text is unchanged, else all of them (an edit may change the
-    // colours of lines far from it, and a view repaints only its window). Cheap when no line's bytes changed anywhere since the last
-    // call and the number of lines is the same; `compareAll` compares the
-    // text all the same (a change of line ends alone is seen only then).
+    // colours of lines far from it, and a view repaints only its window). Cheap when no line's bytes changed anywhere
+    // since the last call and the number of lines is the same; `compareAll` compares the text all the same (a change of
+    // line ends alone is seen only then).
     LineRange Update(const Buffer& buffer, bool compareAll = false);
     // Forgets the parse, so that the next Update parses the whole text.
     void Reset();
@@ -86,8 +86,8 @@ public:
     // more than LongLine bytes is styled alone and only in its bytes
     // from..to (those shown), each time it is asked for. The runs stay
     // valid until the next call.
-    const std::vector<StyleRun>& LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast,
-                                            uint32_t from = 0, uint32_t to = UINT32_MAX);
+    const std::vector<StyleRun>& LineStyles(uint32_t line, uint32_t windowFirst, uint32_t windowLast, uint32_t from = 0,
+                                            uint32_t to = UINT32_MAX);
     static constexpr uint32_t LongLine = 4096;
 
     // Bytes of the text as last parsed.
@@ -102,6 +102,6 @@ private:
     std::unique_ptr<State> state_;
     std::string language_;
     bool automatic_ = false;
-    std::string detectedName_;   // what the language was last detected from
+    std::string detectedName_;  // what the language was last detected from
     std::string detectedFirst_;
 };

@@ -12,28 +12,58 @@ struct NameRule {
 
 // Extensions are matched without regard to case; whole names exactly.
 constexpr NameRule Extensions[] = {
-    {".c", "c"},          {".h", "c"},           {".cc", "cpp"},        {".cpp", "cpp"},
-    {".cxx", "cpp"},      {".c++", "cpp"},       {".hh", "cpp"},        {".hpp", "cpp"},
-    {".hxx", "cpp"},      {".h++", "cpp"},       {".ipp", "cpp"},       {".inl", "cpp"},
-    {".py", "python"},    {".pyw", "python"},    {".pyi", "python"},    {".sh", "bash"},
-    {".bash", "bash"},    {".zsh", "bash"},      {".ksh", "bash"},      {".json", "json"},
-    {".js", "javascript"}, {".mjs", "javascript"}, {".cjs", "javascript"}, {".jsx", "javascript"},
-    {".ts", "typescript"}, {".mts", "typescript"}, {".cts", "typescript"}, {".tsx", "tsx"},
-    {".go", "go"},        {".rs", "rust"},       {".java", "java"},     {".html", "html"},
-    {".htm", "html"},     {".xhtml", "html"},    {".css", "css"},       {".yaml", "yaml"},
-    {".yml", "yaml"},     {".toml", "toml"},     {".md", "markdown"},   {".markdown", "markdown"},
+    {".c", "c"},
+    {".h", "c"},
+    {".cc", "cpp"},
+    {".cpp", "cpp"},
+    {".cxx", "cpp"},
+    {".c++", "cpp"},
+    {".hh", "cpp"},
+    {".hpp", "cpp"},
+    {".hxx", "cpp"},
+    {".h++", "cpp"},
+    {".ipp", "cpp"},
+    {".inl", "cpp"},
+    {".py", "python"},
+    {".pyw", "python"},
+    {".pyi", "python"},
+    {".sh", "bash"},
+    {".bash", "bash"},
+    {".zsh", "bash"},
+    {".ksh", "bash"},
+    {".json", "json"},
+    {".js", "javascript"},
+    {".mjs", "javascript"},
+    {".cjs", "javascript"},
+    {".jsx", "javascript"},
+    {".ts", "typescript"},
+    {".mts", "typescript"},
+    {".cts", "typescript"},
+    {".tsx", "tsx"},
+    {".go", "go"},
+    {".rs", "rust"},
+    {".java", "java"},
+    {".html", "html"},
+    {".htm", "html"},
+    {".xhtml", "html"},
+    {".css", "css"},
+    {".yaml", "yaml"},
+    {".yml", "yaml"},
+    {".toml", "toml"},
+    {".md", "markdown"},
+    {".markdown", "markdown"},
     {".lua", "lua"},
 };
 
 constexpr NameRule WholeNames[] = {
-    {".bashrc", "bash"}, {".bash_profile", "bash"}, {".profile", "bash"}, {".zshrc", "bash"},
-    {"PKGBUILD", "bash"}, {"Cargo.lock", "toml"},   {"Pipfile", "toml"},  {"package.json", "json"},
+    {".bashrc", "bash"},  {".bash_profile", "bash"}, {".profile", "bash"}, {".zshrc", "bash"},
+    {"PKGBUILD", "bash"}, {"Cargo.lock", "toml"},    {"Pipfile", "toml"},  {"package.json", "json"},
 };
 
 // Interpreters of a "#!" line.
 constexpr NameRule Interpreters[] = {
-    {"sh", "bash"},     {"bash", "bash"},         {"dash", "bash"},   {"ksh", "bash"},
-    {"zsh", "bash"},    {"python", "python"},     {"python2", "python"}, {"python3", "python"},
+    {"sh", "bash"},         {"bash", "bash"},         {"dash", "bash"},       {"ksh", "bash"},
+    {"zsh", "bash"},        {"python", "python"},     {"python2", "python"},  {"python3", "python"},
     {"node", "javascript"}, {"nodejs", "javascript"}, {"deno", "typescript"}, {"lua", "lua"},
     {"luajit", "lua"},
 };
@@ -101,8 +131,8 @@ std::string DetectLanguage(std::string_view path, std::string_view firstLine) {
 }
 
 const std::vector<std::string>& KnownLanguages() {
-    static const std::vector<std::string> names = {
-        "c", "cpp", "python", "bash", "json", "javascript", "typescript", "tsx", "go",
-        "rust", "java", "html", "css", "yaml", "toml", "markdown", "lua"};
+    static const std::vector<std::string> names = {"c",          "cpp",  "python", "bash",     "json", "javascript",
+                                                   "typescript", "tsx",  "go",     "rust",     "java", "html",
+                                                   "css",        "yaml", "toml",   "markdown", "lua"};
     return names;
 }

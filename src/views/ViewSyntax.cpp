@@ -10,8 +10,7 @@
 #include "views/Mark.h"
 #include "views/View.h"
 
-void View::UpdateSyntax()
-{
+void View::UpdateSyntax() {
     if (!syntax_ || !buffer_)
         return;
     const LineRange changed = syntax_->Update(*buffer_);
@@ -24,8 +23,7 @@ void View::UpdateSyntax()
     }
 }
 
-void View::PaintSyntax(int row, uint32_t line)
-{
+void View::PaintSyntax(int row, uint32_t line) {
     if (!syntax_ || !syntax_->IsActive() || !display_ || !cursor_ || line >= LineCount())
         return;
     const uint32_t lastLine = height_ > 0 ? topLine_ + height_ - 1 : topLine_;
@@ -56,13 +54,11 @@ void View::PaintSyntax(int row, uint32_t line)
             continue;
         const uint32_t from = std::max(first, leftColumn_) - leftColumn_;
         const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(after, right) - leftColumn_);
-        display_->SetStyle(row, static_cast<int>(from), static_cast<int>(to - from), run.style.colour,
-                           run.style.bold);
+        display_->SetStyle(row, static_cast<int>(from), static_cast<int>(to - from), run.style.colour, run.style.bold);
     }
 }
 
-void View::RepaintRowAttributes(int row, bool highlight)
-{
+void View::RepaintRowAttributes(int row, bool highlight) {
     if (!display_ || row < 0 || width_ == 0)
         return;
     const uint32_t line = topLine_ + static_cast<uint32_t>(row);

@@ -63,19 +63,16 @@ TEST_F(SyntaxTest, KeywordsStringsAndCommentsOfCPythonAndMarkdown) {
         const char* colours;
     };
     static const Case cases[] = {
-        {"a.c", "int main(void) {\n    return puts(\"hi\"); /* done */\n}\n", 1,
-         "    mmmmmm **** gggg   cccccccccc"},
+        {"a.c", "int main(void) {\n    return puts(\"hi\"); /* done */\n}\n", 1, "    mmmmmm **** gggg   cccccccccc"},
         {"a.c", "#include <stdio.h>\n", 0, "mmmmmmmm ggggggggg"},
-        {"b.py", "def f(x):\n    return 'x' if x else None  # note\n", 1,
-         "    mmmmmm ggg mm   mmmm rrrr  cccccc"},
+        {"b.py", "def f(x):\n    return 'x' if x else None  # note\n", 1, "    mmmmmm ggg mm   mmmm rrrr  cccccc"},
         {"b.py", "def f(x):\n", 0, "mmm *"},
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 0, "m bbbbb"},
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 4, "ggggggggggggggggg"},
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 6, "mm"},
         // Paragraphs and headings are parsed in Markdown's inline grammar:
         // code spans, strong text and links (their delimiters plain).
-        {"c.md", "Some `code` and **strong** [k](https://k.org).\n", 0,
-         "      gggg        ******    c  bbbbbbbbbbbbb"},
+        {"c.md", "Some `code` and **strong** [k](https://k.org).\n", 0, "      gggg        ******    c  bbbbbbbbbbbbb"},
         {"c.md", "## A `span`\n", 0, "mm bb gggg"},
     };
     for (const Case& c : cases) {

@@ -57,7 +57,7 @@ TEST(SyntaxColours, CaptureNamesFallBackToTheirParents) {
     static const Case cases[] = {
         {"keyword", {5, false}},
         {"keyword.control.return", {5, false}},
-        {"string", {2, false}},           // the refused Set changed nothing
+        {"string", {2, false}},  // the refused Set changed nothing
         {"string.special.key", {2, false}},
         {"comment", {6, false}},
         {"comment.documentation", {6, false}},
