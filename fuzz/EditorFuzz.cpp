@@ -197,9 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile("k.hlp", "Help\n\tkeys\n");
     {
         Editor editor("/files/k.ini", false);
-        // Two of the documents have a grammar, so that the parser and the
-        // highlight queries run on whatever the input makes of them.
-        for (const char* name : {"a.c", "b.txt", "c.py"}) {
+        // Every document has a grammar (Markdown's with its inline one), so
+        // that the parsers and the highlight queries run on whatever the
+        // input makes of them; the help and the buffer list stay plain.
+        for (const char* name : {"a.c", "b.md", "c.py"}) {
             std::string text = input.Take(input.Next() % 64);
             WriteFile(name, text);
             editor.LoadFile((std::string("/files/") + name).c_str(), false);

@@ -62,6 +62,11 @@ struct Grammar {
     TSQuery* query = nullptr;
     std::vector<std::vector<Predicate>> predicates;  // by pattern
     std::vector<std::string> captureNames;           // by capture id
+    // The grammar of text embedded in this one's nodes, parsed separately
+    // (Markdown's paragraphs and headings in its inline grammar), with the
+    // query that finds those nodes; null when none.
+    const Grammar* inner = nullptr;
+    TSQuery* innerNodes = nullptr;
 
     Grammar() = default;
     Grammar(const Grammar&) = delete;
@@ -72,7 +77,20 @@ struct Grammar {
                 pcre2_code_free(p.regex);
         if (query)
             ts_query_delete(query);
+        if (innerNodes)
+            ts_query_delete(innerNodes);
     }
+};
+
+// Grammars whose nodes hold text of another grammar: the outer one, the
+// nodes (a query with one capture) and the inner one.
+struct Embedding {
+    const char* outer;
+    const char* nodes;
+    const char* inner;
+};
+constexpr Embedding Embeddings[] = {
+    {"markdown", "(inline) @inline", "markdown_inline"},
 };
 
 void CompilePredicates(Grammar& grammar) {
@@ -157,6 +175,13 @@ const Grammar* FindGrammar(const std::string& name) {
             const char* text = ts_query_capture_name_for_id(grammar.query, id, &length);
             grammar.captureNames.emplace_back(text, length);
         }
+        for (const Embedding& embedding : Embeddings) {
+            if (name != embedding.outer)
+                continue;
+            grammar.innerNodes = ts_query_new(grammar.language, embedding.nodes,
+                                              static_cast<uint32_t>(std::strlen(embedding.nodes)), &offset, &error);
+            grammar.inner = grammar.innerNodes ? FindGrammar(embedding.inner) : nullptr;
+        }
         return &grammar;
     }
     return nullptr;
@@ -168,12 +193,14 @@ struct Highlighter::State {
     const Grammar* grammar = nullptr;
     const SyntaxColours* colours = nullptr;
     std::vector<TextStyle> captureStyles;  // by capture id
+    std::vector<TextStyle> innerStyles;    // by capture id of the inner grammar
     bool enabled = true;
     uint64_t limit = 16u << 20;
 
     TSParser* parser = nullptr;
     TSTree* tree = nullptr;
     TSQueryCursor* cursor = nullptr;
+    TSParser* innerParser = nullptr;  // for the inner grammar, made when first needed
     pcre2_match_data* matchData = nullptr;
     std::string text;                  // the text as last parsed
     std::vector<uint32_t> lineStarts;  // byte offset of each line, and the text's size at the end
@@ -202,6 +229,8 @@ struct Highlighter::State {
             ts_query_cursor_delete(cursor);
         if (parser)
             ts_parser_delete(parser);
+        if (innerParser)
+            ts_parser_delete(innerParser);
         if (matchData)
             pcre2_match_data_free(matchData);
     }
@@ -219,12 +248,16 @@ struct Highlighter::State {
 
     void ComputeCaptureStyles() {
         captureStyles.clear();
+        innerStyles.clear();
         if (!grammar)
             return;
         static const SyntaxColours defaults;
         const SyntaxColours& map = colours ? *colours : defaults;
         for (const std::string& name : grammar->captureNames)
             captureStyles.push_back(map.For(name));
+        if (grammar->inner)
+            for (const std::string& name : grammar->inner->captureNames)
+                innerStyles.push_back(map.For(name));
     }
 
     // The byte offset of line `line`'s end of content (before LF or CR LF).
@@ -305,14 +338,70 @@ struct Highlighter::State {
         return p.any ? anyTrue : allTrue;
     }
 
-    bool MatchHolds(const TSQueryMatch& match) {
-        for (const Predicate& p : grammar->predicates[match.pattern_index])
+    bool MatchHolds(const Grammar& of, const TSQueryMatch& match) {
+        for (const Predicate& p : of.predicates[match.pattern_index])
             if (!Holds(p, match))
                 return false;
         return true;
     }
 
     bool IsLong(uint32_t line) const { return lineStarts[line + 1] - lineStarts[line] > Highlighter::LongLine; }
+
+    // Bytes of an inner grammar's text parsed beyond those asked for, at
+    // most, on either side.
+    static constexpr uint32_t InnerMargin = 4096;
+
+    // The row and column of a byte offset of the text.
+    TSPoint PointAt(uint32_t byte) const {
+        auto after = std::upper_bound(lineStarts.begin(), lineStarts.end(), byte);
+        const uint32_t row = static_cast<uint32_t>(after - lineStarts.begin()) - 1;
+        return {row, byte - lineStarts[row]};
+    }
+
+    // The text of the inner grammar within [rangeStart, rangeEnd): the outer
+    // nodes that hold it are parsed, for these bytes only, as one text of
+    // the inner grammar, and its captures are claimed over the outer ones
+    // (they lie inside them).
+    template <typename Claimer>
+    void ClaimInner(uint32_t rangeStart, uint32_t rangeEnd, Claimer& claimCaptures) {
+        std::vector<TSRange> ranges;
+        ts_query_cursor_set_byte_range(cursor, rangeStart, rangeEnd);
+        ts_query_cursor_exec(cursor, grammar->innerNodes, ts_tree_root_node(tree));
+        TSQueryMatch match;
+        uint32_t captureIndex = 0;
+        while (ts_query_cursor_next_capture(cursor, &match, &captureIndex)) {
+            TSNode node = match.captures[captureIndex].node;
+            // A node reaching far outside the bytes asked for (a paragraph of
+            // a megabyte on one line) is parsed only near them.
+            const uint32_t low = rangeStart > InnerMargin ? rangeStart - InnerMargin : 0;
+            const uint32_t high = rangeEnd + std::min<uint32_t>(InnerMargin, UINT32_MAX - rangeEnd);
+            const uint32_t start = std::max(ts_node_start_byte(node), low);
+            const uint32_t end = std::min(ts_node_end_byte(node), high);
+            TSRange range{PointAt(start), PointAt(end), start, end};
+            // Ranges must ascend without overlapping.
+            if (!ranges.empty() && range.start_byte < ranges.back().end_byte)
+                continue;
+            if (range.end_byte > range.start_byte)
+                ranges.push_back(range);
+        }
+        if (ranges.empty())
+            return;
+        if (!innerParser) {
+            innerParser = ts_parser_new();
+            if (!ts_parser_set_language(innerParser, grammar->inner->language)) {
+                ts_parser_delete(innerParser);
+                innerParser = nullptr;
+                return;
+            }
+        }
+        if (!ts_parser_set_included_ranges(innerParser, ranges.data(), static_cast<uint32_t>(ranges.size())))
+            return;
+        TSTree* inner = ts_parser_parse_string(innerParser, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+        if (!inner)
+            return;
+        claimCaptures(*grammar->inner, inner, innerStyles);
+        ts_tree_delete(inner);
+    }
 
     // Styles the bytes [rangeStart, rangeEnd) of the text, and appends to
     // out[line - first] the runs of each line from `first` to `last` that
@@ -333,28 +422,33 @@ struct Highlighter::State {
         };
         std::vector<Claim> claims;
         std::vector<int32_t> owner(rangeEnd - rangeStart, -1);
-        ts_query_cursor_set_byte_range(cursor, rangeStart, rangeEnd);
-        ts_query_cursor_exec(cursor, grammar->query, ts_tree_root_node(tree));
-        TSQueryMatch match;
-        uint32_t captureIndex = 0;
-        while (ts_query_cursor_next_capture(cursor, &match, &captureIndex)) {
-            const TSQueryCapture& capture = match.captures[captureIndex];
-            if (!MatchHolds(match))
-                continue;
-            uint32_t start = std::max(ts_node_start_byte(capture.node), rangeStart);
-            uint32_t end = std::min(ts_node_end_byte(capture.node), rangeEnd);
-            if (start >= end)
-                continue;
-            Claim claim{capture.node.id, ts_node_end_byte(capture.node) - ts_node_start_byte(capture.node),
-                        captureStyles[capture.index]};
-            int32_t index = static_cast<int32_t>(claims.size());
-            claims.push_back(claim);
-            for (uint32_t b = start; b < end; ++b) {
-                int32_t& o = owner[b - rangeStart];
-                if (o < 0 || claims[o].node == claim.node || claim.length <= claims[o].length)
-                    o = index;
+        auto claimCaptures = [&](const Grammar& of, TSTree* in, const std::vector<TextStyle>& styles) {
+            ts_query_cursor_set_byte_range(cursor, rangeStart, rangeEnd);
+            ts_query_cursor_exec(cursor, of.query, ts_tree_root_node(in));
+            TSQueryMatch match;
+            uint32_t captureIndex = 0;
+            while (ts_query_cursor_next_capture(cursor, &match, &captureIndex)) {
+                const TSQueryCapture& capture = match.captures[captureIndex];
+                if (!MatchHolds(of, match))
+                    continue;
+                uint32_t start = std::max(ts_node_start_byte(capture.node), rangeStart);
+                uint32_t end = std::min(ts_node_end_byte(capture.node), rangeEnd);
+                if (start >= end)
+                    continue;
+                Claim claim{capture.node.id, ts_node_end_byte(capture.node) - ts_node_start_byte(capture.node),
+                            styles[capture.index]};
+                int32_t index = static_cast<int32_t>(claims.size());
+                claims.push_back(claim);
+                for (uint32_t b = start; b < end; ++b) {
+                    int32_t& o = owner[b - rangeStart];
+                    if (o < 0 || claims[o].node == claim.node || claim.length <= claims[o].length)
+                        o = index;
+                }
             }
-        }
+        };
+        claimCaptures(*grammar, tree, captureStyles);
+        if (grammar->inner)
+            ClaimInner(rangeStart, rangeEnd, claimCaptures);
         for (uint32_t line = first; line <= last; ++line) {
             std::vector<StyleRun>& runs = out[line - first];
             uint32_t lineStart = lineStarts[line];

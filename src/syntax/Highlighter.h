@@ -4,7 +4,9 @@
 // parsed; Update compares the Buffer with it line by line and hands tree-sitter
 // only the changed stretch (an edit of the old tree and a reparse that reuses
 // the rest), then reports which lines may have changed colour. Styles are
-// worked out by running the highlight queries over the window's lines only.
+// worked out by running the highlight queries over the window's lines only;
+// text a grammar leaves to another (Markdown's inline text) is parsed in that
+// one for those lines alone.
 //
 // The Buffer is not held between calls: each Update is given it. Built
 // without K_SYNTAX, a Highlighter never has a language and every text is

@@ -72,6 +72,11 @@ TEST_F(SyntaxTest, KeywordsStringsAndCommentsOfCPythonAndMarkdown) {
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 0, "m bbbbb"},
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 4, "ggggggggggggggggg"},
         {"c.md", "# Title\n\ntext\n\n    indented code\n\n- item\n", 6, "mm"},
+        // Paragraphs and headings are parsed in Markdown's inline grammar:
+        // code spans, strong text and links (their delimiters plain).
+        {"c.md", "Some `code` and **strong** [k](https://k.org).\n", 0,
+         "      gggg        ******    c  bbbbbbbbbbbbb"},
+        {"c.md", "## A `span`\n", 0, "mm bb gggg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " row " + std::to_string(c.row));
