@@ -871,7 +871,21 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         if (convert_)
             AnsiToOem(block + used, static_cast<uint32_t>(n));
         const size_t from = used;
-        ForEachLineFeed(block + used, n, [&](size_t offset) { endLine(from + offset, true); });
+        // Room for every line the piece may end, so that most lines take
+        // only the store of their entry (entries not written stay untouched
+        // memory).
+        if (!continueLast && n <= UINT32_MAX - count_)
+            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
+        ForEachLineFeed(block + used, n, [&](size_t offset) {
+            const size_t end = from + offset;
+            if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
+                count_ < capacity_) {
+                lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
+                lineStart = end + 1;
+            } else {
+                endLine(end, true);
+            }
+        });
         used += n;
     }
     if (anything)
