@@ -848,45 +848,64 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         size = wanted;
     };
 
-    for (;;) {
-        if (used == size)
-            newBlock();
-        const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
-        if (n == 0)
-            break;
-        if (!anything) {
-            anything = true;
-            if (count_ > 0) {
-                // An empty last line is simply the first line read; any
-                // other takes the bytes up to the first line feed.
-                const LineText last = Text(count_ - 1);
-                if (last.length == 0 && last.lineEnd == LineEndNone)
-                    DeleteParagraph(count_ - 1);
-                else
-                    continueLast = true;
+    auto readAll = [&]() {
+        for (;;) {
+            if (used == size)
+                newBlock();
+            const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
+            if (n == 0)
+                break;
+            if (!anything) {
+                anything = true;
+                if (count_ > 0) {
+                    // An empty last line is simply the first line read; any
+                    // other takes the bytes up to the first line feed.
+                    const LineText last = Text(count_ - 1);
+                    if (last.length == 0 && last.lineEnd == LineEndNone)
+                        DeleteParagraph(count_ - 1);
+                    else
+                        continueLast = true;
+                }
+            }
+            // Line feeds and the CRs before them are found after conversion, as
+            // when the bytes are taken one at a time.
+            if (convert_)
+                AnsiToOem(block + used, static_cast<uint32_t>(n));
+            const size_t from = used;
+            used += n;
+            // Room for every line the piece may end, so that most lines take
+            // only the store of their entry (entries not written stay untouched
+            // memory).
+            if (!continueLast && n <= UINT32_MAX - count_)
+                Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
+            ForEachLineFeed(block + from, n, [&](size_t offset) {
+                const size_t end = from + offset;
+                if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
+                    count_ < capacity_) {
+                    lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
+                    lineStart = end + 1;
+                } else {
+                    endLine(end, true);
+                }
+            });
+        }
+    };
+
+    try {
+        readAll();
+    } catch (...) {
+        // What was read stays: the lines that ended, and the rest as the
+        // last line when it is one and there is room for it.
+        if (anything && block != nullptr &&
+            std::memchr(block + lineStart, '\n', used - lineStart) == nullptr) {
+            try {
+                endLine(used, false);
+            } catch (...) {
             }
         }
-        // Line feeds and the CRs before them are found after conversion, as
-        // when the bytes are taken one at a time.
-        if (convert_)
-            AnsiToOem(block + used, static_cast<uint32_t>(n));
-        const size_t from = used;
-        // Room for every line the piece may end, so that most lines take
-        // only the store of their entry (entries not written stay untouched
-        // memory).
-        if (!continueLast && n <= UINT32_MAX - count_)
-            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
-        ForEachLineFeed(block + used, n, [&](size_t offset) {
-            const size_t end = from + offset;
-            if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
-                count_ < capacity_) {
-                lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
-                lineStart = end + 1;
-            } else {
-                endLine(end, true);
-            }
-        });
-        used += n;
+        if (block != nullptr)
+            finishBlock(used);
+        throw;
     }
     if (anything)
         endLine(used, false);
