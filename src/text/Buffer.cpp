@@ -1056,13 +1056,18 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
         return Paragraph::FindIn(text.data, text.length, pattern, m, from, ahead, caseSensitive, index);
     };
     if (forward) {
+        if (findIn(line, start, true)) {
+            foundLine = line;
+            foundIndex = index;
+            return true;
+        }
         // Lines that lie as they were read are searched as one run of bytes,
         // and only a match is placed in its line.
-        const bool byRuns = m > 0 && utf8::IsAscii(pattern, m);
-        for (uint32_t l = line; l < count_;) {
+        const bool byRuns = m > 0 && line + 1 < count_ && utf8::IsAscii(pattern, m);
+        for (uint32_t l = line + 1; l < count_;) {
             const char* from = nullptr;
             const char* to = nullptr;
-            const uint32_t end = byRuns && l > line ? RunFrom(l, from, to) : l;
+            const uint32_t end = byRuns ? RunFrom(l, from, to) : l;
             if (end > l) {
                 const size_t size = static_cast<size_t>(to - from);
                 const size_t at = Paragraph::FindInLines(from, size, pattern, m, caseSensitive);
@@ -1076,7 +1081,7 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
                 l = end;
                 continue;
             }
-            if (findIn(l, l == line ? start : 0, true)) {
+            if (findIn(l, 0, true)) {
                 foundLine = l;
                 foundIndex = index;
                 return true;
