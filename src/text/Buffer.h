@@ -208,6 +208,7 @@ private:
     // first time a line without one is asked for; MemoryException
     // `operation`.
     Paragraph& Record(uint32_t line, const char* operation = "Buffer::GetParagraph") const;
+    // Record for a line that has none yet.
     Paragraph& Materialize(uint32_t line, const char* operation) const;
     Paragraph& RecordAt(uint32_t record) const;
     // The index of a fresh, empty record from the slabs, which `paragraph`
@@ -227,9 +228,10 @@ private:
     // The read block that holds the joint offset, or null.
     struct ReadBlock;
     const ReadBlock* BlockOf(size_t offset) const noexcept;
-    // The first line after `line` that does not lie, with its terminator,
-    // right after the one before it in a read block, starting from `line`;
-    // lines line..end-1 are then the bytes [from, to) as they were read.
+    // The lines from `line` on that lie in a read block one after another,
+    // terminators included, as they were read: returns the first line past
+    // them (`line` itself when there are none) and sets [from, to) to their
+    // bytes.
     uint32_t RunFrom(uint32_t line, const char*& from, const char*& to) const;
     // Writes every line, converted or not.
     void WriteLines(OutputStream& stream, bool convert) const;
