@@ -174,7 +174,7 @@ void Buffer::CopyFrom(const Buffer& other)
 
 void Buffer::ReleaseAll()
 {
-    for (uint32_t i = 0; i < count_; ++i) {
+    for (uint32_t i = 0; i < count_ && !slabs_.empty(); ++i) {
         if ((lines_[i] & RecordBit) != 0)
             RecordAt(lines_[i] & ~RecordBit).~Paragraph();
     }
@@ -878,6 +878,19 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             // memory).
             if (!continueLast && n <= UINT32_MAX - count_)
                 Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
+            if (!continueLast && base + used <= OffsetMask && used - lineStart <= UINT32_MAX &&
+                capacity_ - count_ >= n) {
+                // Every line the piece ends is an entry and nothing more.
+                uint32_t* entry = lines_ + count_;
+                size_t start = lineStart;
+                ForEachLineFeed(block + from, n, [&](size_t offset) {
+                    *entry++ = static_cast<uint32_t>(base + start) | NextBit;
+                    start = from + offset + 1;
+                });
+                count_ = static_cast<uint32_t>(entry - lines_);
+                lineStart = start;
+                continue;
+            }
             ForEachLineFeed(block + from, n, [&](size_t offset) {
                 const size_t end = from + offset;
                 if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
