@@ -372,6 +372,27 @@ void Buffer::Grow(const char* operation, uint32_t more)
     PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof *lines_);
 }
 
+void Buffer::FitLines()
+{
+    // The size the array would have grown to for these lines.
+    uint64_t wanted = 0;
+    while (wanted < count_)
+        wanted += wanted / 2 < 10 ? 10 : wanted / 2;
+    if (wanted >= capacity_)
+        return;
+    if (wanted == 0) {
+        std::free(lines_);
+        lines_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    void* smaller = std::realloc(lines_, wanted * sizeof *lines_);
+    if (smaller == nullptr)
+        return;
+    lines_ = static_cast<uint32_t*>(smaller);
+    capacity_ = static_cast<uint32_t>(wanted);
+}
+
 void Buffer::Place(uint32_t entry, uint32_t index)
 {
     std::memmove(lines_ + index + 1, lines_ + index, (count_ - index) * sizeof *lines_);
@@ -697,10 +718,12 @@ void Buffer::Read(InputStream& stream)
     try {
         ReadBlocks(stream, anything);
     } catch (...) {
+        FitLines();
         if (anything)
             modified_ = 1;
         throw;
     }
+    FitLines();
     if (anything)
         modified_ = 1;
     if (stream.IsBad())

@@ -33,7 +33,9 @@
 // on its own takes that block over as its storage when it first grows
 // through InsertChar or Replace. Everything else about a line's storage is
 // exact fit (see Paragraph). The line array grows by half its size, at least
-// 10 entries (0, 10, 20, 30, 45, ...), and never shrinks until Clear. A text
+// 10 entries (0, 10, 20, 30, 45, ...), and never shrinks until Clear (Read
+// takes room for the lines a piece may hold and gives back what it did not
+// use, down to that size). A text
 // read beyond the first GiB gives its further lines records from the start.
 //
 // Asking for a line's paragraph may therefore make a record, also through
@@ -223,6 +225,9 @@ private:
     void AdoptReadBlock(Paragraph& paragraph);
     // Ensures room for `more` further entries; MemoryException `operation`.
     void Grow(const char* operation, uint32_t more = 1);
+    // Gives back the room Read took beyond the size the array would have
+    // grown to for its lines.
+    void FitLines();
     // Puts an entry at `index`; room must exist.
     void Place(uint32_t entry, uint32_t index);
     // The read block that holds the joint offset, or null.
