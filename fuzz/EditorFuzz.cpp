@@ -2,7 +2,8 @@
 // of every command, typed characters, mouse reports and raw terminal bytes,
 // each command preceded by answer bytes for whatever it may ask (names,
 // numbers, choices, the buffer list's and the file chooser's keys). After every key each
-// buffer's Cursor must lie inside its text and agree with its view.
+// buffer's Cursor must lie inside its text and agree with its view, and the
+// current buffer's parse must hold its text.
 //
 // The editor opens and writes files by whatever name the input types, and
 // its file chooser and name completion reach any directory. So the process
@@ -127,6 +128,7 @@ bool DispatchKey(Editor& editor, unsigned key) {
     Trace(editor, key);
     try {
         editor.Dispatch(key);
+        editor.NoticeSyntax();
     } catch (const Exception&) {
         // The main loop shows these and goes on.
     } catch (const EditorStop&) {
@@ -139,6 +141,19 @@ bool DispatchKey(Editor& editor, unsigned key) {
     std::string fault = soak::CheckEditor(editor);
     if (!fault.empty())
         Fail(fault);
+    // The parse the colours come from holds the text as it stands.
+    EditorBuffer& buffer = editor.GetCurrentBuffer();
+    if (buffer.GetHighlighter().IsActive()) {
+        const Buffer& text = buffer.GetText();
+        uint64_t bytes = 0;
+        for (uint32_t line = 0; line < text.GetCount(); ++line) {
+            const Paragraph& p = text.GetParagraph(line);
+            bytes += p.GetLength() + (p.GetLineEnd() == LineEndCRLF ? 2 : p.GetLineEnd() == LineEndLF ? 1 : 0);
+        }
+        if (buffer.GetHighlighter().ParsedSize() != bytes)
+            Fail("the parse holds " + std::to_string(buffer.GetHighlighter().ParsedSize()) + " bytes, the text " +
+                 std::to_string(bytes));
+    }
     return true;
 }
 
@@ -182,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteFile("k.hlp", "Help\n\tkeys\n");
     {
         Editor editor("/files/k.ini", false);
-        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        // Every document has a grammar (Markdown's with its inline one), so
+        // that the parsers and the highlight queries run on whatever the
+        // input makes of them; the help and the buffer list stay plain.
+        for (const char* name : {"a.c", "b.md", "c.py"}) {
             std::string text = input.Take(input.Next() % 64);
             WriteFile(name, text);
             editor.LoadFile((std::string("/files/") + name).c_str(), false);

@@ -93,6 +93,39 @@ std::string FileKey(int number)
 // Whether an integer key's text stands for a number inside [low, high]. The
 // reader wraps numbers around at 32 bits, so "4294967297" would read as 1;
 // a range check must look at the number as written.
+// A size in bytes: digits, then blanks and a unit (B, K or KB, M or MB, G or
+// GB, in any case; K is 1024) when wanted. false for anything else or a
+// size of 2^40 bytes or more.
+bool ParseByteSize(const std::string& text, uint64_t& bytes)
+{
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos || text[i] < '0' || text[i] > '9')
+        return false;
+    uint64_t number = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        number = number * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (number >= (uint64_t{1} << 40))
+            return false;
+    }
+    std::string unit;
+    for (; i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\t')
+            unit += static_cast<char>(text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]);
+    int shift = 0;
+    if (unit == "K" || unit == "KB")
+        shift = 10;
+    else if (unit == "M" || unit == "MB")
+        shift = 20;
+    else if (unit == "G" || unit == "GB")
+        shift = 30;
+    else if (!unit.empty() && unit != "B")
+        return false;
+    if (number >= (uint64_t{1} << (40 - shift)))
+        return false;
+    bytes = number << shift;
+    return true;
+}
+
 bool NumberInRange(const std::string& text, long long low, long long high)
 {
     size_t i = 0;
@@ -168,6 +201,9 @@ void Settings::Reset()
     lineEnds_ = LineEndLF;
     familiarKeys_ = false;
     keyBindings_.clear();
+    syntax_ = true;
+    syntaxLimit_ = 16u << 20;
+    syntaxColours_.clear();
     recoveryInterval_ = 8;
 }
 
@@ -230,6 +266,12 @@ void Settings::Load(const std::string& path)
     if (recoveryInterval_ > 86400)
         recoveryInterval_ = 86400;
     keyBindings_ = ini.GetSection("Key Bindings");
+    ReadBool(ini, EditorSettings, "Syntax", syntax_);
+    if (std::optional<std::string> limit = ini.GetString(EditorSettings, "Syntax Limit")) {
+        if (!ParseByteSize(*limit, syntaxLimit_))
+            throw InvalidParamException("Settings::Load: Editor Settings/Syntax Limit");
+    }
+    syntaxColours_ = ini.GetSection("Syntax Colours");
 
     helpFile_ = ReadString(ini, EditorSettings, "Help File", PATH_MAX);
     if (helpFile_.empty())

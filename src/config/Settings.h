@@ -84,6 +84,11 @@ public:
     // command name.
     std::vector<std::pair<std::string, std::string>> keyBindings_;
     int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
+    bool syntax_ = true;           // "Syntax": highlight source code
+    uint64_t syntaxLimit_ = 16u << 20;  // "Syntax Limit", in bytes: larger texts are shown plain
+    // The entries of the section "Syntax Colours", in file order: capture
+    // name and colour text (checked by the editor).
+    std::vector<std::pair<std::string, std::string>> syntaxColours_;
     int recoveryInterval_ = 8;     // "Recovery Interval": seconds between recovery writes, 0 for none
 
     // The code page files are read and written in, 0 for UTF-8: "File

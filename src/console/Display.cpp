@@ -116,6 +116,17 @@ void Display::SetAttribute(int row, int column, int length, int kind) {
     console_->SetAttributeRun(x_ + column, y_ + row, length, attribute);
 }
 
+void Display::SetStyle(int row, int column, int length, int colour, bool bold) {
+    if (row >= height_ || row < 0 || column < 0) {
+        return;
+    }
+    if (column + length > width_) {
+        length = width_ - column;
+    }
+    console_->SetAttributeRun(x_ + column, y_ + row, length,
+                              StyledAttribute(console_->NormalAttributeValue(), colour, bold));
+}
+
 void Display::ShowMessage(std::string_view text) { WriteText(text, console_->MessageFieldWidth(), height_, 0); }
 
 void Display::ClearMessage() { ShowMessage(std::string(79, ' ')); }

@@ -39,6 +39,10 @@ public:
     // right edge; kind 0 normal, 1 block, anything else highlight. Nothing
     // when row >= height.
     void SetAttribute(int row, int column, int length, int kind);
+    // Gives `length` cells from `column` of `row` (cut at the right edge)
+    // the normal attribute with a text colour (0-15, -1 the terminal's own;
+    // see StyledAttribute) and boldness. Nothing when row >= height.
+    void SetStyle(int row, int column, int length, int colour, bool bold);
     // Writes as much of `text` as the message field holds (MessageFieldWidth:
     // 49 columns on an 80-column console) into the message field, padded.
     void ShowMessage(std::string_view text);

@@ -49,6 +49,22 @@ void Renderer::Resize(int width, int height) {
 std::string Renderer::AttributeSequence(uint16_t attribute) const {
     if (attribute == normal_)
         return "\x1b[0m";  // the terminal's own colours
+    const uint16_t style = attribute & StyleMask;
+    attribute = static_cast<uint16_t>(attribute & ~StyleMask);
+    if (attribute == normal_ && style != 0) {
+        // A syntax colour: the foreground alone, on the terminal's own
+        // background, so that it reads on light and dark schemes alike.
+        std::string out = "\x1b[0";
+        if (style & StyleBold)
+            out += ";1";
+        if (style & StyleColour) {
+            const int colour = (style >> 8) & 0x0F;
+            out += ';';
+            AppendNumber(out, (colour & 8 ? 90 : 30) + (colour & 7));
+        }
+        out += 'm';
+        return out;
+    }
     if (attribute == block_)
         return "\x1b[0;7m";
     if (attribute == highlight_)

@@ -25,6 +25,27 @@ struct Cell {
     bool operator==(const Cell& other) const = default;
 };
 
+// The attribute word's low byte holds the colours (see TextAttribute); its
+// high byte may hold a text style drawn over the normal attribute (syntax
+// colours): bits 8-11 a foreground colour in ANSI order (0 black, 1 red, 2
+// green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8-15 the bright ones)
+// when StyleColour is set, and StyleBold. A style counts only on the normal
+// attribute: the block and highlight attributes are drawn as they are.
+constexpr uint16_t StyleMask = 0xFF00;
+constexpr uint16_t StyleColour = 0x1000;
+constexpr uint16_t StyleBold = 0x2000;
+
+// The normal attribute `base` with a foreground colour (0-15, or -1 for the
+// terminal's own) and boldness.
+constexpr uint16_t StyledAttribute(uint16_t base, int colour, bool bold) {
+    uint16_t style = 0;
+    if (colour >= 0 && colour < 16)
+        style = static_cast<uint16_t>(StyleColour | (colour << 8));
+    if (bold)
+        style |= StyleBold;
+    return static_cast<uint16_t>((base & ~StyleMask) | style);
+}
+
 constexpr char32_t CellWideTail = 0x110100;
 constexpr char32_t CellClusterBase = 0x120000;
 

@@ -118,6 +118,11 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
     for (const std::string& problem : keyBindings_.Apply(settings_.keyBindings_)) {
         keyBindingProblems_.push_back("Key Bindings: " + problem + ".");
     }
+    for (const auto& [capture, colour] : settings_.syntaxColours_) {
+        if (!syntaxColours_.Set(capture, colour)) {
+            keyBindingProblems_.push_back("Syntax Colours: " + capture + "=" + colour + " is not a colour.");
+        }
+    }
 
     int list = CreateBuffer(true);
     Buffer& listText = ring_[list]->GetText();
@@ -476,6 +481,7 @@ int Editor::CreateBuffer(bool readOnly) {
     buffer->Configure(settings_.tabWidth_, settings_.useTabs_, settings_.expandTabs_, settings_.autoIndent_,
                       settings_.displayCharConversion_, settings_.showPointerChar_);
     buffer->GetText().SetDefaultLineEnd(settings_.lineEnds_);
+    buffer->ConfigureSyntax(settings_.syntax_, settings_.syntaxLimit_, &syntaxColours_);
     buffer->Associate(display_);
     if (ring_.size() == ring_.capacity()) {
         Alloc(static_cast<int>(ring_.capacity()) + 1);

@@ -112,6 +112,9 @@ public:
     // Reads keys until one does something and returns its key code through
     // the key bindings (a paste, resize or stop as its own code).
     unsigned ReadKey();
+    // Brings the current buffer's colours up to its text, and says once
+    // when its text is too large to be highlighted.
+    void NoticeSyntax();
     // The keys in force: the defaults, the familiar keys when asked for, and
     // the INI file's "Key Bindings".
     const KeyBindings& GetKeyBindings() const { return keyBindings_; }
@@ -306,6 +309,7 @@ private:
     std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     KeyBindings keyBindings_;
     std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
+    SyntaxColours syntaxColours_;  // "Syntax Colours" over the defaults; every buffer draws in them
     int homeCount_ = 0;  // Home presses in a row
     int endCount_ = 0;   // End presses in a row
     ClickCounter clicks_;

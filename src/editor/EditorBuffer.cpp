@@ -18,6 +18,14 @@ EditorBuffer::EditorBuffer(bool readOnly) : cursor_(text_), readOnly_(readOnly) 
     view_.Associate(text_);
     view_.Associate(cursor_);
     view_.Associate(screenCursor_);
+    highlighter_.SetAutomaticLanguage(true);
+    view_.SetHighlighter(&highlighter_);
+}
+
+void EditorBuffer::ConfigureSyntax(bool on, uint64_t limit, const SyntaxColours* colours) {
+    highlighter_.SetEnabled(on);
+    highlighter_.SetLimit(limit);
+    highlighter_.SetColours(colours);
 }
 
 EditorBuffer::~EditorBuffer() {

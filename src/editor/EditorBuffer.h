@@ -18,6 +18,7 @@
 #include "console/ScreenCursor.h"
 #include "editor/DiskState.h"
 #include "platform/SafeSave.h"
+#include "syntax/Highlighter.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
 #include "views/Mark.h"
@@ -47,6 +48,10 @@ public:
     // the character under the cursor when `showPointerChar` is set.
     void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
                    bool showPointerChar);
+    // Syntax highlighting on or off, the largest text highlighted (bytes) and
+    // the colours (not owned; they outlive the buffer). The language follows
+    // the text's name (and "#!" line).
+    void ConfigureSyntax(bool on, uint64_t limit, const SyntaxColours* colours);
     // Attaches the view and the status field to `display`.
     void Associate(Display& display);
     // InvalidParamException with the empty text when `display` is not the
@@ -107,6 +112,7 @@ public:
     const Buffer& GetText() const { return text_; }
     StatusView& GetStatus() { return status_; }
     ScreenCursor& GetScreenCursor() { return screenCursor_; }
+    Highlighter& GetHighlighter() { return highlighter_; }
     CommandHistory& GetHistory() { return history_; }
     Display* GetDisplay() const { return display_; }
 
@@ -134,6 +140,7 @@ private:
     Cursor cursor_;
     ScreenCursor screenCursor_;
     Mark mark_;
+    Highlighter highlighter_;     // the view draws in its colours
     Display* display_ = nullptr;  // not owned; set by Associate
     unsigned savedRow_ = 0;       // window row of the caret while hidden
     unsigned savedColumn_ = 0;    // window column of the caret while hidden

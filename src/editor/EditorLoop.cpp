@@ -75,6 +75,7 @@ unsigned Editor::Run() {
         try {
             TakeReserve();
             NoticeDiskChange();
+            NoticeSyntax();
             waitingForKey_ = true;
             CheckRecovery();
             unsigned key = ReadKey();
@@ -144,6 +145,14 @@ bool Editor::IsNewFile(EditorBuffer& buffer) {
     const char* name = buffer.GetText().GetName();
     return name != nullptr && *name != '\0' && !buffer.GetText().IsModified() &&
            !DiskState::Of(name).exists;
+}
+
+void Editor::NoticeSyntax() {
+    EditorBuffer& buffer = GetCurrentBuffer();
+    buffer.GetView().UpdateSyntax();
+    if (buffer.GetHighlighter().TakeLimitNotice()) {
+        ShowMessage("File too large for highlighting.");
+    }
 }
 
 void Editor::NoticeDiskChange() {

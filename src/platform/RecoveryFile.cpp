@@ -288,6 +288,16 @@ bool ProcessIsLiveEditor(long long process) {
         return false;
     if (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH)
         return false;
+    // A process that has ended but was not reaped yet (its parent died and
+    // nothing reaps orphans, as in some containers) writes no more.
+    {
+        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
+            return false;
+    }
     auto commandOf = [](const std::string& which) {
         std::ifstream comm("/proc/" + which + "/comm");
         std::string name;

@@ -54,7 +54,8 @@ std::string FormatRecoveryHeader(const RecoveryHeader& header);
 // bytes of text follow; on success `fd` is at the text's first byte.
 bool ReadRecoveryHeader(int fd, RecoveryHeader& header);
 
-// True when `process` runs and is this program (its command name is ours);
+// True when `process` runs (is not a zombie) and is this program (its
+// command name is ours);
 // also true when that cannot be told, so that a file in use is never taken.
 bool ProcessIsLiveEditor(long long process);
 

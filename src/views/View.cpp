@@ -14,6 +14,7 @@
 #include "console/Display.h"
 #include "console/ScreenCursor.h"
 #include "platform/Exception.h"
+#include "syntax/Highlighter.h"
 #include "text/Buffer.h"
 #include "text/Cursor.h"
 #include "text/Paragraph.h"
@@ -35,6 +36,7 @@ void View::Reset()
     screenCursor_ = nullptr;
     mark_ = nullptr;
     statusView_ = nullptr;
+    syntax_ = nullptr;
     width_ = 0;
     height_ = 0;
     leftColumn_ = 0;
@@ -387,6 +389,8 @@ void View::DrawLine(int row)
 {
     if (!display_ || !lineBuffer_ || row < 0)
         return;
+    if (syntax_)
+        UpdateSyntax();
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     std::string& text = lineText_;
     if (line < LineCount() && ReachesColumn(line, leftColumn_))
@@ -394,6 +398,8 @@ void View::DrawLine(int row)
     else
         text.assign(width_, ' ');
     display_->WriteLine(text.data(), static_cast<int>(text.size()), row, 0);
+    if (syntax_)
+        PaintSyntax(row, line);
 
     if (mark_ && mark_->ContainsLine(line)) {
         uint32_t first = 0;
@@ -423,6 +429,13 @@ void View::DrawLineAttributes(int row)
 {
     if (!display_ || row < 0 || width_ == 0)
         return;
+    if (syntax_) {
+        UpdateSyntax();
+        if (syntax_->IsActive()) {
+            RepaintRowAttributes(row, false);
+            return;
+        }
+    }
     uint32_t line = topLine_ + static_cast<uint32_t>(row);
     int width = static_cast<int>(width_);
     if (!mark_ || !mark_->ContainsLine(line)) {

@@ -27,6 +27,7 @@
 class Buffer;
 class Cursor;
 class Display;
+class Highlighter;
 class Paragraph;
 class ScreenCursor;
 class StatusView;
@@ -224,6 +225,15 @@ public:
     // same messages and result as Write.
     bool WriteMark(const std::string& fileName);
 
+    // Syntax colours. The highlighter (not owned; null: the text is plain)
+    // gives the styles the text's characters are drawn in, under the block
+    // and highlight attributes. UpdateSyntax brings it up to the text and
+    // repaints the colours of the rows it reports changed; every drawing
+    // of a row does so first.
+    void SetHighlighter(Highlighter* highlighter) { syntax_ = highlighter; }
+    Highlighter* GetHighlighter() const { return syntax_; }
+    void UpdateSyntax();
+
     // Drawing. Rows are window rows.
     void DrawLine(int row);
     void DrawAll();
@@ -257,6 +267,11 @@ private:
     // Paints the run of window columns covering display columns first..last
     // of a row with `kind`, when any of it is visible.
     void PaintRun(int row, uint32_t first, uint32_t last, int kind);
+    // Paints the syntax styles of `line` onto its window row.
+    void PaintSyntax(int row, uint32_t line);
+    // Repaints a row's attributes: normal, the syntax styles, the block, and
+    // the search highlight when `highlight` is set.
+    void RepaintRowAttributes(int row, bool highlight);
     // What every move ends with: DrawAll when the window moved, otherwise the
     // block attributes when a block is marked; then the status.
     void EndMove(bool scrolled);
@@ -269,6 +284,7 @@ private:
     ScreenCursor* screenCursor_ = nullptr;
     Mark* mark_ = nullptr;  // attached exactly while a block is marked
     StatusView* statusView_ = nullptr;
+    Highlighter* syntax_ = nullptr;
 
     uint32_t width_ = 0;   // window size in columns and rows
     uint32_t height_ = 0;

@@ -477,3 +477,54 @@ TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, SyntaxKeysAndColours)
+{
+    struct Case {
+        const char* limit;
+        bool accepted;
+        uint64_t bytes;
+    };
+    static const Case cases[] = {
+        {"1000", true, 1000},
+        {"16 MB", true, 16u << 20},
+        {"16m", true, 16u << 20},
+        {"512 KB", true, 512u << 10},
+        {"2G", true, uint64_t{2} << 30},
+        {" 7 b ", true, 7},
+        {"0", true, 0},
+        {"", false, 0},
+        {"MB", false, 0},
+        {"-1", false, 0},
+        {"16 TB", false, 0},
+        {"1024 GB", false, 0},
+        {"99999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        Put(std::string("[Editor Settings]\nSyntax=0\nSyntax Limit=") + c.limit +
+            "\n[Syntax Colours]\nkeyword=bright red\nstring.special = bold\n");
+        Settings settings;
+        EXPECT_TRUE(settings.syntax_);
+        EXPECT_EQ(settings.syntaxLimit_, 16u << 20);
+        if (!c.accepted) {
+            try {
+                settings.Load(path_);
+                ADD_FAILURE() << "no error";
+            } catch (const InvalidParamException& e) {
+                EXPECT_EQ(e.GetText(), "Settings::Load: Editor Settings/Syntax Limit");
+            }
+            continue;
+        }
+        settings.Load(path_);
+        EXPECT_FALSE(settings.syntax_);
+        EXPECT_EQ(settings.syntaxLimit_, c.bytes);
+        ASSERT_EQ(settings.syntaxColours_.size(), 2u);
+        EXPECT_EQ(settings.syntaxColours_[0], std::make_pair(std::string("keyword"), std::string("bright red")));
+        EXPECT_EQ(settings.syntaxColours_[1].first, "string.special");
+        settings.Reset();
+        EXPECT_TRUE(settings.syntax_);
+        EXPECT_EQ(settings.syntaxLimit_, 16u << 20);
+        EXPECT_TRUE(settings.syntaxColours_.empty());
+    }
+}

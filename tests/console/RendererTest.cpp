@@ -213,7 +213,8 @@ TEST(Renderer, RandomFramesArriveExactly) {
     Emulator emulator(w, h);
     Screen screen(w, h);
     std::mt19937 random(7);
-    const uint16_t attributes[] = {0x07, 0x70, 0xF0, 0x1E, 0x4F};
+    const uint16_t attributes[] = {0x07, 0x70, 0xF0, 0x1E, 0x4F, StyledAttribute(0x07, 4, false),
+                                   StyledAttribute(0x07, 13, true), StyledAttribute(0x07, -1, true)};
     int wide = 0;
     int cluster = 0;
     // Every kind of cell: ASCII and controls, bytes that are not UTF-8,
@@ -235,7 +236,7 @@ TEST(Renderer, RandomFramesArriveExactly) {
                              : pick < 8 ? utf8::InvalidBase + 0x80 + random() % 128
                              : pick < 12 ? kinds[random() % 6]
                                          : pick < 14 ? wideCell : emojiCell;
-            cell.attribute = attributes[random() % 5];
+            cell.attribute = attributes[random() % 8];
             if (pick >= 12 && random() % 4 != 0 && x + 1 < w)
                 (&cell)[1] = {CellWideTail, cell.attribute};
         }
@@ -281,6 +282,44 @@ TEST(Renderer, SendsOnlyWhatChanged) {
     EXPECT_LE(colour.size(), 50u);
 }
 
+TEST(Renderer, StylesAreSentOnlyWhereTheAttributeChanges) {
+    const Glyphs glyphs(437);
+    Renderer renderer(glyphs, 20, 2, 0x07);
+    Screen screen(20, 2);
+    const std::string text = "int x = 1; // c";
+    for (size_t i = 0; i < text.size(); ++i)
+        screen.At(static_cast<int>(i), 0).character = static_cast<unsigned char>(text[i]);
+    const uint16_t type = StyledAttribute(0x07, 4, false);
+    const uint16_t number = StyledAttribute(0x07, 1, false);
+    const uint16_t comment = StyledAttribute(0x07, 6, false);
+    for (int x = 0; x < 3; ++x)
+        screen.At(x, 0).attribute = type;
+    screen.At(8, 0).attribute = number;
+    for (int x = 11; x < 15; ++x)
+        screen.At(x, 0).attribute = comment;
+    std::string out;
+    renderer.Render(screen.cells, screen.cursor, out);
+    EXPECT_NE(std::string::npos, out.find("\x1b[0;34mint")) << out;
+    EXPECT_NE(std::string::npos, out.find("\x1b[0;31m1\x1b[0m; \x1b[0;36m// c")) << out;
+    // One rendition for each change of attribute: the clear, then type,
+    // normal, number, normal, comment.
+    size_t renditions = 0;
+    for (size_t at = out.find("\x1b[0"); at != std::string::npos; at = out.find("\x1b[0", at + 1))
+        ++renditions;
+    EXPECT_EQ(6u, renditions) << out;
+
+    // The same style again sends nothing; a new one only its own run.
+    std::string again;
+    renderer.Render(screen.cells, screen.cursor, again);
+    EXPECT_EQ("", again);
+    for (int x = 0; x < 3; ++x)
+        screen.At(x, 0).attribute = StyledAttribute(0x07, 5, false);
+    std::string changed;
+    renderer.Render(screen.cells, screen.cursor, changed);
+    EXPECT_NE(std::string::npos, changed.find("\x1b[0;35mint")) << changed;
+    EXPECT_EQ(std::string::npos, changed.find("\x1b[0;31m")) << changed;
+}
+
 TEST(Renderer, AttributesOfTheThreeKindsAndTheColours) {
     struct Case {
         uint16_t normal;
@@ -296,6 +335,16 @@ TEST(Renderer, AttributesOfTheThreeKindsAndTheColours) {
         {0x07, 0x1E, "\x1b[0;93;44m"},    // yellow on blue
         {0x07, 0x4C, "\x1b[0;91;41m"},    // bright red on red
         {0x07, 0x02, "\x1b[0;32;40m"},
+        // Text styles over the normal attribute: the foreground (and bold)
+        // alone, on the terminal's own background.
+        {0x07, StyledAttribute(0x07, 1, false), "\x1b[0;31m"},
+        {0x07, StyledAttribute(0x07, 12, false), "\x1b[0;94m"},
+        {0x07, StyledAttribute(0x07, -1, true), "\x1b[0;1m"},
+        {0x07, StyledAttribute(0x07, 6, true), "\x1b[0;1;36m"},
+        {0x1F, StyledAttribute(0x1F, 2, false), "\x1b[0;32m"},
+        // The block and the highlight win over a style.
+        {0x07, StyledAttribute(0x70, 1, true), "\x1b[0;7m"},
+        {0x07, StyledAttribute(0xF0, 2, false), "\x1b[0;30;103m"},
     };
     const Glyphs glyphs(437);
     for (const Case& c : cases) {

@@ -191,6 +191,10 @@ TEST_F(RecoveryFileTest, OnlyALiveEditorCountsAsTheWriter) {
     ASSERT_GE(child, 0);
     if (child == 0)
         _exit(0);
+    // Ended but not reaped: a zombie of this very program writes nothing.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(ProcessIsLiveEditor(child));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_FALSE(ProcessIsLiveEditor(child));
