@@ -174,7 +174,7 @@ void Buffer::CopyFrom(const Buffer& other)
 
 void Buffer::ReleaseAll()
 {
-    for (uint32_t i = 0; i < count_; ++i) {
+    for (uint32_t i = 0; i < count_ && !slabs_.empty(); ++i) {
         if ((lines_[i] & RecordBit) != 0)
             RecordAt(lines_[i] & ~RecordBit).~Paragraph();
     }
@@ -370,6 +370,27 @@ void Buffer::Grow(const char* operation, uint32_t more)
     lines_ = static_cast<uint32_t*>(grown);
     capacity_ = static_cast<uint32_t>(wanted);
     PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof *lines_);
+}
+
+void Buffer::FitLines()
+{
+    // The size the array would have grown to for these lines.
+    uint64_t wanted = 0;
+    while (wanted < count_)
+        wanted += wanted / 2 < 10 ? 10 : wanted / 2;
+    if (wanted >= capacity_)
+        return;
+    if (wanted == 0) {
+        std::free(lines_);
+        lines_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    void* smaller = std::realloc(lines_, wanted * sizeof *lines_);
+    if (smaller == nullptr)
+        return;
+    lines_ = static_cast<uint32_t*>(smaller);
+    capacity_ = static_cast<uint32_t>(wanted);
 }
 
 void Buffer::Place(uint32_t entry, uint32_t index)
@@ -697,10 +718,12 @@ void Buffer::Read(InputStream& stream)
     try {
         ReadBlocks(stream, anything);
     } catch (...) {
+        FitLines();
         if (anything)
             modified_ = 1;
         throw;
     }
+    FitLines();
     if (anything)
         modified_ = 1;
     if (stream.IsBad())
@@ -848,31 +871,77 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
         size = wanted;
     };
 
-    for (;;) {
-        if (used == size)
-            newBlock();
-        const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
-        if (n == 0)
-            break;
-        if (!anything) {
-            anything = true;
-            if (count_ > 0) {
-                // An empty last line is simply the first line read; any
-                // other takes the bytes up to the first line feed.
-                const LineText last = Text(count_ - 1);
-                if (last.length == 0 && last.lineEnd == LineEndNone)
-                    DeleteParagraph(count_ - 1);
-                else
-                    continueLast = true;
+    auto readAll = [&]() {
+        for (;;) {
+            if (used == size)
+                newBlock();
+            const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
+            if (n == 0)
+                break;
+            if (!anything) {
+                anything = true;
+                if (count_ > 0) {
+                    // An empty last line is simply the first line read; any
+                    // other takes the bytes up to the first line feed.
+                    const LineText last = Text(count_ - 1);
+                    if (last.length == 0 && last.lineEnd == LineEndNone)
+                        DeleteParagraph(count_ - 1);
+                    else
+                        continueLast = true;
+                }
+            }
+            // Line feeds and the CRs before them are found after conversion, as
+            // when the bytes are taken one at a time.
+            if (convert_)
+                AnsiToOem(block + used, static_cast<uint32_t>(n));
+            const size_t from = used;
+            used += n;
+            // Room for every line the piece may end, so that most lines take
+            // only the store of their entry (entries not written stay untouched
+            // memory).
+            if (!continueLast && n <= UINT32_MAX - count_)
+                Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
+            if (!continueLast && base + used <= OffsetMask && used - lineStart <= UINT32_MAX &&
+                capacity_ - count_ >= n) {
+                // Every line the piece ends is an entry and nothing more.
+                uint32_t* entry = lines_ + count_;
+                size_t start = lineStart;
+                ForEachLineFeed(block + from, n, [&](size_t offset) {
+                    *entry++ = static_cast<uint32_t>(base + start) | NextBit;
+                    start = from + offset + 1;
+                });
+                count_ = static_cast<uint32_t>(entry - lines_);
+                lineStart = start;
+                continue;
+            }
+            ForEachLineFeed(block + from, n, [&](size_t offset) {
+                const size_t end = from + offset;
+                if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
+                    count_ < capacity_) {
+                    lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
+                    lineStart = end + 1;
+                } else {
+                    endLine(end, true);
+                }
+            });
+        }
+    };
+
+    try {
+        readAll();
+    } catch (...) {
+        // What was read stays: the lines that ended, and the rest as the
+        // last line when it is one and there is room for it.
+        if (anything && block != nullptr &&
+            std::memchr(block + lineStart, '\n', used - lineStart) == nullptr) {
+            try {
+                endLine(used, false);
+            } catch (...) {
             }
         }
-        // Line feeds and the CRs before them are found after conversion, as
-        // when the bytes are taken one at a time.
-        if (convert_)
-            AnsiToOem(block + used, static_cast<uint32_t>(n));
-        const size_t from = used;
-        ForEachLineFeed(block + used, n, [&](size_t offset) { endLine(from + offset, true); });
-        used += n;
+        if (block != nullptr)
+            finishBlock(used);
+        throw;
     }
     if (anything)
         endLine(used, false);
@@ -1023,13 +1092,18 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
         return Paragraph::FindIn(text.data, text.length, pattern, m, from, ahead, caseSensitive, index);
     };
     if (forward) {
+        if (findIn(line, start, true)) {
+            foundLine = line;
+            foundIndex = index;
+            return true;
+        }
         // Lines that lie as they were read are searched as one run of bytes,
         // and only a match is placed in its line.
-        const bool byRuns = m > 0 && utf8::IsAscii(pattern, m);
-        for (uint32_t l = line; l < count_;) {
+        const bool byRuns = m > 0 && line + 1 < count_ && utf8::IsAscii(pattern, m);
+        for (uint32_t l = line + 1; l < count_;) {
             const char* from = nullptr;
             const char* to = nullptr;
-            const uint32_t end = byRuns && l > line ? RunFrom(l, from, to) : l;
+            const uint32_t end = byRuns ? RunFrom(l, from, to) : l;
             if (end > l) {
                 const size_t size = static_cast<size_t>(to - from);
                 const size_t at = Paragraph::FindInLines(from, size, pattern, m, caseSensitive);
@@ -1043,7 +1117,7 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
                 l = end;
                 continue;
             }
-            if (findIn(l, l == line ? start : 0, true)) {
+            if (findIn(l, 0, true)) {
                 foundLine = l;
                 foundIndex = index;
                 return true;

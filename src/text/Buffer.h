@@ -33,7 +33,9 @@
 // on its own takes that block over as its storage when it first grows
 // through InsertChar or Replace. Everything else about a line's storage is
 // exact fit (see Paragraph). The line array grows by half its size, at least
-// 10 entries (0, 10, 20, 30, 45, ...), and never shrinks until Clear. A text
+// 10 entries (0, 10, 20, 30, 45, ...), and never shrinks until Clear (Read
+// takes room for the lines a piece may hold and gives back what it did not
+// use, down to that size). A text
 // read beyond the first GiB gives its further lines records from the start.
 //
 // Asking for a line's paragraph may therefore make a record, also through
@@ -208,6 +210,7 @@ private:
     // first time a line without one is asked for; MemoryException
     // `operation`.
     Paragraph& Record(uint32_t line, const char* operation = "Buffer::GetParagraph") const;
+    // Record for a line that has none yet.
     Paragraph& Materialize(uint32_t line, const char* operation) const;
     Paragraph& RecordAt(uint32_t record) const;
     // The index of a fresh, empty record from the slabs, which `paragraph`
@@ -222,14 +225,18 @@ private:
     void AdoptReadBlock(Paragraph& paragraph);
     // Ensures room for `more` further entries; MemoryException `operation`.
     void Grow(const char* operation, uint32_t more = 1);
+    // Gives back the room Read took beyond the size the array would have
+    // grown to for its lines.
+    void FitLines();
     // Puts an entry at `index`; room must exist.
     void Place(uint32_t entry, uint32_t index);
     // The read block that holds the joint offset, or null.
     struct ReadBlock;
     const ReadBlock* BlockOf(size_t offset) const noexcept;
-    // The first line after `line` that does not lie, with its terminator,
-    // right after the one before it in a read block, starting from `line`;
-    // lines line..end-1 are then the bytes [from, to) as they were read.
+    // The lines from `line` on that lie in a read block one after another,
+    // terminators included, as they were read: returns the first line past
+    // them (`line` itself when there are none) and sets [from, to) to their
+    // bytes.
     uint32_t RunFrom(uint32_t line, const char*& from, const char*& to) const;
     // Writes every line, converted or not.
     void WriteLines(OutputStream& stream, bool convert) const;

@@ -401,6 +401,13 @@ TEST(BufferTest, LineArrayGrowsGeometricallyFromTen)
     EXPECT_EQ(copy.GetCapacity(), 100u);
     buffer.Clear();
     EXPECT_EQ(buffer.GetCapacity(), 0u);
+
+    // Read takes room for every line a piece may hold, and keeps the size
+    // the array would have grown to.
+    Buffer read;
+    ReadInto(read, std::string(69, '\n') + std::string(5000, 'x'));
+    EXPECT_EQ(read.GetCount(), 70u);
+    EXPECT_EQ(read.GetCapacity(), 100u);
 }
 
 TEST(BufferTest, ParagraphReferencesSurviveOtherLinesChanging)
