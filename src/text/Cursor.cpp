@@ -272,10 +272,13 @@ void Cursor::KeepOnCharacterStart()
     // An edit next to the cursor may join characters across it: a mark
     // inserted or uncovered there belongs to the character before. The
     // cursor then goes to the end of the joined character, its column
-    // unchanged.
+    // unchanged. An ASCII byte after an ASCII byte always starts a
+    // character; after a prepended mark (U+0600, say) even a letter joins
+    // the character before.
     const Paragraph& p = buffer_->GetParagraph(line_);
     const uint32_t length = p.GetLength();
-    if (index_ == 0 || index_ >= length || static_cast<unsigned char>(p.GetChar(index_)) < 0x80)
+    if (index_ == 0 || index_ >= length ||
+        (static_cast<unsigned char>(p.GetChar(index_)) < 0x80 && static_cast<unsigned char>(p.GetChar(index_ - 1)) < 0x80))
         return;
     const uint32_t start = utf8::CharacterStart(p.Data(), length, index_);
     if (start == index_)

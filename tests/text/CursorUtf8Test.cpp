@@ -176,4 +176,15 @@ TEST(CursorUtf8Test, AnEditThatJoinsCharactersLeavesTheCursorAfterTheJoinedOne)
     EXPECT_EQ(end.GetIndex(), 3u);
     EXPECT_EQ(end.GetColumn(), 1u);
     EXPECT_EQ(end.GetIndex(), end.ColumnToIndex(0, end.GetColumn()));
+
+    // A prepended mark (U+0600) joins even an ASCII letter after it: deleting
+    // what stood between them leaves the cursor after the joined pair.
+    Buffer prepended = MakeBuffer("\xD8\x80\x01" "a");
+    Cursor between(prepended);
+    between.MoveRight();
+    ASSERT_EQ(between.GetIndex(), 2u) << "a control ends the character before it";
+    between.DeleteChar();
+    EXPECT_EQ(Text(prepended.GetParagraph(0)), "\xD8\x80" "a");
+    EXPECT_EQ(between.GetIndex(), 3u);
+    EXPECT_EQ(between.GetIndex(), between.ColumnToIndex(0, between.GetColumn()));
 }
