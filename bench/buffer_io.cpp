@@ -29,14 +29,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since)
-{
+double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 // A status line value of /proc/self/status in bytes ("VmRSS", "VmHWM").
-long long StatusBytes(const char* key)
-{
+long long StatusBytes(const char* key) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (f == nullptr)
         return -1;
@@ -53,14 +51,12 @@ long long StatusBytes(const char* key)
     return value;
 }
 
-long long HeapInUse()
-{
+long long HeapInUse() {
     struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
 }
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
+bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n <= 0)
@@ -72,8 +68,7 @@ bool WriteAll(int fd, const char* data, size_t size)
 }
 
 // Writes the test files; returns false when the disk refuses.
-bool MakeFiles(const std::string& lines, const std::string& crlf, const std::string& longLine)
-{
+bool MakeFiles(const std::string& lines, const std::string& crlf, const std::string& longLine) {
     std::string text;
     std::string textCrLf;
     text.reserve(104 << 20);
@@ -124,8 +119,7 @@ struct Result {
 enum class What { Floor, Read, Write, FloorWrite };
 
 // One measurement in a fresh child process.
-Result Measure(What what, const std::string& path, const std::string& outPath)
-{
+Result Measure(What what, const std::string& path, const std::string& outPath) {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
@@ -198,8 +192,7 @@ Result Measure(What what, const std::string& path, const std::string& outPath)
     return r;
 }
 
-Result Best(What what, const std::string& path, const std::string& outPath, int runs)
-{
+Result Best(What what, const std::string& path, const std::string& outPath, int runs) {
     Result best;
     for (int i = 0; i < runs; ++i) {
         Result r = Measure(what, path, outPath);
@@ -219,14 +212,12 @@ Result Best(What what, const std::string& path, const std::string& outPath, int 
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     if (runs < 1)
         runs = 1;
     const char* tmp = std::getenv("TMPDIR");
-    std::string dirTemplate = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") +
-                              "/k-bench-buffer-io-XXXXXX";
+    std::string dirTemplate = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/k-bench-buffer-io-XXXXXX";
     std::vector<char> dirName(dirTemplate.begin(), dirTemplate.end());
     dirName.push_back(0);
     if (mkdtemp(dirName.data()) == nullptr) {
@@ -248,15 +239,14 @@ int main(int argc, char** argv)
         status = 1;
     } else {
         std::printf("best of %d runs; memory is the growth while Buffer::Read runs\n\n", runs);
-        std::printf("%-16s %9s %9s %8s | %9s %6s | %9s %6s | %9s | %10s %10s\n", "file", "MB",
-                    "lines", "floor s", "Read s", "ratio", "Write s", "ratio", "write() s",
-                    "peak B/B", "heap B/B");
+        std::printf("%-16s %9s %9s %8s | %9s %6s | %9s %6s | %9s | %10s %10s\n", "file", "MB", "lines", "floor s",
+                    "Read s", "ratio", "Write s", "ratio", "write() s", "peak B/B", "heap B/B");
         struct Row {
             const char* name;
             const std::string& path;
         };
-        for (const Row& row : {Row{"2M lines, LF", lines}, Row{"2M lines, CR LF", crlf},
-                               Row{"20 MB one line", longLine}}) {
+        for (const Row& row :
+             {Row{"2M lines, LF", lines}, Row{"2M lines, CR LF", crlf}, Row{"20 MB one line", longLine}}) {
             struct stat st;
             ::stat(row.path.c_str(), &st);
             double bytes = static_cast<double>(st.st_size);
@@ -270,16 +260,15 @@ int main(int argc, char** argv)
                 status = 1;
                 continue;
             }
-            std::printf("%-16s %9.1f %9u %8.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f | %10.2f %10.2f\n",
-                        row.name, bytes / 1e6, read.lines, floor.seconds, read.seconds,
-                        read.seconds / floor.seconds, write.seconds,
-                        write.seconds / floor.seconds, floorWrite.seconds,
-                        static_cast<double>(read.peakGrowth) / bytes,
-                        static_cast<double>(read.heapGrowth) / bytes);
+            std::printf("%-16s %9.1f %9u %8.3f | %9.3f %6.2f | %9.3f %6.2f | %9.3f | %10.2f %10.2f\n", row.name,
+                        bytes / 1e6, read.lines, floor.seconds, read.seconds, read.seconds / floor.seconds,
+                        write.seconds, write.seconds / floor.seconds, floorWrite.seconds,
+                        static_cast<double>(read.peakGrowth) / bytes, static_cast<double>(read.heapGrowth) / bytes);
             std::fflush(stdout);
         }
-        std::printf("\nratio: time over the plain read() floor; write(): one plain write() of "
-                    "the file's bytes\n");
+        std::printf(
+            "\nratio: time over the plain read() floor; write(): one plain write() of "
+            "the file's bytes\n");
     }
     for (const std::string& path : {lines, crlf, longLine, out})
         ::unlink(path.c_str());

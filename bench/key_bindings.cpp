@@ -18,10 +18,14 @@ namespace {
 
 std::vector<InputRecord> Presses() {
     const InputRecord kinds[] = {
-        InputRecord::Key('X', 'x', LEFT_ALT_PRESSED), InputRecord::Key('Y', 0x19, LEFT_CTRL_PRESSED),
-        InputRecord::Key(VK_RIGHT, 0),                InputRecord::Key(VK_F5, 0, SHIFT_PRESSED),
-        InputRecord::Key('A', 'a'),                   InputRecord::Key(VK_SUBTRACT, '-'),
-        InputRecord::Key('J', 'j', LEFT_ALT_PRESSED), InputRecord::Key(VK_DOWN, 0, SHIFT_PRESSED),
+        InputRecord::Key('X', 'x', LEFT_ALT_PRESSED),
+        InputRecord::Key('Y', 0x19, LEFT_CTRL_PRESSED),
+        InputRecord::Key(VK_RIGHT, 0),
+        InputRecord::Key(VK_F5, 0, SHIFT_PRESSED),
+        InputRecord::Key('A', 'a'),
+        InputRecord::Key(VK_SUBTRACT, '-'),
+        InputRecord::Key('J', 'j', LEFT_ALT_PRESSED),
+        InputRecord::Key(VK_DOWN, 0, SHIFT_PRESSED),
     };
     std::vector<InputRecord> presses;
     for (int i = 0; i < 1000; ++i)
@@ -52,7 +56,9 @@ void Read(benchmark::State& state, const KeyBindings* bindings) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(presses.size()));
 }
 
-void BM_ReadPresses(benchmark::State& state) { Read(state, nullptr); }
+void BM_ReadPresses(benchmark::State& state) {
+    Read(state, nullptr);
+}
 void BM_ReadThroughDefaultBindings(benchmark::State& state) {
     static const KeyBindings bindings;
     Read(state, &bindings);

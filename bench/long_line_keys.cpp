@@ -53,8 +53,7 @@ struct Figures {
     double slowest = 0;
 };
 
-Figures Summary(std::vector<double> times)
-{
+Figures Summary(std::vector<double> times) {
     Figures f;
     if (times.empty())
         return f;
@@ -66,8 +65,7 @@ Figures Summary(std::vector<double> times)
 
 // The same words the long test line of the side-by-side run is made of:
 // lowercase syllables and blanks, no tabs.
-std::string LongLine(size_t bytes)
-{
+std::string LongLine(size_t bytes) {
     static const char* const syllables[] = {"ba", "ce", "di", "fo", "gu", "ha", "je",
                                             "li", "mo", "nu", "pa", "re", "si", "to"};
     std::string line;
@@ -89,13 +87,14 @@ std::string LongLine(size_t bytes)
 // The same length with about a third of the words beyond ASCII: accented
 // Latin (precomposed and with a combining mark), Greek, CJK and emoji. Cut
 // at a word's end, so the line is valid UTF-8.
-std::string MixedLine(size_t bytes)
-{
+std::string MixedLine(size_t bytes) {
     static const char* const syllables[] = {"ba", "ce", "di", "fo", "gu", "ha", "je",
                                             "li", "mo", "nu", "pa", "re", "si", "to"};
-    static const char* const words[] = {"caf\u00e9", "na\u00efve", "e\u0301t\u00e9", "\u03bb\u03cc\u03b3\u03bf\u03c2",
-                                        "\u03b1\u03b2\u03b3", "\u65e5\u672c\u8a9e", "\u6f22\u5b57",
-                                        "\U0001F600", "\U0001F44D\U0001F3FD"};
+    static const char* const words[] = {"caf\u00e9",           "na\u00efve",
+                                        "e\u0301t\u00e9",      "\u03bb\u03cc\u03b3\u03bf\u03c2",
+                                        "\u03b1\u03b2\u03b3",  "\u65e5\u672c\u8a9e",
+                                        "\u6f22\u5b57",        "\U0001F600",
+                                        "\U0001F44D\U0001F3FD"};
     std::string line;
     line.reserve(bytes + 32);
     uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -122,8 +121,7 @@ std::string MixedLine(size_t bytes)
 
 class Session {
 public:
-    Session(const std::string& dir, const std::string& file) : terminal_(80, 25, 0x07)
-    {
+    Session(const std::string& dir, const std::string& file) : terminal_(80, 25, 0x07) {
         BuildCharTables();
         SetTerminal(&terminal_);
         ConsoleOpen();
@@ -133,16 +131,14 @@ public:
         editor_->GetCurrentBuffer().Activate(true);
     }
 
-    ~Session()
-    {
+    ~Session() {
         editor_.reset();
         ConsoleClose();
         SetTerminal(nullptr);
     }
 
     // One key as the main loop runs it, drawing included; milliseconds.
-    double Key(unsigned key)
-    {
+    double Key(unsigned key) {
         Clock::time_point start = Clock::now();
         editor_->Dispatch(key);
         terminal_.Flush();
@@ -155,16 +151,14 @@ public:
     std::string Message() const { return terminal_.Row(24).substr(0, 49); }
 
     // Puts the caret on `column` of the first line and redraws.
-    void Place(uint32_t column)
-    {
+    void Place(uint32_t column) {
         View& view = editor_->GetCurrentBuffer().GetView();
         view.MoveTo(0, column);
         view.DrawAll();
         view.UpdateStatus();
     }
 
-    uint32_t Column()
-    {
+    uint32_t Column() {
         uint32_t line = 0;
         uint32_t column = 0;
         editor_->GetCurrentBuffer().GetView().GetPosition(line, column);
@@ -181,8 +175,7 @@ private:
 };
 
 // Times `keys` presses of `key`, stopping early once they took `seconds`.
-std::vector<double> Press(Session& session, unsigned key, int keys, double seconds)
-{
+std::vector<double> Press(Session& session, unsigned key, int keys, double seconds) {
     std::vector<double> times;
     double total = 0;
     for (int i = 0; i < keys && total < seconds * 1000; ++i) {
@@ -193,9 +186,7 @@ std::vector<double> Press(Session& session, unsigned key, int keys, double secon
 }
 
 // Prints one row; a kind cut short shows how many keys it timed.
-void Row(const char* place, const char* key, const std::vector<double>& times, int keys,
-         double& worst)
-{
+void Row(const char* place, const char* key, const std::vector<double>& times, int keys, double& worst) {
     Figures f = Summary(times);
     worst = std::max(worst, f.slowest);
     std::printf("%-8s | %-12s | %8.3f | %8.3f", place, key, f.median, f.slowest);
@@ -206,15 +197,13 @@ void Row(const char* place, const char* key, const std::vector<double>& times, i
 
 // The key table for the first line of `file`, which has a short second line
 // for Up and Down; returns the slowest key.
-double MeasureLine(const std::string& dir, const std::string& file, const char* title, int keys,
-                   double seconds)
-{
+double MeasureLine(const std::string& dir, const std::string& file, const char* title, int keys, double seconds) {
     double worst = 0;
     Session session(dir, file);
     uint32_t length = session.Length();
     uint32_t width = session.Width();
-    std::printf("%s: one line of %u bytes, %u columns, %d keys of each kind at each place; ms per key\n\n",
-                title, length, width, keys);
+    std::printf("%s: one line of %u bytes, %u columns, %d keys of each kind at each place; ms per key\n\n", title,
+                length, width, keys);
     std::printf("%-8s | %-12s | %8s | %8s\n", "place", "key", "median", "slowest");
     std::printf("---------|--------------|----------|---------\n");
     struct Place {
@@ -263,8 +252,7 @@ double MeasureLine(const std::string& dir, const std::string& file, const char* 
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
     int keys = argc > 2 ? std::atoi(argv[2]) : 25;
     double seconds = argc > 3 ? std::atof(argv[3]) : 10;

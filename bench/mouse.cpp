@@ -53,8 +53,12 @@ void Decode(benchmark::State& state, const std::string& bytes) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-void BM_DecodeMouseReports(benchmark::State& state) { Decode(state, Reports()); }
-void BM_DecodeCursorKeys(benchmark::State& state) { Decode(state, CursorKeys()); }
+void BM_DecodeMouseReports(benchmark::State& state) {
+    Decode(state, Reports());
+}
+void BM_DecodeCursorKeys(benchmark::State& state) {
+    Decode(state, CursorKeys());
+}
 BENCHMARK(BM_DecodeMouseReports);
 BENCHMARK(BM_DecodeCursorKeys);
 

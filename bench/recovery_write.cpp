@@ -130,12 +130,11 @@ void Measure(const std::string& dir, size_t megabytes) {
                     base.slowest, 1.0);
         std::printf("%4zu MB | %-28s | %9.3f | %9.3f | %7.1f  (%zu keys)\n", megabytes, "key during a write",
                     busy.median, busy.slowest, busy.median / unit, during.size());
-        std::printf("%4zu MB | %-28s | %9.3f | %9.3f |\n", megabytes, "fork of the writer", fork.median,
-                    fork.slowest);
+        std::printf("%4zu MB | %-28s | %9.3f | %9.3f |\n", megabytes, "fork of the writer", fork.median, fork.slowest);
         std::printf("%4zu MB | %-28s | %9.3f | %9.3f | %7.1f\n", megabytes, "key that starts a write", start.median,
                     start.slowest, start.median / unit);
-        std::printf("%4zu MB | %-28s | %9.3f | %9.3f |  (%d writes)\n", megabytes, "whole write (child)",
-                    write.median, write.slowest, rounds);
+        std::printf("%4zu MB | %-28s | %9.3f | %9.3f |  (%d writes)\n", megabytes, "whole write (child)", write.median,
+                    write.slowest, rounds);
     }
     ConsoleClose();
     SetTerminal(nullptr);

@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
     };
 
     std::printf("best of %d runs, ms; ratio = regex / plain, both in this run\n\n", runs);
-    std::printf("| text | pattern | plain ms | regex ms | ratio | target | compiling ms |\n"
-                "|---|---|---:|---:|---:|---|---:|\n");
+    std::printf(
+        "| text | pattern | plain ms | regex ms | ratio | target | compiling ms |\n"
+        "|---|---|---:|---:|---:|---|---:|\n");
     bool allOk = true;
     for (const Row& row : rows) {
         const Buffer& text = std::string(row.text) == "big" ? big : longLine;
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
         allOk = allOk && ok;
         char target[32] = "-";
         if (row.target > 0)
-            std::snprintf(target, sizeof target, "<= %.1f: %s", row.target, regex / plain <= row.target ? "met" : "MISSED");
+            std::snprintf(target, sizeof target, "<= %.1f: %s", row.target,
+                          regex / plain <= row.target ? "met" : "MISSED");
         std::printf("| %s | `%s`%s | %.2f | %.2f | %.2f | %s | %.3f |\n", row.text, row.pattern,
                     row.caseSensitive ? "" : " (caseless)", plain, regex, regex / plain, ok ? target : "WRONG RESULT",
                     compile);

@@ -65,6 +65,7 @@ int main() {
     std::printf("%-28s %12.1f %11.1f us\n", "full screen (80x25)", full.bytes, full.nanoseconds / 1000);
     std::printf("%-28s %12.1f %11.1f us\n", "one character", one.bytes, one.nanoseconds / 1000);
     std::printf("%-28s %12.1f %11.1f us\n", "nothing (cursor moves only)", none.bytes, none.nanoseconds / 1000);
-    std::printf("ratio full/one: %.1f x bytes, %.1f x time\n", full.bytes / one.bytes, full.nanoseconds / one.nanoseconds);
+    std::printf("ratio full/one: %.1f x bytes, %.1f x time\n", full.bytes / one.bytes,
+                full.nanoseconds / one.nanoseconds);
     return 0;
 }

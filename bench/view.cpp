@@ -22,8 +22,7 @@ namespace {
 // A View wired as an editor buffer wires it, on a headless console.
 class Bench {
 public:
-    explicit Bench(const std::string& text) : terminal_(80, 25, 0x07), cursor_(text_)
-    {
+    explicit Bench(const std::string& text) : terminal_(80, 25, 0x07), cursor_(text_) {
         SetTerminal(&terminal_);
         ConsoleOpen();
         text_.AppendText(text.data(), static_cast<uint32_t>(text.size()));
@@ -40,8 +39,7 @@ public:
         view_.DrawAll();
     }
 
-    ~Bench()
-    {
+    ~Bench() {
         status_.Unassociate(display_);
         view_.Unassociate(display_);
         view_.Unassociate(screenCursor_);
@@ -66,8 +64,7 @@ private:
 };
 
 // `lines` lines of `length` characters each, words and tabs mixed.
-std::string LongLines(uint32_t lines, uint32_t length)
-{
+std::string LongLines(uint32_t lines, uint32_t length) {
     std::string line;
     while (line.size() < length)
         line += "word\tmore words ";
@@ -81,23 +78,20 @@ std::string LongLines(uint32_t lines, uint32_t length)
 }
 
 // A full window of 10,000-column lines, seen from the given left column.
-void BM_DrawAllLongLines(benchmark::State& state)
-{
+void BM_DrawAllLongLines(benchmark::State& state) {
     Bench bench(LongLines(24, 10000));
     View& view = bench.GetView();
     view.SetLeftColumn(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state)
         view.DrawAll();
     state.SetItemsProcessed(state.iterations());
-    state.counters["per_DrawAll"] =
-        benchmark::Counter(static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_DrawAll"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawAllLongLines)->Arg(0)->Arg(9000)->Unit(benchmark::kMicrosecond);
 
 // Typing at the end of a line of 1 MB (it grows by one byte each time).
-void BM_InsertCharAtEndOfMegabyteLine(benchmark::State& state)
-{
+void BM_InsertCharAtEndOfMegabyteLine(benchmark::State& state) {
     const uint32_t length = 1 << 20;
     Bench bench(std::string(length, 'a'));
     View& view = bench.GetView();
@@ -106,16 +100,14 @@ void BM_InsertCharAtEndOfMegabyteLine(benchmark::State& state)
     for (auto _ : state)
         view.InsertChar('x', true);
     state.SetItemsProcessed(state.iterations());
-    state.counters["per_InsertChar"] =
-        benchmark::Counter(static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_InsertChar"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_InsertCharAtEndOfMegabyteLine)->Unit(benchmark::kMicrosecond);
 
 // PageDown from the first line until the last line is at the top, in a text
 // of 2,000,000 short lines.
-void BM_PageDownThroughTwoMillionLines(benchmark::State& state)
-{
+void BM_PageDownThroughTwoMillionLines(benchmark::State& state) {
     std::string text;
     text.reserve(2000000 * 12);
     for (uint32_t i = 0; i < 2000000; ++i) {
@@ -141,9 +133,8 @@ void BM_PageDownThroughTwoMillionLines(benchmark::State& state)
     }
     state.SetItemsProcessed(pages);
     state.counters["PageDowns"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
-    state.counters["per_PageDown"] =
-        benchmark::Counter(static_cast<double>(pages),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_PageDown"] = benchmark::Counter(static_cast<double>(pages),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PageDownThroughTwoMillionLines)->Unit(benchmark::kMillisecond);
 

@@ -170,7 +170,9 @@ std::string Written(Buffer& buffer) {
     return out;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameBytes(const std::string& a, size_t at, const std::string& pattern, bool caseSensitive) {
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -230,8 +232,8 @@ void CharacterEdits(Buffer& buffer, FuzzedDataProvider& input) {
     if (buffer.IsEmpty())
         return;
     const bool valid = AllValid(buffer);
-    static const char* const characters[] = {"a", "\xC3\xA9", "\xCC\x81", "\xE6\x97\xA5", "\xF0\x9F\x98\x80",
-                                             "\xE2\x80\x8D", "\t", " "};
+    static const char* const characters[] = {
+        "a", "\xC3\xA9", "\xCC\x81", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\xE2\x80\x8D", "\t", " "};
     Cursor cursor(buffer);
     cursor.SetTabs(input.ConsumeIntegralInRange<uint32_t>(1, 8), input.ConsumeBool());
     for (int step = 0; step < 64 && input.remaining_bytes() > 0; ++step) {

@@ -116,7 +116,8 @@ void Trace(Editor& editor, unsigned key) {
                  editor.GetCurrent(), line, column, cursor.GetLine(), cursor.GetColumn(), cursor.GetIndex());
     if (cursor.GetLine() < buffer.GetText().GetCount()) {
         const Paragraph& text = buffer.GetText().GetParagraph(cursor.GetLine());
-        std::fprintf(stderr, ", tab %u%s, line of %u bytes, %u columns:", cursor.GetTabWidth(), cursor.GetExpandTabs() ? " expanded" : "", text.GetLength(), cursor.GetCurrentLineWidth());
+        std::fprintf(stderr, ", tab %u%s, line of %u bytes, %u columns:", cursor.GetTabWidth(),
+                     cursor.GetExpandTabs() ? " expanded" : "", text.GetLength(), cursor.GetCurrentLineWidth());
         for (uint32_t i = 0; i < text.GetLength(); ++i)
             std::fprintf(stderr, " %02x", static_cast<unsigned char>(text.GetChar(i)));
     }
@@ -190,10 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Drain();
     const uint8_t options = input.Next();
     WriteFile("k.ini", std::string("[Editor Settings]\n") + "Undo Available=" + ((options & 1) ? "0" : "1") +
-                           "\nUse Tabs=" + ((options & 2) ? "1" : "0") + "\nExpand Tabs=" + ((options & 4) ? "0" : "1") +
-                           "\nAuto Indent=" + ((options & 8) ? "0" : "1") + "\nWindows Style Scrap Commands=" +
-                           ((options & 16) ? "1" : "0") + "\nTab Width=" + std::to_string(1 + ((options >> 5) & 7)) +
-                           "\nHelp File=/files/k.hlp\n");
+                           "\nUse Tabs=" + ((options & 2) ? "1" : "0") + "\nExpand Tabs=" +
+                           ((options & 4) ? "0" : "1") + "\nAuto Indent=" + ((options & 8) ? "0" : "1") +
+                           "\nWindows Style Scrap Commands=" + ((options & 16) ? "1" : "0") +
+                           "\nTab Width=" + std::to_string(1 + ((options >> 5) & 7)) + "\nHelp File=/files/k.hlp\n");
     WriteFile("k.hlp", "Help\n\tkeys\n");
     {
         Editor editor("/files/k.ini", false);

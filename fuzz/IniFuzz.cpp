@@ -43,7 +43,9 @@ void Show(const char* label, const std::string& text) {
     std::fprintf(stderr, "\"\n");
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -58,8 +60,8 @@ bool SameName(const std::string& a, const std::string& b) {
 // Names and values drawn from a few likely words and random bytes, so that
 // the changes meet the keys the file already has.
 std::string Word(FuzzedDataProvider& input) {
-    static const char* const words[] = {"Editor Settings", "Editor Session", "Tab Width", "File0001",
-                                        "File0001 Pos", "Default Buffer", "Search String", "a", "A", ""};
+    static const char* const words[] = {"Editor Settings", "Editor Session", "Tab Width", "File0001", "File0001 Pos",
+                                        "Default Buffer",  "Search String",  "a",         "A",        ""};
     if (input.ConsumeBool())
         return words[input.ConsumeIntegralInRange<size_t>(0, std::size(words) - 1)];
     return input.ConsumeRandomLengthString(24);
@@ -82,8 +84,7 @@ public:
         va_end(args);
     }
     int LoadFile(const char* path, bool) override { return Add(path, {}); }
-    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine,
-                           uint32_t leftColumn) override {
+    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine, uint32_t leftColumn) override {
         positions_.at(static_cast<size_t>(index)) = {line, column, topLine, leftColumn};
     }
     int BufferCount() const override { return static_cast<int>(buffers_.size()); }
@@ -172,14 +173,16 @@ void FuzzIniFile(FuzzedDataProvider& input, const std::string& text) {
                 if (!(SameName(section, otherSection) && SameName(key, otherKey)) &&
                     ini.GetString(otherSection, otherKey) != before)
                     Fail("setting a key changed another one");
-                std::erase_if(set, [&](const Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
+                std::erase_if(set,
+                              [&](const Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
                 set.push_back({section, key, value});
             }
             break;
         }
         case 2:
             if (ini.DeleteKey(section, key))
-                std::erase_if(set, [&](const Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
+                std::erase_if(set,
+                              [&](const Entry& e) { return SameName(e.section, section) && SameName(e.key, key); });
             break;
         case 3:
             if (ini.DeleteSection(section))

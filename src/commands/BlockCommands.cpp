@@ -12,8 +12,7 @@
 
 namespace {
 
-std::unique_ptr<Buffer> NewBuffer(const char* operation)
-{
+std::unique_ptr<Buffer> NewBuffer(const char* operation) {
     try {
         return std::make_unique<Buffer>();
     } catch (const std::bad_alloc&) {
@@ -21,8 +20,7 @@ std::unique_ptr<Buffer> NewBuffer(const char* operation)
     }
 }
 
-void BackspaceJoining(View& view, uint32_t count)
-{
+void BackspaceJoining(View& view, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         view.Backspace(true);
 }
@@ -33,8 +31,7 @@ BlockLines::BlockLines() : lines_(NewBuffer("BlockLines::BlockLines")) {}
 
 BlockLines::~BlockLines() = default;
 
-void BlockLines::Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine)
-{
+void BlockLines::Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine) {
     lines_->Clear();
     first_ = firstLine;
     countBefore_ = text.GetCount();
@@ -42,17 +39,14 @@ void BlockLines::Take(const Buffer& text, uint32_t firstLine, uint32_t lastLine)
     // line's end joins it on.
     for (uint32_t line = firstLine; line <= lastLine + 1 && line < countBefore_; ++line)
         lines_->AppendParagraph(text.GetParagraph(line));
-    previousLineEnd_ = firstLine > 0 && firstLine <= countBefore_
-                           ? text.GetParagraph(firstLine - 1).GetLineEnd() : 0;
+    previousLineEnd_ = firstLine > 0 && firstLine <= countBefore_ ? text.GetParagraph(firstLine - 1).GetLineEnd() : 0;
 }
 
-void BlockLines::Taken(const Buffer& text)
-{
+void BlockLines::Taken(const Buffer& text) {
     replacedBy_ = text.GetCount() + lines_->GetCount() - countBefore_;
 }
 
-void BlockLines::Restore(Buffer& text) const
-{
+void BlockLines::Restore(Buffer& text) const {
     if (lines_->IsEmpty())
         return;
     for (uint32_t i = 0; i < replacedBy_ && first_ < text.GetCount(); ++i)
@@ -67,12 +61,9 @@ void BlockLines::Restore(Buffer& text) const
 // ---------------------------------------------------------------------------
 
 CommandToggleMark::CommandToggleMark(CommandTarget& target, Mark& mark, BlockKind kind)
-    : Command(target), mark_(mark), kind_(kind)
-{
-}
+    : Command(target), mark_(mark), kind_(kind) {}
 
-bool CommandToggleMark::Do()
-{
+bool CommandToggleMark::Do() {
     View& view = target_.GetView();
     if (view.HasMark())
         savedMark_ = mark_;
@@ -80,8 +71,7 @@ bool CommandToggleMark::Do()
     return true;
 }
 
-bool CommandToggleMark::Undo()
-{
+bool CommandToggleMark::Undo() {
     View& view = target_.GetView();
     if (view.HasMark()) {
         view.ToggleMark(mark_, kind_);
@@ -95,13 +85,9 @@ bool CommandToggleMark::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandDeleteBlock::CommandDeleteBlock(CommandTarget& target, Mark& mark)
-    : CommandEdit(target), mark_(mark)
-{
-}
+CommandDeleteBlock::CommandDeleteBlock(CommandTarget& target, Mark& mark) : CommandEdit(target), mark_(mark) {}
 
-bool CommandDeleteBlock::Do()
-{
+bool CommandDeleteBlock::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     savedMark_ = mark_;
@@ -114,8 +100,7 @@ bool CommandDeleteBlock::Do()
     return true;
 }
 
-bool CommandDeleteBlock::Undo()
-{
+bool CommandDeleteBlock::Undo() {
     View& view = target_.GetView();
     lines_.Restore(target_.GetText());
     mark_ = savedMark_;
@@ -127,26 +112,21 @@ bool CommandDeleteBlock::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandScrap::CommandScrap(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark,
-                           bool keepScrap)
+CommandScrap::CommandScrap(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark, bool keepScrap)
     : CommandEdit(target),
       editor_(editor),
       scrap_(scrap),
       mark_(mark),
       savedScrap_(NewBuffer("CommandScrap::CommandScrap")),
-      keepScrap_(keepScrap)
-{
-}
+      keepScrap_(keepScrap) {}
 
 CommandScrap::~CommandScrap() = default;
 
-bool CommandScrap::Undo()
-{
+bool CommandScrap::Undo() {
     return RestoreState();
 }
 
-void CommandScrap::SaveState()
-{
+void CommandScrap::SaveState() {
     if (keepScrap_)
         *savedScrap_ = scrap_;
     savedScrapKind_ = editor_.GetScrapType();
@@ -158,8 +138,7 @@ void CommandScrap::SaveState()
     }
 }
 
-bool CommandScrap::RestoreState()
-{
+bool CommandScrap::RestoreState() {
     if (keepScrap_)
         scrap_ = *savedScrap_;
     editor_.SetScrapType(savedScrapKind_);
@@ -176,12 +155,9 @@ bool CommandScrap::RestoreState()
 // ---------------------------------------------------------------------------
 
 CommandCopy::CommandCopy(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark)
-    : CommandScrap(target, editor, scrap, mark, true)
-{
-}
+    : CommandScrap(target, editor, scrap, mark, true) {}
 
-bool CommandCopy::Do()
-{
+bool CommandCopy::Do() {
     SaveState();
     View& view = target_.GetView();
     if (view.HasMark()) {
@@ -197,12 +173,9 @@ bool CommandCopy::Do()
 // ---------------------------------------------------------------------------
 
 CommandCut::CommandCut(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark)
-    : CommandScrap(target, editor, scrap, mark, true)
-{
-}
+    : CommandScrap(target, editor, scrap, mark, true) {}
 
-bool CommandCut::Do()
-{
+bool CommandCut::Do() {
     SaveState();
     View& view = target_.GetView();
     place_.Take(view);
@@ -222,8 +195,7 @@ bool CommandCut::Do()
     return true;
 }
 
-bool CommandCut::Undo()
-{
+bool CommandCut::Undo() {
     View& view = target_.GetView();
     lines_.Restore(target_.GetText());
     place_.Restore(view, true);
@@ -232,19 +204,16 @@ bool CommandCut::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandPaste::CommandPaste(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark,
-                           uint32_t tabWidth, bool expandTabs)
+CommandPaste::CommandPaste(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark, uint32_t tabWidth,
+                           bool expandTabs)
     : CommandScrap(target, editor, scrap, mark, false),
       pasted_(NewBuffer("CommandPaste::CommandPaste")),
       tabWidth_(tabWidth),
-      expandTabs_(expandTabs)
-{
-}
+      expandTabs_(expandTabs) {}
 
 CommandPaste::~CommandPaste() = default;
 
-bool CommandPaste::Do()
-{
+bool CommandPaste::Do() {
     SaveState();
     View& view = target_.GetView();
     place_.Take(view);
@@ -269,8 +238,7 @@ bool CommandPaste::Do()
     return true;
 }
 
-bool CommandPaste::RemovePastedLine(uint32_t line)
-{
+bool CommandPaste::RemovePastedLine(uint32_t line) {
     Buffer& text = target_.GetText();
     Cursor cursor(text, line);
     cursor.SetTabs(tabWidth_, expandTabs_);
@@ -305,15 +273,12 @@ bool CommandPaste::RemovePastedLine(uint32_t line)
             cursor.DeleteLine();
         }
         return true;
-    case BlockKind::Columns:
-        return false;
-    default:
-        return true;
+    case BlockKind::Columns: return false;
+    default: return true;
     }
 }
 
-bool CommandPaste::Undo()
-{
+bool CommandPaste::Undo() {
     View& view = target_.GetView();
     const uint32_t n = pasted_->GetCount();
     if (n > 0 && pastedKind_ != BlockKind::None) {
@@ -322,8 +287,7 @@ bool CommandPaste::Undo()
             if (!RemovePastedLine(line))
                 return false;
         }
-        if (pastedKind_ == BlockKind::Characters &&
-            (n > 1 || pasted_->GetParagraph(0).GetLineEnd() != 0))
+        if (pastedKind_ == BlockKind::Characters && (n > 1 || pasted_->GetParagraph(0).GetLineEnd() != 0))
             target_.GetText().JoinParagraph(place_.line);
         view.MoveTo(place_.line, place_.column);
         view.DrawAll();

@@ -29,8 +29,8 @@ public:
 
 private:
     Mark& mark_;
-    BlockKind kind_;    // fixed at construction
-    Mark savedMark_;    // the block Do removed
+    BlockKind kind_;  // fixed at construction
+    Mark savedMark_;  // the block Do removed
 };
 
 // The whole lines a block deletion or cut touches, taken before it, and how
@@ -71,19 +71,18 @@ public:
     bool Undo() override;
 
 private:
-    CommandPlace place_;   // view position taken by Do
+    CommandPlace place_;  // view position taken by Do
     Mark& mark_;
     BlockKind kind_ = BlockKind::None;
     Mark savedMark_;
-    BlockLines lines_;     // the lines the block covered, as they were
+    BlockLines lines_;  // the lines the block covered, as they were
 };
 
 // The base of copy, cut and paste: saves and restores the scrap (when the
 // command changes it), its kind and the marked block.
 class CommandScrap : public CommandEdit {
 public:
-    CommandScrap(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark,
-                 bool keepScrap);
+    CommandScrap(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark, bool keepScrap);
     ~CommandScrap() override;
 
     // RestoreState.
@@ -103,7 +102,7 @@ protected:
     std::unique_ptr<Buffer> savedScrap_;
     BlockKind savedScrapKind_ = BlockKind::None;
     Mark savedMark_;
-    bool keepScrap_;              // fixed at construction
+    bool keepScrap_;  // fixed at construction
     bool markWasSet_ = false;
     uint32_t linesBeyondEnd_ = 0;
 };
@@ -129,16 +128,16 @@ public:
     bool Undo() override;
 
 private:
-    CommandPlace place_;    // view position taken by Do
-    BlockLines lines_;      // the lines the block (or the caret's line) covered
+    CommandPlace place_;  // view position taken by Do
+    BlockLines lines_;    // the lines the block (or the caret's line) covered
 };
 
 // Ins (Ctrl+V): the scrap into the text at the caret. A pasted column block
 // cannot be undone: Undo refuses and changes nothing.
 class CommandPaste : public CommandScrap {
 public:
-    CommandPaste(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark,
-                 uint32_t tabWidth, bool expandTabs);
+    CommandPaste(CommandTarget& target, ScrapOwner& editor, Buffer& scrap, Mark& mark, uint32_t tabWidth,
+                 bool expandTabs);
     ~CommandPaste() override;
 
     bool Do() override;
@@ -148,12 +147,12 @@ public:
     bool RemovePastedLine(uint32_t line);
 
 private:
-    CommandPlace place_;    // where the paste began
-    uint32_t startIndex_ = 0;   // character index of the first pasted character
-    uint32_t filled_ = 0;   // lines and fill characters added before the paste
+    CommandPlace place_;          // where the paste began
+    uint32_t startIndex_ = 0;     // character index of the first pasted character
+    uint32_t filled_ = 0;         // lines and fill characters added before the paste
     uint32_t linesInserted_ = 0;  // lines the text grew by, filling aside (lines kind)
     std::unique_ptr<Buffer> pasted_;
     BlockKind pastedKind_ = BlockKind::None;
-    uint32_t tabWidth_;     // fixed at construction, from the settings
+    uint32_t tabWidth_;  // fixed at construction, from the settings
     bool expandTabs_;
 };

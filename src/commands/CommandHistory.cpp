@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-void CommandHistory::Clear()
-{
+void CommandHistory::Clear() {
     commands_.clear();
     inEffect_ = 0;
 }
 
-bool CommandHistory::Execute(std::unique_ptr<Command> command)
-{
+bool CommandHistory::Execute(std::unique_ptr<Command> command) {
     // The redo tail goes whatever the new command's outcome: once the user
     // acts anew, the undone commands no longer apply.
     commands_.resize(inEffect_);
@@ -25,16 +23,14 @@ bool CommandHistory::Execute(std::unique_ptr<Command> command)
     return true;
 }
 
-bool CommandHistory::Undo()
-{
+bool CommandHistory::Undo() {
     if (inEffect_ == 0 || !commands_[inEffect_ - 1]->Undo())
         return false;
     --inEffect_;
     return true;
 }
 
-bool CommandHistory::Redo()
-{
+bool CommandHistory::Redo() {
     if (inEffect_ == commands_.size())
         return false;
     Command& candidate = *commands_[inEffect_];
@@ -45,8 +41,7 @@ bool CommandHistory::Redo()
     return true;
 }
 
-void CommandHistory::MarkSaved()
-{
+void CommandHistory::MarkSaved() {
     // Each text state is counted by the text-changing commands in effect; the
     // state written is the count at current.
     auto changes = [](const std::unique_ptr<Command>& command) {

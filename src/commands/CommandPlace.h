@@ -11,7 +11,7 @@ class View;
 
 struct CommandPlace {
     uint32_t line = 0;
-    uint32_t column = 0;      // display column
+    uint32_t column = 0;  // display column
     uint32_t topLine = 0;
     uint32_t leftColumn = 0;
 

@@ -17,8 +17,7 @@ const char* const LineFeed = "\n";
 // Runs `insert` with the view in insert mode, whatever its mode: undo puts
 // characters back as insertions also while the user types over text.
 template <typename F>
-void AsInsertion(View& view, F insert)
-{
+void AsInsertion(View& view, F insert) {
     const bool overwrite = !view.IsInsertMode();
     if (overwrite)
         view.ToggleInsertMode();
@@ -27,8 +26,7 @@ void AsInsertion(View& view, F insert)
         view.ToggleInsertMode();
 }
 
-void BackspaceJoining(View& view, uint32_t count)
-{
+void BackspaceJoining(View& view, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
         view.Backspace(true);
 }
@@ -38,12 +36,9 @@ void BackspaceJoining(View& view, uint32_t count)
 // ---------------------------------------------------------------------------
 
 CommandInsertChar::CommandInsertChar(CommandTarget& target, std::string character)
-    : CommandEdit(target), character_(std::move(character))
-{
-}
+    : CommandEdit(target), character_(std::move(character)) {}
 
-bool CommandInsertChar::Do()
-{
+bool CommandInsertChar::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     // The filling comes first, as InsertChar would do it, so that the
@@ -60,8 +55,7 @@ bool CommandInsertChar::Do()
     return true;
 }
 
-bool CommandInsertChar::Undo()
-{
+bool CommandInsertChar::Undo() {
     View& view = target_.GetView();
     Buffer& text = target_.GetText();
     const auto size = static_cast<uint32_t>(character_.size());
@@ -84,8 +78,7 @@ bool CommandInsertChar::Undo()
 
 CommandNewLine::CommandNewLine(CommandTarget& target) : CommandEdit(target) {}
 
-bool CommandNewLine::Do()
-{
+bool CommandNewLine::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     const uint32_t count = target_.GetText().GetCount();
@@ -96,8 +89,7 @@ bool CommandNewLine::Do()
     return true;
 }
 
-bool CommandNewLine::Undo()
-{
+bool CommandNewLine::Undo() {
     View& view = target_.GetView();
     view.MoveTo(place_.line, place_.column);
     std::string deleted;
@@ -125,8 +117,7 @@ bool CommandNewLine::Undo()
 
 CommandBackspace::CommandBackspace(CommandTarget& target) : CommandEdit(target) {}
 
-bool CommandBackspace::Do()
-{
+bool CommandBackspace::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     // The view reports the deleted byte, 0 for none; a text may hold NUL
@@ -138,8 +129,7 @@ bool CommandBackspace::Do()
     return true;
 }
 
-bool CommandBackspace::Undo()
-{
+bool CommandBackspace::Undo() {
     View& view = target_.GetView();
     // The caret stands where the character was; it goes back in without
     // moving the caret, which then returns to the old position (after a tab
@@ -155,8 +145,7 @@ bool CommandBackspace::Undo()
 
 CommandDeleteChar::CommandDeleteChar(CommandTarget& target) : CommandEdit(target) {}
 
-bool CommandDeleteChar::Do()
-{
+bool CommandDeleteChar::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     // Only at the very end of the text is nothing deleted; the byte itself
@@ -176,8 +165,7 @@ bool CommandDeleteChar::Do()
     return true;
 }
 
-bool CommandDeleteChar::Undo()
-{
+bool CommandDeleteChar::Undo() {
     View& view = target_.GetView();
     view.MoveTo(deletedLine_, deletedColumn_);
     if (deleted_ == LineFeed) {
@@ -204,8 +192,7 @@ bool CommandDeleteChar::Undo()
 
 CommandTab::CommandTab(CommandTarget& target) : CommandEdit(target) {}
 
-bool CommandTab::Do()
-{
+bool CommandTab::Do() {
     View& view = target_.GetView();
     place_.Take(view);
     // Inside the text nothing is filled in and only the caret's line
@@ -222,12 +209,10 @@ bool CommandTab::Do()
     return true;
 }
 
-bool CommandTab::Undo()
-{
+bool CommandTab::Undo() {
     View& view = target_.GetView();
     if (lineKept_) {
-        target_.GetText().GetParagraph(place_.line).SetText(lineText_.data(),
-                                                           static_cast<uint32_t>(lineText_.size()));
+        target_.GetText().GetParagraph(place_.line).SetText(lineText_.data(), static_cast<uint32_t>(lineText_.size()));
         place_.Restore(view, true);
     } else {
         BackspaceJoining(view, inserted_);
@@ -239,8 +224,7 @@ bool CommandTab::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandSimpleEdit::CommandSimpleEdit(CommandTarget& target) : CommandEdit(target)
-{
+CommandSimpleEdit::CommandSimpleEdit(CommandTarget& target) : CommandEdit(target) {
     try {
         saved_ = std::make_unique<Buffer>();
     } catch (const std::bad_alloc&) {
@@ -251,14 +235,12 @@ CommandSimpleEdit::CommandSimpleEdit(CommandTarget& target) : CommandEdit(target
 
 CommandSimpleEdit::~CommandSimpleEdit() = default;
 
-bool CommandSimpleEdit::Do()
-{
+bool CommandSimpleEdit::Do() {
     place_.Take(target_.GetView());
     return true;
 }
 
-bool CommandSimpleEdit::Undo()
-{
+bool CommandSimpleEdit::Undo() {
     View& view = target_.GetView();
     Cursor& cursor = target_.GetCursor();
     cursor.SetPosition(restoreLine_, restoreColumn_);
@@ -270,20 +252,17 @@ bool CommandSimpleEdit::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandDeleteLine::CommandDeleteLine(CommandTarget& target) : CommandSimpleEdit(target)
-{
+CommandDeleteLine::CommandDeleteLine(CommandTarget& target) : CommandSimpleEdit(target) {
     restoreLine_ = place_.line;
     restoreColumn_ = 0;
 }
 
-bool CommandDeleteLine::Do()
-{
+bool CommandDeleteLine::Do() {
     CommandSimpleEdit::Do();
     saved_->Clear();
     Buffer& text = target_.GetText();
     tookLastLine_ = place_.line + 1 == text.GetCount();
-    previousLineEnd_ = tookLastLine_ && place_.line > 0
-                           ? text.GetParagraph(place_.line - 1).GetLineEnd() : 0;
+    previousLineEnd_ = tookLastLine_ && place_.line > 0 ? text.GetParagraph(place_.line - 1).GetLineEnd() : 0;
     Paragraph line;
     const bool ok = target_.GetView().DeleteLine(&line);
     if (ok)
@@ -291,8 +270,7 @@ bool CommandDeleteLine::Do()
     return ok;
 }
 
-bool CommandDeleteLine::Undo()
-{
+bool CommandDeleteLine::Undo() {
     if (!tookLastLine_)
         return CommandSimpleEdit::Undo();
     // The last line went: the line now last lost its line end. The saved line
@@ -307,15 +285,12 @@ bool CommandDeleteLine::Undo()
 
 // ---------------------------------------------------------------------------
 
-CommandDeleteToEndOfLine::CommandDeleteToEndOfLine(CommandTarget& target)
-    : CommandSimpleEdit(target)
-{
+CommandDeleteToEndOfLine::CommandDeleteToEndOfLine(CommandTarget& target) : CommandSimpleEdit(target) {
     restoreLine_ = place_.line;
     restoreColumn_ = place_.column;
 }
 
-bool CommandDeleteToEndOfLine::Do()
-{
+bool CommandDeleteToEndOfLine::Do() {
     CommandSimpleEdit::Do();
     saved_->Clear();
     Paragraph part;

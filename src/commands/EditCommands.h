@@ -20,20 +20,19 @@ class CommandInsertChar : public CommandEdit {
 public:
     // `character`: one character's UTF-8 bytes (or one byte).
     CommandInsertChar(CommandTarget& target, std::string character);
-    CommandInsertChar(CommandTarget& target, char character)
-        : CommandInsertChar(target, std::string(1, character)) {}
+    CommandInsertChar(CommandTarget& target, char character) : CommandInsertChar(target, std::string(1, character)) {}
 
     bool Do() override;
     bool Undo() override;
 
 private:
-    std::string character_;   // fixed at construction
-    std::string overwritten_; // the character replaced; LF when none was
-    bool overwrote_ = false;  // (a line feed may also stand in the text)
-    uint32_t filled_ = 0;     // lines and fill characters added before it
-    CommandPlace place_;      // where the caret stood before Do
-    uint32_t line_ = 0;       // where the character went: line and
-    uint32_t index_ = 0;      // character index
+    std::string character_;    // fixed at construction
+    std::string overwritten_;  // the character replaced; LF when none was
+    bool overwrote_ = false;   // (a line feed may also stand in the text)
+    uint32_t filled_ = 0;      // lines and fill characters added before it
+    CommandPlace place_;       // where the caret stood before Do
+    uint32_t line_ = 0;        // where the character went: line and
+    uint32_t index_ = 0;       // character index
 };
 
 // Enter: breaks the line (in insert mode) with automatic indentation.
@@ -45,11 +44,11 @@ public:
     bool Undo() override;
 
 private:
-    CommandPlace place_;           // view position taken by Do
-    uint32_t added_ = 0;           // lines and blanks NewLine added besides the break
-    uint32_t linesAdded_ = 0;      // of those, the empty lines appended below the text
-    uint32_t lastLine_ = 0;        // the text's last line before Do
-    bool split_ = false;           // whether Do broke the line (insert mode)
+    CommandPlace place_;       // view position taken by Do
+    uint32_t added_ = 0;       // lines and blanks NewLine added besides the break
+    uint32_t linesAdded_ = 0;  // of those, the empty lines appended below the text
+    uint32_t lastLine_ = 0;    // the text's last line before Do
+    bool split_ = false;       // whether Do broke the line (insert mode)
 };
 
 // Backspace, without joining lines: at column 0 it deletes nothing and is
@@ -97,8 +96,8 @@ public:
     bool Undo() override;
 
 private:
-    CommandPlace place_;        // view position taken by Do
-    uint32_t inserted_ = 0;     // characters and fill units Tab added
+    CommandPlace place_;     // view position taken by Do
+    uint32_t inserted_ = 0;  // characters and fill units Tab added
     // Inside the text, the caret's line as it was, to be put back whole: in
     // overwrite mode the blanks may have replaced several characters, and
     // with the caret inside a tab's span they went in left of it.
@@ -123,8 +122,8 @@ public:
     bool Undo() override;
 
 protected:
-    CommandPlace place_;           // view position taken by Do
-    uint32_t restoreLine_ = 0;     // where the saved text goes back
+    CommandPlace place_;        // view position taken by Do
+    uint32_t restoreLine_ = 0;  // where the saved text goes back
     uint32_t restoreColumn_ = 0;
     std::unique_ptr<Buffer> saved_;
     // Set by a line deletion that took the last line of the text: the saved

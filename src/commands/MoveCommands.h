@@ -81,8 +81,7 @@ public:
 // in a row (repeated true: also go to column 0).
 class CommandWindowTop : public CommandMove {
 public:
-    CommandWindowTop(CommandTarget& target, bool repeated)
-        : CommandMove(target), repeated_(repeated) {}
+    CommandWindowTop(CommandTarget& target, bool repeated) : CommandMove(target), repeated_(repeated) {}
     bool Do() override;
 
 private:
@@ -93,8 +92,7 @@ private:
 // true: also go to the line end).
 class CommandWindowBottom : public CommandMove {
 public:
-    CommandWindowBottom(CommandTarget& target, bool repeated)
-        : CommandMove(target), repeated_(repeated) {}
+    CommandWindowBottom(CommandTarget& target, bool repeated) : CommandMove(target), repeated_(repeated) {}
     bool Do() override;
 
 private:

@@ -11,13 +11,11 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
     while (first < last && IsBlank(text[first]))
@@ -27,13 +25,11 @@ std::string Trim(const std::string& text)
     return text.substr(first, last - first);
 }
 
-char Lower(char c)
-{
+char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
+bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -43,16 +39,14 @@ bool SameName(const std::string& a, const std::string& b)
     return true;
 }
 
-bool IsQuote(char c)
-{
+bool IsQuote(char c) {
     return c == '"' || c == '\'';
 }
 
 // The bounds of a line's name without blanks around it: the section name of
 // a "[name]" line, or the key of a "key=value" line, found without copying:
 // these run over every line of the file.
-bool SectionBounds(const std::string& line, size_t& first, size_t& last)
-{
+bool SectionBounds(const std::string& line, size_t& first, size_t& last) {
     size_t open = 0;
     while (open < line.size() && IsBlank(line[open]))
         ++open;
@@ -70,15 +64,13 @@ bool SectionBounds(const std::string& line, size_t& first, size_t& last)
     return true;
 }
 
-bool IsSectionLine(const std::string& line)
-{
+bool IsSectionLine(const std::string& line) {
     size_t first = 0;
     size_t last = 0;
     return SectionBounds(line, first, last);
 }
 
-bool KeyBounds(const std::string& line, size_t& first, size_t& last)
-{
+bool KeyBounds(const std::string& line, size_t& first, size_t& last) {
     size_t equals = line.find('=');
     if (equals == std::string::npos)
         return false;
@@ -91,8 +83,7 @@ bool KeyBounds(const std::string& line, size_t& first, size_t& last)
     return true;
 }
 
-bool SameName(const std::string& line, size_t first, size_t last, const std::string& name)
-{
+bool SameName(const std::string& line, size_t first, size_t last, const std::string& name) {
     if (last - first != name.size())
         return false;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -102,8 +93,7 @@ bool SameName(const std::string& line, size_t first, size_t last, const std::str
     return true;
 }
 
-std::string Lowered(const std::string& text, size_t first, size_t last)
-{
+std::string Lowered(const std::string& text, size_t first, size_t last) {
     std::string result = text.substr(first, last - first);
     for (char& c : result)
         c = Lower(c);
@@ -111,8 +101,7 @@ std::string Lowered(const std::string& text, size_t first, size_t last)
 }
 
 // Splits a "key=value" line; false for a line without "=".
-bool SplitEntry(const std::string& line, std::string& key, std::string& value)
-{
+bool SplitEntry(const std::string& line, std::string& key, std::string& value) {
     size_t equals = line.find('=');
     if (equals == std::string::npos)
         return false;
@@ -123,22 +112,20 @@ bool SplitEntry(const std::string& line, std::string& key, std::string& value)
     return true;
 }
 
-bool HasLineBreak(const std::string& text)
-{
+bool HasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
 // The value as it must stand in the file to read back unchanged: quoted when
 // trimming or unquoting would change it.
-std::string StoredValue(const std::string& value)
-{
-    bool needsQuotes = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) ||
-                                          (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()));
+std::string StoredValue(const std::string& value) {
+    bool needsQuotes = !value.empty() &&
+                       (IsBlank(value.front()) || IsBlank(value.back()) ||
+                        (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front()));
     return needsQuotes ? "\"" + value + "\"" : value;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
-{
+bool ReadWholeFile(const std::string& path, std::string& text, bool& exists) {
     text.clear();
     exists = false;
     // Opening does not wait for a named pipe's writer, and only a regular
@@ -174,8 +161,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, bool& exists)
 
 }  // namespace
 
-bool IniFile::Load(const std::string& path)
-{
+bool IniFile::Load(const std::string& path) {
     std::string text;
     bool exists = false;
     if (!ReadWholeFile(path, text, exists)) {
@@ -189,8 +175,7 @@ bool IniFile::Load(const std::string& path)
     return true;
 }
 
-void IniFile::SetText(const std::string& text)
-{
+void IniFile::SetText(const std::string& text) {
     index_.valid = false;
     lines_.clear();
     loadedPath_.clear();
@@ -212,8 +197,7 @@ void IniFile::SetText(const std::string& text)
     lastLineEnded_ = true;
 }
 
-std::string IniFile::GetText() const
-{
+std::string IniFile::GetText() const {
     std::string text;
     for (size_t i = 0; i < lines_.size(); ++i) {
         text += lines_[i];
@@ -223,8 +207,7 @@ std::string IniFile::GetText() const
     return text;
 }
 
-std::optional<IniFile::Range> IniFile::FindSection(const std::string& section) const
-{
+std::optional<IniFile::Range> IniFile::FindSection(const std::string& section) const {
     if (index_.valid && SameName(index_.name, section))
         return index_.range;
     size_t first = 0;
@@ -242,8 +225,7 @@ std::optional<IniFile::Range> IniFile::FindSection(const std::string& section) c
     return std::nullopt;
 }
 
-void IniFile::IndexSection(const std::string& section, const Range& range) const
-{
+void IniFile::IndexSection(const std::string& section, const Range& range) const {
     index_.valid = false;
     index_.name = section;
     index_.range = range;
@@ -257,8 +239,7 @@ void IniFile::IndexSection(const std::string& section, const Range& range) const
     index_.valid = true;
 }
 
-std::optional<size_t> IniFile::FindKey(const Range& range, const std::string& key) const
-{
+std::optional<size_t> IniFile::FindKey(const Range& range, const std::string& key) const {
     if (index_.valid && index_.range.header == range.header) {
         auto found = index_.keys.find(Lowered(key, 0, key.size()));
         if (found == index_.keys.end())
@@ -274,8 +255,7 @@ std::optional<size_t> IniFile::FindKey(const Range& range, const std::string& ke
     return std::nullopt;
 }
 
-std::optional<std::string> IniFile::GetString(const std::string& section, const std::string& key) const
-{
+std::optional<std::string> IniFile::GetString(const std::string& section, const std::string& key) const {
     std::optional<Range> range = FindSection(section);
     if (!range)
         return std::nullopt;
@@ -288,8 +268,7 @@ std::optional<std::string> IniFile::GetString(const std::string& section, const 
     return value;
 }
 
-std::vector<std::pair<std::string, std::string>> IniFile::GetSection(const std::string& section) const
-{
+std::vector<std::pair<std::string, std::string>> IniFile::GetSection(const std::string& section) const {
     std::vector<std::pair<std::string, std::string>> entries;
     std::optional<Range> range = FindSection(section);
     if (!range)
@@ -306,8 +285,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::GetSection(const std::
     return entries;
 }
 
-bool IniFile::SetString(const std::string& section, const std::string& key, const std::string& value)
-{
+bool IniFile::SetString(const std::string& section, const std::string& key, const std::string& value) {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
         return false;
     if (Trim(section) != section || section.find(']') != std::string::npos)
@@ -352,8 +330,7 @@ bool IniFile::SetString(const std::string& section, const std::string& key, cons
     return true;
 }
 
-bool IniFile::DeleteKey(const std::string& section, const std::string& key)
-{
+bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
     std::optional<Range> range = FindSection(section);
     if (!range)
         return false;
@@ -365,8 +342,7 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key)
     return true;
 }
 
-bool IniFile::DeleteSection(const std::string& section)
-{
+bool IniFile::DeleteSection(const std::string& section) {
     std::optional<Range> range = FindSection(section);
     if (!range)
         return false;
@@ -376,18 +352,17 @@ bool IniFile::DeleteSection(const std::string& section)
     return true;
 }
 
-bool IniFile::Save(const std::string& path) const
-{
+bool IniFile::Save(const std::string& path) const {
     std::string text = GetText();
     if (path == loadedPath_ && text == loadedText_)
         return true;
     // A session holds file names and search strings: a new INI file is the
     // user's alone.
-    return SaveFileSafely(path, [&text](int fd) { return WriteAll(fd, text.data(), text.size()); }, nullptr, 0600);
+    return SaveFileSafely(
+        path, [&text](int fd) { return WriteAll(fd, text.data(), text.size()); }, nullptr, 0600);
 }
 
-int ParseIniInt(const std::string& value)
-{
+int ParseIniInt(const std::string& value) {
     size_t i = 0;
     while (i < value.size() && (IsBlank(value[i]) || value[i] == '\n' || value[i] == '\r'))
         ++i;
@@ -405,8 +380,7 @@ int ParseIniInt(const std::string& value)
     return static_cast<int>(number);
 }
 
-int ReadIniInt(const std::string& path, const std::string& section, const std::string& key, int defaultValue)
-{
+int ReadIniInt(const std::string& path, const std::string& section, const std::string& key, int defaultValue) {
     IniFile ini;
     ini.Load(path);
     std::optional<std::string> value = ini.GetString(section, key);
@@ -414,8 +388,7 @@ int ReadIniInt(const std::string& path, const std::string& section, const std::s
 }
 
 std::string ReadIniString(const std::string& path, const std::string& section, const std::string& key,
-                          const std::string& defaultValue, size_t size)
-{
+                          const std::string& defaultValue, size_t size) {
     IniFile ini;
     ini.Load(path);
     std::string value = ini.GetString(section, key).value_or(defaultValue);
@@ -426,8 +399,7 @@ std::string ReadIniString(const std::string& path, const std::string& section, c
     return value;
 }
 
-bool WriteIniString(const std::string& path, const std::string& section, const char* key, const char* value)
-{
+bool WriteIniString(const std::string& path, const std::string& section, const char* key, const char* value) {
     IniFile ini;
     if (!ini.Load(path))
         return false;

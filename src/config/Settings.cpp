@@ -20,8 +20,7 @@ namespace {
 // The first failure to write the INI file in this run, as its line.
 std::string iniWriteFailure;
 
-void NoteIniWriteFailure(const std::string& path, int error)
-{
+void NoteIniWriteFailure(const std::string& path, int error) {
     if (!iniWriteFailure.empty())
         return;
     std::string reason = FailureReason(error);
@@ -30,8 +29,7 @@ void NoteIniWriteFailure(const std::string& path, int error)
 
 }  // namespace
 
-std::string TakeIniWriteFailure()
-{
+std::string TakeIniWriteFailure() {
     std::string line;
     line.swap(iniWriteFailure);
     return line;
@@ -46,15 +44,13 @@ const char* const EditorSession = "Editor Session";
 const int SessionFileLimit = 9999;
 
 // Reads an integer key with `value` as its default.
-void ReadInt(const IniFile& ini, const char* key, int& value)
-{
+void ReadInt(const IniFile& ini, const char* key, int& value) {
     std::optional<std::string> text = ini.GetString(EditorSettings, key);
     if (text)
         value = ParseIniInt(*text);
 }
 
-void ReadBool(const IniFile& ini, const char* section, const char* key, bool& value)
-{
+void ReadBool(const IniFile& ini, const char* section, const char* key, bool& value) {
     std::optional<std::string> text = ini.GetString(section, key);
     if (text)
         value = ParseIniInt(*text) != 0;
@@ -64,8 +60,7 @@ void ReadBool(const IniFile& ini, const char* section, const char* key, bool& va
 // portable copy), else in the share/k folder of its prefix. When neither
 // exists the name beside the program is kept, so that the message about the
 // missing file names the place looked at first.
-std::string DefaultHelpFile()
-{
+std::string DefaultHelpFile() {
     const std::string directory = ProgramDirectory();
     const std::string beside = directory + "k.hlp";
     if (FileExists(beside))
@@ -75,16 +70,14 @@ std::string DefaultHelpFile()
 }
 
 // A string key cut to an area of `size` bytes with its terminator.
-std::string ReadString(const IniFile& ini, const char* section, const std::string& key, size_t size)
-{
+std::string ReadString(const IniFile& ini, const char* section, const std::string& key, size_t size) {
     std::string value = ini.GetString(section, key).value_or(std::string());
     if (value.size() > size - 1)
         value.resize(size - 1);
     return value;
 }
 
-std::string FileKey(int number)
-{
+std::string FileKey(int number) {
     char key[32];
     std::snprintf(key, sizeof key, "File%04d", number);
     return key;
@@ -96,8 +89,7 @@ std::string FileKey(int number)
 // A size in bytes: digits, then blanks and a unit (B, K or KB, M or MB, G or
 // GB, in any case; K is 1024) when wanted. false for anything else or a
 // size of 2^40 bytes or more.
-bool ParseByteSize(const std::string& text, uint64_t& bytes)
-{
+bool ParseByteSize(const std::string& text, uint64_t& bytes) {
     size_t i = text.find_first_not_of(" \t");
     if (i == std::string::npos || text[i] < '0' || text[i] > '9')
         return false;
@@ -126,8 +118,7 @@ bool ParseByteSize(const std::string& text, uint64_t& bytes)
     return true;
 }
 
-bool NumberInRange(const std::string& text, long long low, long long high)
-{
+bool NumberInRange(const std::string& text, long long low, long long high) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
         ++i;
@@ -150,23 +141,20 @@ bool NumberInRange(const std::string& text, long long low, long long high)
 }
 
 // "LF" or "CRLF" in any case; anything else reads as LF.
-int ParseLineEnds(const std::string& text)
-{
+int ParseLineEnds(const std::string& text) {
     std::string upper;
     for (char c : text)
         upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     return upper == "CRLF" ? LineEndCRLF : LineEndLF;
 }
 
-bool IsSpace(char c)
-{
+bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 }  // namespace
 
-int Settings::FilePage() const
-{
+int Settings::FilePage() const {
     if (fileEncoding_ == 0)
         return 0;
     if (displayCharConversion_ != 0 && CodePage::Open(fileCodePage_) != nullptr)
@@ -174,13 +162,11 @@ int Settings::FilePage() const
     return fileEncoding_;
 }
 
-Settings::Settings()
-{
+Settings::Settings() {
     Reset();
 }
 
-void Settings::Reset()
-{
+void Settings::Reset() {
     useTabs_ = 0;
     tabWidth_ = 4;
     expandTabs_ = 1;
@@ -207,8 +193,7 @@ void Settings::Reset()
     recoveryInterval_ = 8;
 }
 
-void Settings::Load(const std::string& path)
-{
+void Settings::Load(const std::string& path) {
     std::string copy;
     try {
         copy = path;
@@ -285,13 +270,11 @@ void Settings::Load(const std::string& path)
     iniPath_ = std::move(copy);
 }
 
-void Settings::Save()
-{
+void Settings::Save() {
     SaveSessionStrings();
 }
 
-void Settings::RestoreSession(SessionEditor& editor)
-{
+void Settings::RestoreSession(SessionEditor& editor) {
     IniFile ini;
     ini.Load(iniPath_);
     for (int i = 1; i < SessionFileLimit; ++i) {
@@ -320,8 +303,7 @@ void Settings::RestoreSession(SessionEditor& editor)
         defaultBuffer_ = 1;
 }
 
-void Settings::SaveSession(SessionEditor& editor)
-{
+void Settings::SaveSession(SessionEditor& editor) {
     if (iniPath_.empty())
         return;
     IniFile ini;
@@ -338,8 +320,8 @@ void Settings::SaveSession(SessionEditor& editor)
         uint32_t leftColumn = 0;
         editor.GetBufferPosition(i, line, column, topLine, leftColumn);
         char position[PositionSize + 16];
-        std::snprintf(position, sizeof position, "%" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32, line, column,
-                      topLine, leftColumn);
+        std::snprintf(position, sizeof position, "%" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32, line, column, topLine,
+                      leftColumn);
         const char* name = editor.GetBuffer(i).GetName();
         ini.SetString(EditorSession, FileKey(i), name != nullptr ? name : "");
         ini.SetString(EditorSession, FileKey(i) + " Pos", position);
@@ -350,8 +332,7 @@ void Settings::SaveSession(SessionEditor& editor)
         NoteIniWriteFailure(iniPath_, errno);
 }
 
-void Settings::LoadSessionStrings(const std::string& path)
-{
+void Settings::LoadSessionStrings(const std::string& path) {
     IniFile ini;
     ini.Load(path);
     searchString_ = ReadString(ini, EditorSession, "Search String", SearchStringSize);
@@ -362,8 +343,7 @@ void Settings::LoadSessionStrings(const std::string& path)
     ReadBool(ini, EditorSession, "Regular Expression Search", regularExpressionSearch_);
 }
 
-void Settings::SaveSessionStrings()
-{
+void Settings::SaveSessionStrings() {
     if (iniPath_.empty())
         return;
     IniFile ini;
@@ -381,8 +361,7 @@ void Settings::SaveSessionStrings()
         NoteIniWriteFailure(iniPath_, errno);
 }
 
-const char* Settings::ParseNumber(const char* text, uint32_t& result)
-{
+const char* Settings::ParseNumber(const char* text, uint32_t& result) {
     while (IsSpace(*text))
         ++text;
     if (*text == '\0')
@@ -401,8 +380,7 @@ const char* Settings::ParseNumber(const char* text, uint32_t& result)
 }
 
 bool Settings::ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
-                             uint32_t& leftColumn)
-{
+                             uint32_t& leftColumn) {
     uint32_t numbers[4];
     for (uint32_t& number : numbers) {
         text = ParseNumber(text, number);

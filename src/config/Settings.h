@@ -55,8 +55,7 @@ public:
     const char* ParseNumber(const char* text, uint32_t& result);
     // Reads four numbers with ParseNumber; the outputs are written only when
     // all four were read. Anything after the fourth is ignored.
-    bool ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine,
-                       uint32_t& leftColumn);
+    bool ParsePosition(const char* text, uint32_t& line, uint32_t& column, uint32_t& topLine, uint32_t& leftColumn);
 
     const std::string& GetIniPath() const { return iniPath_; }  // empty: none
 
@@ -73,23 +72,23 @@ public:
     bool mouse_ = true;  // ask the terminal for mouse reports
     bool caseSensitiveSearch_ = true;
     bool regularExpressionSearch_ = false;  // search and translate take patterns
-    std::string searchString_;     // at most SearchStringSize - 1 bytes
-    std::string translateString_;  // at most SearchStringSize - 1 bytes
-    std::string helpFile_;         // default: the program's directory and "k.hlp"
-    int consoleCodePage_ = 437;    // the 8-bit page text is held in
-    int fileCodePage_ = 1252;      // the 8-bit page of files under "Display Char Conversion"
-    int lineEnds_ = LineEndLF;     // "Line Ends", for texts that have no line end yet
-    bool familiarKeys_ = false;    // "Familiar Keys": the keys most terminal editors share
+    std::string searchString_;              // at most SearchStringSize - 1 bytes
+    std::string translateString_;           // at most SearchStringSize - 1 bytes
+    std::string helpFile_;                  // default: the program's directory and "k.hlp"
+    int consoleCodePage_ = 437;             // the 8-bit page text is held in
+    int fileCodePage_ = 1252;               // the 8-bit page of files under "Display Char Conversion"
+    int lineEnds_ = LineEndLF;              // "Line Ends", for texts that have no line end yet
+    bool familiarKeys_ = false;             // "Familiar Keys": the keys most terminal editors share
     // The entries of the section "Key Bindings", in file order: key name and
     // command name.
     std::vector<std::pair<std::string, std::string>> keyBindings_;
-    int fileEncoding_ = 0;         // 0: files are UTF-8; else the 8-bit code page they are in
-    bool syntax_ = true;           // "Syntax": highlight source code
+    int fileEncoding_ = 0;              // 0: files are UTF-8; else the 8-bit code page they are in
+    bool syntax_ = true;                // "Syntax": highlight source code
     uint64_t syntaxLimit_ = 16u << 20;  // "Syntax Limit", in bytes: larger texts are shown plain
     // The entries of the section "Syntax Colours", in file order: capture
     // name and colour text (checked by the editor).
     std::vector<std::pair<std::string, std::string>> syntaxColours_;
-    int recoveryInterval_ = 8;     // "Recovery Interval": seconds between recovery writes, 0 for none
+    int recoveryInterval_ = 8;  // "Recovery Interval": seconds between recovery writes, 0 for none
 
     // The code page files are read and written in, 0 for UTF-8: "File
     // Encoding", or "File Code Page" instead when "Display Char Conversion"

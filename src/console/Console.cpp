@@ -27,9 +27,13 @@ Console& Console::Process() {
 
 // The process console's terminal: what the keyboard and the layers above
 // read and draw through.
-void SetTerminal(Terminal* terminal) { Console::Process().SetTerminal(terminal); }
+void SetTerminal(Terminal* terminal) {
+    Console::Process().SetTerminal(terminal);
+}
 
-Terminal* GetTerminal() { return Console::Process().GetTerminal(); }
+Terminal* GetTerminal() {
+    return Console::Process().GetTerminal();
+}
 
 // The scratch row follows the width; without it attributes are always written.
 void Console::SizeScratchRow() {
@@ -56,11 +60,17 @@ int Console::MessageFieldWidth() const {
     return std::min(full, width_);
 }
 
-int Console::StatusFieldWidth() const { return width_ > 30 ? 30 : 0; }
+int Console::StatusFieldWidth() const {
+    return width_ > 30 ? 30 : 0;
+}
 
-int Console::StatusFieldColumn() const { return width_ - StatusFieldWidth(); }
+int Console::StatusFieldColumn() const {
+    return width_ - StatusFieldWidth();
+}
 
-void Console::SetResizeHook(std::function<void()> hook) { resizeHook_ = std::move(hook); }
+void Console::SetResizeHook(std::function<void()> hook) {
+    resizeHook_ = std::move(hook);
+}
 
 void Console::Resize() {
     if (terminal_ == nullptr) {
@@ -225,15 +235,9 @@ void Console::SetTitle(std::string_view text) {
 void Console::ShowCursorShape(CursorShape shape) {
     if (terminal_ != nullptr) {
         switch (shape) {
-        case CursorShape::Hidden:
-            terminal_->SetCursorInfo(FullCursorSize, false);
-            break;
-        case CursorShape::Full:
-            terminal_->SetCursorInfo(FullCursorSize, true);
-            break;
-        case CursorShape::Quarter:
-            terminal_->SetCursorInfo(QuarterCursorSize, true);
-            break;
+        case CursorShape::Hidden: terminal_->SetCursorInfo(FullCursorSize, false); break;
+        case CursorShape::Full: terminal_->SetCursorInfo(FullCursorSize, true); break;
+        case CursorShape::Quarter: terminal_->SetCursorInfo(QuarterCursorSize, true); break;
         }
     }
     cursorHidden_ = false;

@@ -182,21 +182,57 @@ private:
 };
 
 // The operations of Console::Process(), for the layers above the console.
-inline int ConsoleWidth() { return Console::Process().Width(); }
-inline int ConsoleHeight() { return Console::Process().Height(); }
-inline int MessageFieldWidth() { return Console::Process().MessageFieldWidth(); }
-inline int StatusFieldWidth() { return Console::Process().StatusFieldWidth(); }
-inline int StatusFieldColumn() { return Console::Process().StatusFieldColumn(); }
-inline void SetResizeHook(std::function<void()> hook) { Console::Process().SetResizeHook(std::move(hook)); }
-inline void ConsoleResize() { Console::Process().Resize(); }
-inline unsigned short NormalAttributeValue() { return Console::Process().NormalAttributeValue(); }
-inline unsigned short BlockAttributeValue() { return Console::Process().BlockAttributeValue(); }
-inline unsigned short HighlightAttributeValue() { return Console::Process().HighlightAttributeValue(); }
-inline void ConsoleStartup(int codePage = 437) { Console::Process().Startup(codePage); }
-inline void ConsoleShutdown() { Console::Process().Shutdown(); }
-inline void ConsoleOpen() { Console::Process().Open(); }
-inline void ConsoleClose() { Console::Process().Close(); }
-inline int BeginScreen() { return Console::Process().BeginScreen(); }
-inline void EndScreen() { Console::Process().EndScreen(); }
-inline void ClearScreen() { Console::Process().ClearScreen(); }
-inline void SetTitle(std::string_view text) { Console::Process().SetTitle(text); }
+inline int ConsoleWidth() {
+    return Console::Process().Width();
+}
+inline int ConsoleHeight() {
+    return Console::Process().Height();
+}
+inline int MessageFieldWidth() {
+    return Console::Process().MessageFieldWidth();
+}
+inline int StatusFieldWidth() {
+    return Console::Process().StatusFieldWidth();
+}
+inline int StatusFieldColumn() {
+    return Console::Process().StatusFieldColumn();
+}
+inline void SetResizeHook(std::function<void()> hook) {
+    Console::Process().SetResizeHook(std::move(hook));
+}
+inline void ConsoleResize() {
+    Console::Process().Resize();
+}
+inline unsigned short NormalAttributeValue() {
+    return Console::Process().NormalAttributeValue();
+}
+inline unsigned short BlockAttributeValue() {
+    return Console::Process().BlockAttributeValue();
+}
+inline unsigned short HighlightAttributeValue() {
+    return Console::Process().HighlightAttributeValue();
+}
+inline void ConsoleStartup(int codePage = 437) {
+    Console::Process().Startup(codePage);
+}
+inline void ConsoleShutdown() {
+    Console::Process().Shutdown();
+}
+inline void ConsoleOpen() {
+    Console::Process().Open();
+}
+inline void ConsoleClose() {
+    Console::Process().Close();
+}
+inline int BeginScreen() {
+    return Console::Process().BeginScreen();
+}
+inline void EndScreen() {
+    Console::Process().EndScreen();
+}
+inline void ClearScreen() {
+    Console::Process().ClearScreen();
+}
+inline void SetTitle(std::string_view text) {
+    Console::Process().SetTitle(text);
+}

@@ -18,7 +18,9 @@ void Display::SetArea(int x, int y, int width, int height) {
     height_ = height;
 }
 
-void Display::Associate(View& view) { owner_ = &view; }
+void Display::Associate(View& view) {
+    owner_ = &view;
+}
 
 void Display::Unassociate(View& view) {
     if (owner_ != &view) {
@@ -127,9 +129,13 @@ void Display::SetStyle(int row, int column, int length, int colour, bool bold) {
                               StyledAttribute(console_->NormalAttributeValue(), colour, bold));
 }
 
-void Display::ShowMessage(std::string_view text) { WriteText(text, console_->MessageFieldWidth(), height_, 0); }
+void Display::ShowMessage(std::string_view text) {
+    WriteText(text, console_->MessageFieldWidth(), height_, 0);
+}
 
-void Display::ClearMessage() { ShowMessage(std::string(79, ' ')); }
+void Display::ClearMessage() {
+    ShowMessage(std::string(79, ' '));
+}
 
 void Display::ScrollRowsUp() {
     Terminal* terminal = console_->GetTerminal();
@@ -146,5 +152,6 @@ void Display::ScrollRowsDown() {
     if (terminal == nullptr || lastTextRow < 1) {
         return;
     }
-    terminal->ScrollRectangle(0, 0, console_->Width() - 1, lastTextRow - 1, 0, 1, ' ', console_->NormalAttributeValue());
+    terminal->ScrollRectangle(0, 0, console_->Width() - 1, lastTextRow - 1, 0, 1, ' ',
+                              console_->NormalAttributeValue());
 }

@@ -16,8 +16,7 @@
 
 class HeadlessTerminal : public Terminal {
 public:
-    explicit HeadlessTerminal(int width = 80, int height = 25, uint16_t attribute = 0x07,
-                              int codePage = 437);
+    explicit HeadlessTerminal(int width = 80, int height = 25, uint16_t attribute = 0x07, int codePage = 437);
 
     // Input for ReadInput, in order.
     void PushInput(const InputRecord& record);

@@ -35,26 +35,24 @@ struct SymbolKey {
     bool shift;
 };
 const SymbolKey symbolKeys[] = {
-    {' ', VK_SPACE, false},      {'!', '1', true},           {'@', '2', true},
-    {'#', '3', true},            {'$', '4', true},           {'%', '5', true},
-    {'^', '6', true},            {'&', '7', true},           {'*', '8', true},
-    {'(', '9', true},            {')', '0', true},           {'-', VK_OEM_MINUS, false},
-    {'_', VK_OEM_MINUS, true},   {'=', VK_OEM_PLUS, false},  {'+', VK_OEM_PLUS, true},
-    {'[', VK_OEM_4, false},      {'{', VK_OEM_4, true},      {']', VK_OEM_6, false},
-    {'}', VK_OEM_6, true},       {'\\', VK_OEM_5, false},    {'|', VK_OEM_5, true},
-    {';', VK_OEM_1, false},      {':', VK_OEM_1, true},      {'\'', VK_OEM_7, false},
-    {'"', VK_OEM_7, true},       {',', VK_OEM_COMMA, false}, {'<', VK_OEM_COMMA, true},
-    {'.', VK_OEM_PERIOD, false}, {'>', VK_OEM_PERIOD, true}, {'/', VK_OEM_2, false},
-    {'?', VK_OEM_2, true},       {'`', VK_OEM_3, false},     {'~', VK_OEM_3, true},
+    {' ', VK_SPACE, false},     {'!', '1', true},           {'@', '2', true},          {'#', '3', true},
+    {'$', '4', true},           {'%', '5', true},           {'^', '6', true},          {'&', '7', true},
+    {'*', '8', true},           {'(', '9', true},           {')', '0', true},          {'-', VK_OEM_MINUS, false},
+    {'_', VK_OEM_MINUS, true},  {'=', VK_OEM_PLUS, false},  {'+', VK_OEM_PLUS, true},  {'[', VK_OEM_4, false},
+    {'{', VK_OEM_4, true},      {']', VK_OEM_6, false},     {'}', VK_OEM_6, true},     {'\\', VK_OEM_5, false},
+    {'|', VK_OEM_5, true},      {';', VK_OEM_1, false},     {':', VK_OEM_1, true},     {'\'', VK_OEM_7, false},
+    {'"', VK_OEM_7, true},      {',', VK_OEM_COMMA, false}, {'<', VK_OEM_COMMA, true}, {'.', VK_OEM_PERIOD, false},
+    {'>', VK_OEM_PERIOD, true}, {'/', VK_OEM_2, false},     {'?', VK_OEM_2, true},     {'`', VK_OEM_3, false},
+    {'~', VK_OEM_3, true},
 };
 
 // Keys of the "CSI n ~" form (VT220, xterm, rxvt, the Linux console), by n;
 // 7 and 8 are rxvt's Home and End.
 constexpr uint16_t tildeKeys[] = {
-    0,      VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,       // 0-9
-    0,      VK_F1,   VK_F2,     VK_F3,     VK_F4,  VK_F5,    0,       VK_F6,   VK_F7,  VK_F8,   // 10-19
-    VK_F9,  VK_F10,  0,         VK_F11,    VK_F12, VK_F13,   VK_F14,  0,       VK_F15, VK_F16,  // 20-29
-    0,      VK_F17,  VK_F18,    VK_F19,    VK_F20,                                              // 30-34
+    0,     VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,       // 0-9
+    0,     VK_F1,   VK_F2,     VK_F3,     VK_F4,  VK_F5,    0,       VK_F6,   VK_F7,  VK_F8,   // 10-19
+    VK_F9, VK_F10,  0,         VK_F11,    VK_F12, VK_F13,   VK_F14,  0,       VK_F15, VK_F16,  // 20-29
+    0,     VK_F17,  VK_F18,    VK_F19,    VK_F20,                                              // 30-34
 };
 
 // The key of "CSI n ~" and of rxvt's Shift, Ctrl and Ctrl+Shift forms of it
@@ -91,7 +89,8 @@ uint16_t LetterKey(char final) {
     case 'D': return VK_LEFT;
     case 'H': return VK_HOME;
     case 'F': return VK_END;
-    case 'E': case 'G': return VK_CLEAR;  // the keypad's 5 without NumLock
+    case 'E':
+    case 'G': return VK_CLEAR;  // the keypad's 5 without NumLock
     case 'P': return VK_F1;
     case 'Q': return VK_F2;
     case 'R': return VK_F3;
@@ -168,12 +167,8 @@ struct Parameters {
     bool present[8] = {};
     int count = 0;
 
-    long Get(int index, long otherwise) const {
-        return index < count && present[index] ? value[index][0] : otherwise;
-    }
-    long Sub(int index, long otherwise) const {
-        return index < count && value[index][1] ? value[index][1] : otherwise;
-    }
+    long Get(int index, long otherwise) const { return index < count && present[index] ? value[index][0] : otherwise; }
+    long Sub(int index, long otherwise) const { return index < count && value[index][1] ? value[index][1] : otherwise; }
 };
 
 Parameters ParseParameters(const std::string& text) {
@@ -217,7 +212,8 @@ int EscapeDelay() {
 InputRecord KeyForAscii(unsigned char c) {
     switch (c) {
     case 0x00: return InputRecord::Key(VK_SPACE, 0, LEFT_CTRL_PRESSED);
-    case 0x08: case 0x7F: return InputRecord::Key(VK_BACK, 0x08);
+    case 0x08:
+    case 0x7F: return InputRecord::Key(VK_BACK, 0x08);
     case 0x09: return InputRecord::Key(VK_TAB, 0x09);
     case 0x0D: return InputRecord::Key(VK_RETURN, 0x0D);
     case 0x1B: return InputRecord::Key(VK_ESCAPE, 0x1B);
@@ -401,8 +397,8 @@ bool KeyDecoder::KeyForCode(long code, uint32_t state, InputRecord& record) cons
         record = KeyForAscii(static_cast<unsigned char>(code));
         if (code >= 'a' && code <= 'z' && (state & SHIFT_PRESSED))
             record.character = static_cast<char32_t>(code - 'a' + 'A');
-        if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && record.character >= 0x40 &&
-            record.character < 0x80 && record.virtualKey >= 'A' && record.virtualKey <= 'Z')
+        if ((state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) && record.character >= 0x40 && record.character < 0x80 &&
+            record.virtualKey >= 'A' && record.virtualKey <= 'Z')
             record.character &= 0x1F;
     } else {
         if (code > 0x10FFFF || !TypedCharacter(static_cast<char32_t>(code)))
@@ -573,7 +569,10 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
     uint32_t state = alt | Modifiers(params.Get(1, 1));
     InputRecord record;
     switch (finalByte) {
-    case '~': case '$': case '^': case '@': {
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
         const long n = params.Get(0, 0);
         if (finalByte == '~' && n == 200 && params.count == 1) {
             inPaste_ = true;
@@ -589,17 +588,15 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
             out.push_back(record);
         return used;
     }
-    case 'u':
-        DecodeKittyKey(parameters, state, out);
-        return used;
-    case 'Z':
-        out.push_back(InputRecord::Key(VK_TAB, 0x09, state | SHIFT_PRESSED));
-        return used;
-    case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift+cursor keys
+    case 'u': DecodeKittyKey(parameters, state, out); return used;
+    case 'Z': out.push_back(InputRecord::Key(VK_TAB, 0x09, state | SHIFT_PRESSED)); return used;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':  // rxvt's Shift+cursor keys
         out.push_back(Special(LetterKey(static_cast<char>(finalByte - 'a' + 'A')), state | SHIFT_PRESSED));
         return used;
-    default:
-        break;
+    default: break;
     }
     if (params.Get(0, 1) != 1)
         return used;  // such as a cursor position report: no key
@@ -615,7 +612,7 @@ long KeyDecoder::DecodeCsi(size_t p, uint32_t alt, bool final, std::vector<Input
 }
 
 long KeyDecoder::DecodeSs3(size_t p, uint32_t alt, bool final, std::vector<InputRecord>& out) {
-    (void)final;
+    (void) final;
     const size_t size = buffer_.size();
     size_t i = p;
     std::string parameters;
@@ -662,8 +659,10 @@ long KeyDecoder::DecodeCharacter(size_t start, uint32_t alt, bool final, std::ve
         out.push_back(record);
         return 1;
     }
-    const size_t length = lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    const size_t length = lead >= 0xC2 && lead < 0xE0   ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 0;
     if (length == 0)
         return 1;  // not UTF-8: dropped
     char32_t c = lead & (0x7F >> length);

@@ -12,7 +12,9 @@ std::string pastedText;
 // The last mouse report.
 MouseEvent mouseEvent;
 
-bool IsAltKey(unsigned virtualKey) { return virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU; }
+bool IsAltKey(unsigned virtualKey) {
+    return virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
+}
 
 bool IsShiftKey(unsigned virtualKey) {
     return virtualKey == VK_SHIFT || virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT;
@@ -49,7 +51,9 @@ char32_t KeyPress::TypedCharacter() const {
     return character;
 }
 
-KeyPress Keyboard::ReadKey() { return ReadKeyPress(); }
+KeyPress Keyboard::ReadKey() {
+    return ReadKeyPress();
+}
 
 void KeyboardOpen() {
     if (Terminal* terminal = GetTerminal()) {
@@ -94,12 +98,8 @@ KeyPress ReadKeyPress() {
             pastedText = PastedText(record.text);
             press.kind = KeyPress::Kind::Paste;
             return press;
-        case InputKind::Resize:
-            press.kind = KeyPress::Kind::Resize;
-            return press;
-        case InputKind::Stop:
-            press.kind = KeyPress::Kind::Stop;
-            return press;
+        case InputKind::Resize: press.kind = KeyPress::Kind::Resize; return press;
+        case InputKind::Stop: press.kind = KeyPress::Kind::Stop; return press;
         case InputKind::Mouse:
             mouseEvent = record.mouse;
             press.kind = KeyPress::Kind::Mouse;
@@ -108,19 +108,24 @@ KeyPress ReadKeyPress() {
     }
 }
 
-std::string TakePastedText() { return std::exchange(pastedText, std::string()); }
+std::string TakePastedText() {
+    return std::exchange(pastedText, std::string());
+}
 
-const MouseEvent& LastMouseEvent() { return mouseEvent; }
+const MouseEvent& LastMouseEvent() {
+    return mouseEvent;
+}
 
 std::string TypedCharacterText(char32_t character) {
     // The text is UTF-8; a C1 control, a surrogate or a number beyond
     // Unicode types nothing.
-    if (character > 0x10FFFF || (character >= 0x80 && character < 0xA0) ||
-        (character >= 0xD800 && character <= 0xDFFF))
+    if (character > 0x10FFFF || (character >= 0x80 && character < 0xA0) || (character >= 0xD800 && character <= 0xDFFF))
         return std::string();
     std::string text;
     utf8::Append(text, character);
     return text;
 }
 
-std::string PastedText(const std::string& utf8) { return utf8; }
+std::string PastedText(const std::string& utf8) {
+    return utf8;
+}

@@ -51,10 +51,10 @@ private:
     uint16_t block_;
     uint16_t highlight_;
 
-    bool valid_ = false;        // shown_ and the terminal's state below are known
+    bool valid_ = false;  // shown_ and the terminal's state below are known
     std::vector<Cell> shown_;
-    std::vector<Cell> row_;     // the row being drawn, wide characters made whole
-    int deviceX_ = -1;          // cursor on the device; -1 when unknown
+    std::vector<Cell> row_;  // the row being drawn, wide characters made whole
+    int deviceX_ = -1;       // cursor on the device; -1 when unknown
     int deviceY_ = -1;
     int deviceAttribute_ = -1;  // attribute in effect on the device; -1 when unknown
     CursorState shownCursor_;

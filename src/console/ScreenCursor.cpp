@@ -5,13 +5,17 @@
 
 ScreenCursor::ScreenCursor() : ScreenCursor(Console::Process()) {}
 
-ScreenCursor::ScreenCursor(Console& console) : console_(&console) { SetPosition(0, 0); }
+ScreenCursor::ScreenCursor(Console& console) : console_(&console) {
+    SetPosition(0, 0);
+}
 
 void ScreenCursor::Show() {
     console_->ShowCursorShape(overwrite_ == 1 ? Console::CursorShape::Quarter : Console::CursorShape::Full);
 }
 
-void ScreenCursor::Hide() { console_->HideCursor(); }
+void ScreenCursor::Hide() {
+    console_->HideCursor();
+}
 
 void ScreenCursor::GetPosition(int& row, int& column) const {
     row = row_;
@@ -26,4 +30,6 @@ void ScreenCursor::SetPosition(int row, int column) {
     }
 }
 
-void ScreenCursor::SetOverwrite(int overwrite) { overwrite_ = overwrite; }
+void ScreenCursor::SetOverwrite(int overwrite) {
+    overwrite_ = overwrite;
+}

@@ -215,7 +215,9 @@ int ScreenGrid::FillCharacters(int x, int y, char character, int count) {
     const int n = RunLength(x, y, count);
     Cell* cell = &cells_[0] + static_cast<size_t>(y) * width_ + x;
     for (int i = 0; i < n; ++i)
-        cell[i].character = static_cast<unsigned char>(character) < 0x80 ? char32_t(static_cast<unsigned char>(character)) : utf8::InvalidBase + static_cast<unsigned char>(character);
+        cell[i].character = static_cast<unsigned char>(character) < 0x80
+                                ? char32_t(static_cast<unsigned char>(character))
+                                : utf8::InvalidBase + static_cast<unsigned char>(character);
     return n;
 }
 
@@ -228,8 +230,8 @@ int ScreenGrid::FillAttributes(int x, int y, uint16_t attribute, int count) {
     return n;
 }
 
-void ScreenGrid::ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY,
-                                 char fill, uint16_t attribute) {
+void ScreenGrid::ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY, char fill,
+                                 uint16_t attribute) {
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, width_ - 1);

@@ -99,8 +99,7 @@ public:
     // (inclusive) so that its top-left corner lands on (destX, destY); the
     // cells of the rectangle left uncovered get the fill character and
     // attribute. Parts that would land outside the screen are dropped.
-    void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY, char fill,
-                         uint16_t attribute);
+    void ScrollRectangle(int left, int top, int right, int bottom, int destX, int destY, char fill, uint16_t attribute);
 
     // Gives the grid a new size (at least 1 by 1): cells inside both sizes
     // keep their contents, new ones are blank in the normal attribute, and

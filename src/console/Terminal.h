@@ -132,7 +132,10 @@ public:
     // Hands UTF-8 text to the terminal's own clipboard (OSC 52) with the next
     // flush; false where the terminal cannot be asked. Whether the terminal
     // accepts it cannot be known.
-    virtual bool SendClipboard(const std::string& utf8) { (void)utf8; return false; }
+    virtual bool SendClipboard(const std::string& utf8) {
+        (void)utf8;
+        return false;
+    }
 
     // Taking the screen over and giving it back: the real terminal switches
     // to its alternate screen, so the user's screen, scrollback and cursor
@@ -189,9 +192,7 @@ public:
 protected:
     // The wait of a blocked read: a wait that ends (the escape delay) is
     // kept, an endless one (-1) becomes the idle hook's period.
-    int IdleWait(int wait) const {
-        return wait < 0 && idleHook_ && idleMilliseconds_ > 0 ? idleMilliseconds_ : wait;
-    }
+    int IdleWait(int wait) const { return wait < 0 && idleHook_ && idleMilliseconds_ > 0 ? idleMilliseconds_ : wait; }
     void RunIdleHook() {
         if (idleHook_)
             idleHook_();

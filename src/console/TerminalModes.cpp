@@ -14,10 +14,8 @@ struct Mode {
 };
 
 const Mode modes[TerminalModes::count] = {
-    {1006, false, "\x1b[?1006h", "\x1b[?1006l"},
-    {1002, false, "\x1b[?1002h", "\x1b[?1002l"},
-    {2004, false, "\x1b[?2004h", "\x1b[?2004l"},
-    {66, false, "\x1b=", "\x1b>"},
+    {1006, false, "\x1b[?1006h", "\x1b[?1006l"}, {1002, false, "\x1b[?1002h", "\x1b[?1002l"},
+    {2004, false, "\x1b[?2004h", "\x1b[?2004l"}, {66, false, "\x1b=", "\x1b>"},
     {25, true, "\x1b[?25h", "\x1b[?25l"},
 };
 

@@ -69,14 +69,16 @@ const char enterScreen[] = "\x1b[?1049h";
 const char popTitle[] = "\x1b[23;0t";
 
 constexpr size_t maxModesText = TerminalModes::maxText + sizeof modesOff;
-constexpr size_t maxPutBack = sizeof popKeys + maxModesText + sizeof restoreShape + sizeof leaveScreen + sizeof popTitle;
-constexpr size_t maxTakeOver = TerminalModes::maxText + sizeof modesOn + sizeof mouseModesOn + sizeof enterScreen + sizeof pushAllKeys;
+constexpr size_t maxPutBack = sizeof popKeys + maxModesText + sizeof restoreShape + sizeof leaveScreen +
+                              sizeof popTitle;
+constexpr size_t maxTakeOver = TerminalModes::maxText + sizeof modesOn + sizeof mouseModesOn + sizeof enterScreen +
+                               sizeof pushAllKeys;
 
 // State for the async-signal-safe functions. Written by the main thread
 // only while no terminal is armed, or with plain stores of sig_atomic_t.
 volatile sig_atomic_t stopFlag = 0;
 volatile sig_atomic_t resizeFlag = 0;
-volatile sig_atomic_t armed = 0;         // an open terminal waits to be put back
+volatile sig_atomic_t armed = 0;  // an open terminal waits to be put back
 volatile sig_atomic_t restoreInScreen = 0;
 volatile sig_atomic_t restoreCursorShape = 0;
 volatile sig_atomic_t mouseReports = 0;  // the mouse modes are asked for
@@ -103,7 +105,8 @@ int restoreOutFd = -1;
 struct termios savedTermios;
 struct termios rawTermios;
 
-const int fatalSignals[] = {SIGHUP, SIGTERM, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+const int fatalSignals[] = {SIGHUP,  SIGTERM, SIGSEGV, SIGBUS,  SIGFPE, SIGILL,
+                            SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
 constexpr int fatalCount = sizeof fatalSignals / sizeof fatalSignals[0];
 struct sigaction previousActions[fatalCount];
 bool installed[fatalCount];
@@ -699,9 +702,9 @@ bool TtyTerminal::TakeKey(bool ctrlC) {
         Take(nullptr, 0);
     for (size_t i = inputNext_; i < input_.size(); ++i) {
         const InputRecord& record = input_[i];
-        const bool ctrlCKey =
-            ctrlC && (record.character == 0x03 ||
-                      (record.virtualKey == 'C' && (record.controlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED))));
+        const bool ctrlCKey = ctrlC && (record.character == 0x03 ||
+                                        (record.virtualKey == 'C' &&
+                                         (record.controlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED))));
         if (record.kind == InputKind::Key && record.keyDown && (record.virtualKey == VK_ESCAPE || ctrlCKey)) {
             input_.erase(input_.begin() + static_cast<std::ptrdiff_t>(i));
             if (inputNext_ == input_.size()) {
@@ -750,7 +753,8 @@ void TtyTerminal::TakeWaiting() {
 
 void TtyTerminal::AwaitAnswers() {
     while (!decoder_.DeviceAttributesSeen() && !ended_) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ -
+                                                                                std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
         struct pollfd p = {inFd_, POLLIN, 0};

@@ -79,15 +79,15 @@ private:
     bool open_ = true;
     bool inScreen_ = false;
     bool resizeEvents_ = false;
-    bool ended_ = false;  // the input ended or failed for good
+    bool ended_ = false;                                // the input ended or failed for good
     std::chrono::steady_clock::time_point answersDue_;  // see AwaitAnswers
-    bool dead_ = false;   // the output failed for good
-    int escapeDelay_;     // milliseconds
+    bool dead_ = false;                                 // the output failed for good
+    int escapeDelay_;                                   // milliseconds
     Glyphs glyphs_;
     KeyDecoder decoder_;
     Renderer renderer_;
-    std::string pending_;              // bytes waiting for the next write
-    std::vector<InputRecord> input_;   // decoded, not yet returned
+    std::string pending_;             // bytes waiting for the next write
+    std::vector<InputRecord> input_;  // decoded, not yet returned
     size_t inputNext_ = 0;
     std::chrono::steady_clock::time_point lastByte_;  // when TakeEscape last read input
     size_t written_ = 0;

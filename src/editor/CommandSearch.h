@@ -13,8 +13,8 @@ class Editor;
 
 class CommandSearch : public CommandMove {
 public:
-    CommandSearch(CommandTarget& target, Editor& editor, const std::string& searchString, bool forward,
-                  bool again, bool caseSensitive, bool pattern = false)
+    CommandSearch(CommandTarget& target, Editor& editor, const std::string& searchString, bool forward, bool again,
+                  bool caseSensitive, bool pattern = false)
         : CommandMove(target),
           editor_(editor),
           searchString_(searchString),
@@ -26,10 +26,10 @@ public:
     bool Do() override;
 
 private:
-    Editor& editor_;                    // for its messages
-    const std::string& searchString_;   // the editor's search string
+    Editor& editor_;                   // for its messages
+    const std::string& searchString_;  // the editor's search string
     bool forward_;
     bool again_;
-    bool caseSensitive_;                // as it was when the command was built
-    bool pattern_;                      // a regular expression, as then
+    bool caseSensitive_;  // as it was when the command was built
+    bool pattern_;        // a regular expression, as then
 };

@@ -50,9 +50,7 @@ struct EditorCommands {
         made = std::make_unique<CommandCopy>(c.buffer, c.editor, c.editor.scrap_, c.buffer.GetMark());
         return Made::Object;
     }
-    static Made WindowsCopy(CommandContext& c, Object& made) {
-        return WindowsStyle(c) ? Copy(c, made) : Made::Nothing;
-    }
+    static Made WindowsCopy(CommandContext& c, Object& made) { return WindowsStyle(c) ? Copy(c, made) : Made::Nothing; }
     static Made Search(CommandContext& c, Object& made) {
         if (!c.editor.AskSearchString()) {
             return Made::Cancelled;
@@ -63,8 +61,7 @@ struct EditorCommands {
     static Made SearchAgain(CommandContext& c, Object& made, bool again) {
         Editor& e = c.editor;
         made = std::make_unique<CommandSearch>(c.buffer, e, e.searchString_, true, again,
-                                               e.settings_.caseSensitiveSearch_,
-                                               e.settings_.regularExpressionSearch_);
+                                               e.settings_.caseSensitiveSearch_, e.settings_.regularExpressionSearch_);
         return Made::Object;
     }
 
@@ -136,14 +133,38 @@ struct EditorCommands {
         c.editor.ShowMessage(on ? "Case sensitivity on." : "Case sensitivity off.");
         return 0;
     }
-    static int EditFile(CommandContext& c) { c.editor.EditFile(); return 0; }
-    static int BufferList(CommandContext& c) { c.editor.ShowBufferList(); return 0; }
-    static int NextBuffer(CommandContext& c) { c.editor.NextBuffer(); return 0; }
-    static int PreviousBuffer(CommandContext& c) { c.editor.PreviousBuffer(); return 0; }
-    static int CloseBuffer(CommandContext& c) { c.editor.DeleteBuffer(-1); return 0; }
-    static int ShowFileName(CommandContext& c) { c.editor.ShowFileName(); return 0; }
-    static int ShowVersion(CommandContext& c) { c.editor.ShowVersion(); return 0; }
-    static int Help(CommandContext& c) { c.editor.ShowHelp(); return 0; }
+    static int EditFile(CommandContext& c) {
+        c.editor.EditFile();
+        return 0;
+    }
+    static int BufferList(CommandContext& c) {
+        c.editor.ShowBufferList();
+        return 0;
+    }
+    static int NextBuffer(CommandContext& c) {
+        c.editor.NextBuffer();
+        return 0;
+    }
+    static int PreviousBuffer(CommandContext& c) {
+        c.editor.PreviousBuffer();
+        return 0;
+    }
+    static int CloseBuffer(CommandContext& c) {
+        c.editor.DeleteBuffer(-1);
+        return 0;
+    }
+    static int ShowFileName(CommandContext& c) {
+        c.editor.ShowFileName();
+        return 0;
+    }
+    static int ShowVersion(CommandContext& c) {
+        c.editor.ShowVersion();
+        return 0;
+    }
+    static int Help(CommandContext& c) {
+        c.editor.ShowHelp();
+        return 0;
+    }
     static int Exit(CommandContext& c) { return c.editor.ExitCommand(); }
     static int Escape(CommandContext& c) {
         Editor& e = c.editor;
@@ -184,10 +205,22 @@ struct EditorCommands {
         }
         return 0;
     }
-    static int Translate(CommandContext& c) { c.editor.Translate(true, false); return 0; }
-    static int TranslateAgain(CommandContext& c) { c.editor.Translate(true, true); return 0; }
-    static int InsertFile(CommandContext& c) { c.editor.InsertFile(); return 0; }
-    static int WriteBuffer(CommandContext& c) { c.editor.WriteCurrentBuffer(); return 0; }
+    static int Translate(CommandContext& c) {
+        c.editor.Translate(true, false);
+        return 0;
+    }
+    static int TranslateAgain(CommandContext& c) {
+        c.editor.Translate(true, true);
+        return 0;
+    }
+    static int InsertFile(CommandContext& c) {
+        c.editor.InsertFile();
+        return 0;
+    }
+    static int WriteBuffer(CommandContext& c) {
+        c.editor.WriteCurrentBuffer();
+        return 0;
+    }
 };
 
 namespace {
@@ -198,8 +231,7 @@ using E = EditorCommands;
 const std::vector<CommandRow> table = {
     // Moving.
     {Code::CursorLeft, "CursorLeft", E::Simple<CommandCursorLeft>, nullptr, false, true, "one column left"},
-    {Code::CursorRight, "CursorRight", E::Simple<CommandCursorRight>, nullptr, false, true,
-     "one column right"},
+    {Code::CursorRight, "CursorRight", E::Simple<CommandCursorRight>, nullptr, false, true, "one column right"},
     {Code::CursorUp, "CursorUp", E::Simple<CommandCursorUp>, nullptr, false, true, "one line up"},
     {Code::CursorDown, "CursorDown", E::Simple<CommandCursorDown>, nullptr, false, true, "one line down"},
     {Code::WordLeft, "WordLeft", E::Simple<CommandWordLeft>, nullptr, false, true, "one word left"},
@@ -208,12 +240,10 @@ const std::vector<CommandRow> table = {
     {Code::PageDown, "PageDown", E::Simple<CommandPageDown>, nullptr, false, true, "one window down"},
     {Code::LineStart, "LineStart", E::Simple<CommandLineStart>, nullptr, false, true,
      "start of the line, window, text"},
-    {Code::LineEnd, "LineEnd", E::Simple<CommandLineEnd>, nullptr, false, true,
-     "end of the line, window, text"},
+    {Code::LineEnd, "LineEnd", E::Simple<CommandLineEnd>, nullptr, false, true, "end of the line, window, text"},
     {Code::WindowTop, "WindowTop", E::WindowTop, nullptr, false, true, "top row of the window"},
     {Code::WindowBottom, "WindowBottom", E::WindowBottom, nullptr, false, true, "bottom row of the window"},
-    {Code::BufferStart, "BufferStart", E::Simple<CommandBufferStart>, nullptr, false, true,
-     "start of the text"},
+    {Code::BufferStart, "BufferStart", E::Simple<CommandBufferStart>, nullptr, false, true, "start of the text"},
     {Code::BufferEnd, "BufferEnd", E::Simple<CommandBufferEnd>, nullptr, false, true, "end of the text"},
     {Code::GoToLine, "GoToLine", E::GoToLine, nullptr, false, true, "go to a line"},
 
@@ -223,8 +253,7 @@ const std::vector<CommandRow> table = {
     {Code::ToggleInsertMode, "ToggleInsertMode", E::Simple<CommandToggleInsertMode>, nullptr, false, true,
      "insert or overwrite mode"},
     {Code::NewLine, "NewLine", E::Simple<CommandNewLine>, nullptr, false, false, "split the line"},
-    {Code::Backspace, "Backspace", E::Simple<CommandBackspace>, nullptr, false, false,
-     "delete left of the caret"},
+    {Code::Backspace, "Backspace", E::Simple<CommandBackspace>, nullptr, false, false, "delete left of the caret"},
     {Code::Delete, "Delete", E::Delete, nullptr, false, false, "delete under the caret, or block"},
     {Code::Tab, "Tab", E::Tab, E::ShiftBlockRight, true, false, "tab stop; a block: shift right"},
     {Code::ShiftTab, "ShiftTab", nullptr, E::ShiftTab, true, false, "a block: shift it left"},
@@ -237,18 +266,14 @@ const std::vector<CommandRow> table = {
     // Blocks, the scrap and the clipboard.
     {Code::MarkCharacters, "MarkCharacters", E::Mark<BlockKind::Characters>, nullptr, false, true,
      "mark characters (again: unmark)"},
-    {Code::MarkLines, "MarkLines", E::Mark<BlockKind::Lines>, nullptr, false, true,
-     "mark a block of whole lines"},
-    {Code::MarkColumns, "MarkColumns", E::Mark<BlockKind::Columns>, nullptr, false, true,
-     "mark a column block"},
+    {Code::MarkLines, "MarkLines", E::Mark<BlockKind::Lines>, nullptr, false, true, "mark a block of whole lines"},
+    {Code::MarkColumns, "MarkColumns", E::Mark<BlockKind::Columns>, nullptr, false, true, "mark a column block"},
     {Code::CopyToScrap, "CopyToScrap", E::Copy, nullptr, false, true, "copy block or line to the scrap"},
     {Code::CutToScrap, "CutToScrap", E::Cut, nullptr, false, false, "cut block or line to the scrap"},
     {Code::PasteScrap, "PasteScrap", E::Paste, nullptr, false, false, "paste the scrap at the caret"},
-    {Code::WindowsCopy, "WindowsCopy", E::WindowsCopy, E::Nothing, true, true,
-     "as CopyToScrap (Windows style)"},
+    {Code::WindowsCopy, "WindowsCopy", E::WindowsCopy, E::Nothing, true, true, "as CopyToScrap (Windows style)"},
     {Code::WindowsCut, "WindowsCut", E::WindowsCut, E::Nothing, true, false, "as CutToScrap (Windows style)"},
-    {Code::WindowsPaste, "WindowsPaste", E::WindowsPaste, E::Nothing, true, false,
-     "as PasteScrap (Windows style)"},
+    {Code::WindowsPaste, "WindowsPaste", E::WindowsPaste, E::Nothing, true, false, "as PasteScrap (Windows style)"},
     {Code::CopyToClipboard, "CopyToClipboard", nullptr, E::CopyToClipboard, true, true,
      "copy block or line to clipboard"},
     {Code::PasteFromClipboard, "PasteFromClipboard", nullptr, E::PasteFromClipboard, true, false,
@@ -272,11 +297,10 @@ const std::vector<CommandRow> table = {
     {Code::SearchAgain, "SearchAgain", E::SearchAgain, nullptr, false, true, "search again"},
     {Code::ToggleCaseSensitivity, "ToggleCaseSensitivity", nullptr, E::ToggleCaseSensitivity, true, true,
      "case-sensitive search on or off"},
-    {Code::ToggleRegularExpressions, "ToggleRegularExpressions", nullptr, E::ToggleRegularExpressions, false,
-     true, "regular expressions on or off"},
+    {Code::ToggleRegularExpressions, "ToggleRegularExpressions", nullptr, E::ToggleRegularExpressions, false, true,
+     "regular expressions on or off"},
     {Code::Translate, "Translate", nullptr, E::Translate, true, false, "replace, asking at each place"},
-    {Code::TranslateAgain, "TranslateAgain", nullptr, E::TranslateAgain, true, false,
-     "translate again, same texts"},
+    {Code::TranslateAgain, "TranslateAgain", nullptr, E::TranslateAgain, true, false, "translate again, same texts"},
 
     // Information.
     {Code::Help, "Help", nullptr, E::Help, false, true, "the help buffer"},
@@ -285,7 +309,9 @@ const std::vector<CommandRow> table = {
 
 }  // namespace
 
-const std::vector<CommandRow>& CommandTable() { return table; }
+const std::vector<CommandRow>& CommandTable() {
+    return table;
+}
 
 const CommandRow* FindCommand(CommandCode code) {
     for (const CommandRow& row : table) {

@@ -124,8 +124,7 @@ int Editor::ExitCommand() {
     unsigned char answer = AskChoice(prompt, "ynwYNW");
     switch (answer) {
     case 'y':
-    case 'Y':
-        return 1;
+    case 'Y': return 1;
     case 'w':
     case 'W':
         buffer.Activate(true);

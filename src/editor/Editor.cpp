@@ -80,8 +80,7 @@ public:
         editor_.ShowMessage("%s", text);
     }
     int LoadFile(const char* path, bool readOnly) override { return editor_.LoadFile(path, readOnly); }
-    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine,
-                           uint32_t leftColumn) override {
+    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine, uint32_t leftColumn) override {
         editor_.SetBufferPosition(places_[index], line, column, topLine, leftColumn);
     }
     int BufferCount() const override { return static_cast<int>(places_.size()); }
@@ -417,8 +416,7 @@ void Editor::GetBufferPosition(int place, uint32_t& line, uint32_t& column, uint
     }
 }
 
-void Editor::SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine,
-                               uint32_t leftColumn) {
+void Editor::SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine, uint32_t leftColumn) {
     EditorBuffer& buffer = *ring_[place];
     View& view = buffer.GetView();
     // The numbers may come from a hand-edited file: the caret must land

@@ -150,8 +150,7 @@ public:
     const Buffer& GetBuffer(int place) const override;
     void GetBufferPosition(int place, uint32_t& line, uint32_t& column, uint32_t& topLine,
                            uint32_t& leftColumn) const override;
-    void SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine,
-                           uint32_t leftColumn) override;
+    void SetBufferPosition(int place, uint32_t line, uint32_t column, uint32_t topLine, uint32_t leftColumn) override;
 
     // The current buffer's name, "<input stream>" for the empty name.
     std::string GetFileName();
@@ -295,38 +294,38 @@ private:
 
     // Declared before the ring, so that it outlives the buffers attached to it
     // even when construction fails half-way.
-    Display display_;    // the text window; its message operation writes the bottom line
+    Display display_;  // the text window; its message operation writes the bottom line
     Buffer scrap_;
     BlockKind scrapKind_ = BlockKind::None;
     Keyboard keyboard_;
     std::vector<std::unique_ptr<EditorBuffer>> ring_;  // place 0: the buffer list
     int current_ = 0;
-    int previous_ = -1;  // current before the last switch, -1 for none
-    std::string searchString_;       // at most 80 characters
-    std::string translateString_;    // at most 80 characters
-    RegexSearch regex_;              // the search string compiled, when it is a pattern
+    int previous_ = -1;            // current before the last switch, -1 for none
+    std::string searchString_;     // at most 80 characters
+    std::string translateString_;  // at most 80 characters
+    RegexSearch regex_;            // the search string compiled, when it is a pattern
     Settings settings_;
     std::unique_ptr<CodePage> filePage_;  // the page of ApplyFilePage, opened once
     KeyBindings keyBindings_;
     std::vector<std::string> keyBindingProblems_;  // shown once, at the start of Run
-    SyntaxColours syntaxColours_;  // "Syntax Colours" over the defaults; every buffer draws in them
-    int homeCount_ = 0;  // Home presses in a row
-    int endCount_ = 0;   // End presses in a row
+    SyntaxColours syntaxColours_;                  // "Syntax Colours" over the defaults; every buffer draws in them
+    int homeCount_ = 0;                            // Home presses in a row
+    int endCount_ = 0;                             // End presses in a row
     ClickCounter clicks_;
     struct {
-        bool active = false;    // the left button is held since a press in the text
-        bool marked = false;    // the drag has marked its block
-        int place = 0;          // the buffer it began in
+        bool active = false;  // the left button is held since a press in the text
+        bool marked = false;  // the drag has marked its block
+        int place = 0;        // the buffer it began in
         BlockKind kind = BlockKind::Characters;
-        CommandPlace from;      // where the press put the caret
+        CommandPlace from;  // where the press put the caret
     } drag_;
     bool saveOnExit_ = false;
     int stopDumps_ = 0;
     std::vector<std::string> dumpReport_;
     std::vector<std::string> openRefusals_;
-    std::string startNote_;  // shown when the main loop starts (a stream read in part)
-    bool running_ = false;  // the main loop has started
-    bool waitingForKey_ = false;  // the main loop waits for a key: a message may be shown
+    std::string startNote_;                    // shown when the main loop starts (a stream read in part)
+    bool running_ = false;                     // the main loop has started
+    bool waitingForKey_ = false;               // the main loop waits for a key: a message may be shown
     std::unique_ptr<RecoveryState> recovery_;  // null while no recovery files are kept
 };
 

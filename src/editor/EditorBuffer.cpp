@@ -141,16 +141,19 @@ void EditorBuffer::Write(SaveOutcome* outcome) {
     // The file is replaced only once the new contents are safely on disk, so
     // a failed write never costs the old file.
     bool lineFailed = false;
-    bool written = SaveFileSafely(name, [&](int fd) {
-        OutputStream stream(fd);
-        try {
-            writtenText.Write(stream);
-        } catch (const FileException&) {
-            lineFailed = true;
-            return false;
-        }
-        return stream.Flush();
-    }, outcome);
+    bool written = SaveFileSafely(
+        name,
+        [&](int fd) {
+            OutputStream stream(fd);
+            try {
+                writtenText.Write(stream);
+            } catch (const FileException&) {
+                lineFailed = true;
+                return false;
+            }
+            return stream.Flush();
+        },
+        outcome);
     if (!written) {
         throw FileException(lineFailed ? "Paragraph::Write" : "EditorBuffer::Write");
     }

@@ -46,8 +46,7 @@ public:
     // from it to the cursor); the text converts characters on reading and
     // writing exactly when `charConversion` is not 0; the status field shows
     // the character under the cursor when `showPointerChar` is set.
-    void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion,
-                   bool showPointerChar);
+    void Configure(int tabWidth, int useTabs, int expandTabs, int autoIndent, int charConversion, bool showPointerChar);
     // Syntax highlighting on or off, the largest text highlighted (bytes) and
     // the colours (not owned; they outlive the buffer). The language follows
     // the text's name (and "#!" line).

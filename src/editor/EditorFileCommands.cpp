@@ -180,8 +180,8 @@ void Editor::InsertFile() {
     // a file to insert.
     int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
-    if (fd >= 0 && (fstat(fd, &info) != 0 || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ||
-                    S_ISSOCK(info.st_mode))) {
+    if (fd >= 0 &&
+        (fstat(fd, &info) != 0 || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode))) {
         close(fd);
         fd = -1;
     }
@@ -328,7 +328,7 @@ bool Editor::SaveAll() {
                 buffer.Write(&outcome);
             } catch (const FileException&) {
                 ShowMessage("%s", buffer.PageFailure().empty() ? SaveFailureMessage(outcome).c_str()
-                                                                : buffer.PageFailure().c_str());
+                                                               : buffer.PageFailure().c_str());
                 return false;
             }
             continue;

@@ -123,16 +123,11 @@ unsigned Editor::ReadKey() {
     for (;;) {
         const KeyPress press = keyboard_.ReadKey();
         switch (press.kind) {
-        case KeyPress::Kind::Paste:
-            return KeyPaste;
-        case KeyPress::Kind::Resize:
-            return KeyResize;
-        case KeyPress::Kind::Stop:
-            return KeyStop;
-        case KeyPress::Kind::Mouse:
-            return KeyMouse;
-        case KeyPress::Kind::Key:
-            break;
+        case KeyPress::Kind::Paste: return KeyPaste;
+        case KeyPress::Kind::Resize: return KeyResize;
+        case KeyPress::Kind::Stop: return KeyStop;
+        case KeyPress::Kind::Mouse: return KeyMouse;
+        case KeyPress::Kind::Key: break;
         }
         if (const std::optional<unsigned> key = keyBindings_.Translate(press)) {
             return *key;
@@ -143,8 +138,7 @@ unsigned Editor::ReadKey() {
 
 bool Editor::IsNewFile(EditorBuffer& buffer) {
     const char* name = buffer.GetText().GetName();
-    return name != nullptr && *name != '\0' && !buffer.GetText().IsModified() &&
-           !DiskState::Of(name).exists;
+    return name != nullptr && *name != '\0' && !buffer.GetText().IsModified() && !DiskState::Of(name).exists;
 }
 
 void Editor::NoticeSyntax() {

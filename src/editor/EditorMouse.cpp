@@ -99,7 +99,8 @@ int Editor::DispatchMouse() {
             MousePress(event, row, column);
         } else if (event.button == MouseButton::Middle) {
             clicks_.Reset();
-            MouseMoveTo(view.GetTopLine() + static_cast<uint32_t>(row), view.GetLeftColumn() + static_cast<uint32_t>(column));
+            MouseMoveTo(view.GetTopLine() + static_cast<uint32_t>(row),
+                        view.GetLeftColumn() + static_cast<uint32_t>(column));
             return Dispatch(MakeKey(CommandCode::PasteFromClipboard));
         }
         return 0;
@@ -109,12 +110,8 @@ int Editor::DispatchMouse() {
             MouseDrag(row, column);
         }
         return 0;
-    case MouseAction::Release:
-        EndMouseDrag();
-        return 0;
-    default:
-        MouseWheel(event);
-        return 0;
+    case MouseAction::Release: EndMouseDrag(); return 0;
+    default: MouseWheel(event); return 0;
     }
 }
 
@@ -146,7 +143,8 @@ void Editor::MousePress(const MouseEvent& event, int row, int column) {
         drag_.active = true;
         drag_.marked = false;
         drag_.place = current_;
-        drag_.kind = (event.state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0
+        drag_.kind = (event.state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) !=
+                             0
                          ? BlockKind::Columns
                          : BlockKind::Characters;
         drag_.from.Take(view);
@@ -181,7 +179,8 @@ void Editor::MouseDrag(int row, int column) {
     }
     column = column < 0 ? 0 : column >= width ? width - 1 : column;
     // Inside the window: only the block's attributes change, as for a key.
-    if (view.MoveTo(view.GetTopLine() + static_cast<uint32_t>(row), view.GetLeftColumn() + static_cast<uint32_t>(column))) {
+    if (view.MoveTo(view.GetTopLine() + static_cast<uint32_t>(row),
+                    view.GetLeftColumn() + static_cast<uint32_t>(column))) {
         view.DrawAll();
     } else {
         view.DrawAllAttributes();

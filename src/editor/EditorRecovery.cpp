@@ -50,8 +50,8 @@ std::string ShownTime(long long written) {
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const time_t when = static_cast<time_t>(written);
     const time_t now = std::time(nullptr);
-    std::tm local {};
-    std::tm today {};
+    std::tm local{};
+    std::tm today{};
     if (localtime_r(&when, &local) == nullptr || localtime_r(&now, &today) == nullptr)
         return "an earlier run";
     char text[32];
@@ -164,8 +164,7 @@ bool RecoveryBufferText::WriteTo(RecoveryOutput& out) const noexcept {
     for (uint32_t line = 0; line < text_.GetCount(); ++line) {
         const std::string_view bytes = text_.GetLineText(line);
         const int end = text_.GetLineEnd(line);
-        if (!out.Put(bytes.data(), bytes.size()) ||
-            (end == LineEndCRLF && !out.Put("\r\n", 2)) ||
+        if (!out.Put(bytes.data(), bytes.size()) || (end == LineEndCRLF && !out.Put("\r\n", 2)) ||
             (end != LineEndNone && end != LineEndCRLF && !out.Put("\n", 1)))
             return false;
     }

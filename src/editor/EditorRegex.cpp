@@ -87,8 +87,8 @@ void ShowMatch(View& view, const Cursor& cursor, uint32_t line, size_t start) {
 // counts them; `lastIndex` is where the last replacement begins in the new
 // line. Returns how the last search ended: NotFound at the line's end, or
 // TooComplex.
-Result ReplaceInLine(RegexSearch& regex, Paragraph& paragraph, const std::string& replacement,
-                     unsigned long& replaced, uint32_t& lastIndex) {
+Result ReplaceInLine(RegexSearch& regex, Paragraph& paragraph, const std::string& replacement, unsigned long& replaced,
+                     uint32_t& lastIndex) {
     const char* data = paragraph.Data();
     const size_t length = paragraph.GetLength();
     std::string line;
@@ -146,15 +146,9 @@ bool Editor::FindPattern(CommandTarget& target, bool again, bool caseSensitive) 
         ShowMatch(target.GetView(), target.GetCursor(), line, regex_.MatchStart());
         ShowMessage("Search completed.");
         return true;
-    case Result::NotFound:
-        ShowMessage("Search string not found.");
-        return false;
-    case Result::TooComplex:
-        ShowMessage("Search stopped: %s.", regex_.StopReason().c_str());
-        return false;
-    case Result::Cancelled:
-        ShowMessage("%s", Cancelled);
-        return false;
+    case Result::NotFound: ShowMessage("Search string not found."); return false;
+    case Result::TooComplex: ShowMessage("Search stopped: %s.", regex_.StopReason().c_str()); return false;
+    case Result::Cancelled: ShowMessage("%s", Cancelled); return false;
     }
     return false;
 }

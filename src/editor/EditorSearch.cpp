@@ -242,8 +242,8 @@ void Editor::ReplaceAll(uint32_t line, uint32_t column, unsigned long& found, un
     uint32_t lastIndex = index;
     bool first = true;
     for (;;) {
-        uint32_t replaced =
-            ReplaceRestOfLine(text.GetParagraph(line), index, pattern, translateString_, caseSensitive, lastIndex);
+        uint32_t replaced = ReplaceRestOfLine(text.GetParagraph(line), index, pattern, translateString_, caseSensitive,
+                                              lastIndex);
         text.SetModified(1);
         changed += replaced;
         // The match that led here was counted already.

@@ -22,16 +22,36 @@ struct NamedKey {
     bool typesCharacter;
 };
 const NamedKey namedKeys[] = {
-    {"Backspace", Key::Backspace, true}, {"Tab", Key::Tab, false},    {"Enter", Key::Enter, true},
-    {"Esc", Key::Esc, true},             {"Space", Key::Space, true}, {"PgUp", Key::PgUp, false},
-    {"PgDn", Key::PgDn, false},          {"End", Key::End, false},    {"Home", Key::Home, false},
-    {"Left", Key::Left, false},          {"Up", Key::Up, false},      {"Right", Key::Right, false},
-    {"Down", Key::Down, false},          {"Ins", Key::Ins, false},    {"Del", Key::Del, false},
-    {"keypad *", KeypadStar, true},      {"keypad +", KeypadPlus, true}, {"keypad -", KeypadMinus, true},
-    {"minus", Minus, true},              {"F1", F1, false},           {"F2", F2, false},
-    {"F3", F3, false},                   {"F4", F4, false},           {"F5", F5, false},
-    {"F6", F6, false},                   {"F7", F7, false},           {"F8", F8, false},
-    {"F9", F9, false},                   {"F10", F10, false},         {"F11", F11, false},
+    {"Backspace", Key::Backspace, true},
+    {"Tab", Key::Tab, false},
+    {"Enter", Key::Enter, true},
+    {"Esc", Key::Esc, true},
+    {"Space", Key::Space, true},
+    {"PgUp", Key::PgUp, false},
+    {"PgDn", Key::PgDn, false},
+    {"End", Key::End, false},
+    {"Home", Key::Home, false},
+    {"Left", Key::Left, false},
+    {"Up", Key::Up, false},
+    {"Right", Key::Right, false},
+    {"Down", Key::Down, false},
+    {"Ins", Key::Ins, false},
+    {"Del", Key::Del, false},
+    {"keypad *", KeypadStar, true},
+    {"keypad +", KeypadPlus, true},
+    {"keypad -", KeypadMinus, true},
+    {"minus", Minus, true},
+    {"F1", F1, false},
+    {"F2", F2, false},
+    {"F3", F3, false},
+    {"F4", F4, false},
+    {"F5", F5, false},
+    {"F6", F6, false},
+    {"F7", F7, false},
+    {"F8", F8, false},
+    {"F9", F9, false},
+    {"F10", F10, false},
+    {"F11", F11, false},
     {"F12", F12, false},
 };
 
@@ -125,15 +145,9 @@ const std::vector<KeyBinding> DefaultKeyBindings = {
 };
 
 const std::vector<KeyBinding> FamiliarKeyBindings = {
-    {Ctrl, 'S', Code::WriteBuffer},
-    {Ctrl, 'Q', Code::Exit},
-    {Ctrl, 'F', Code::Search},
-    {Ctrl, 'G', Code::GoToLine},
-    {Ctrl, 'O', Code::EditFile},
-    {Ctrl, 'Z', Code::Undo},
-    {Ctrl, 'R', Code::InsertFile},
-    {None, F1, Code::Help},
-    {None, F3, Code::SearchAgain},
+    {Ctrl, 'S', Code::WriteBuffer}, {Ctrl, 'Q', Code::Exit},     {Ctrl, 'F', Code::Search},
+    {Ctrl, 'G', Code::GoToLine},    {Ctrl, 'O', Code::EditFile}, {Ctrl, 'Z', Code::Undo},
+    {Ctrl, 'R', Code::InsertFile},  {None, F1, Code::Help},      {None, F3, Code::SearchAgain},
 };
 
 std::string KeyName(KeyChord chord) {
@@ -154,8 +168,7 @@ std::string KeyName(KeyChord chord) {
 std::optional<KeyChord> ParseKeyName(const std::string& text) {
     KeyChord chord;
     std::string rest = text;
-    static const std::pair<const char*, Key::Modifier> prefixes[] = {
-        {"ctrl+", Ctrl}, {"alt+", Alt}, {"shift+", Shift}};
+    static const std::pair<const char*, Key::Modifier> prefixes[] = {{"ctrl+", Ctrl}, {"alt+", Alt}, {"shift+", Shift}};
     for (const auto& [prefix, modifier] : prefixes) {
         if (rest.size() > std::char_traits<char>::length(prefix) && StartsWith(rest, prefix)) {
             chord.modifier = modifier;
@@ -208,7 +221,9 @@ std::optional<KeyChord> ParseKeyName(const std::string& text) {
     return chord;
 }
 
-KeyBindings::KeyBindings() { Reset(false); }
+KeyBindings::KeyBindings() {
+    Reset(false);
+}
 
 void KeyBindings::Reset(bool familiar) {
     bindings_ = DefaultKeyBindings;

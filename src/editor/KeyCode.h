@@ -88,11 +88,19 @@ constexpr unsigned KeyStop = static_cast<unsigned>(CommandCode::Stop);
 constexpr unsigned KeyMouse = static_cast<unsigned>(CommandCode::Mouse);
 
 // Reading a key code.
-constexpr CommandCode KeyCommand(unsigned key) { return static_cast<CommandCode>(key & 0xFF); }
-constexpr char32_t KeyCharacter(unsigned key) { return static_cast<char32_t>(key >> 8); }
+constexpr CommandCode KeyCommand(unsigned key) {
+    return static_cast<CommandCode>(key & 0xFF);
+}
+constexpr char32_t KeyCharacter(unsigned key) {
+    return static_cast<char32_t>(key >> 8);
+}
 // Building one: a command, or command 0 with a character.
-constexpr unsigned MakeKey(CommandCode command) { return static_cast<unsigned>(command); }
-constexpr unsigned MakeCharacterKey(char32_t character) { return static_cast<unsigned>(character) << 8; }
+constexpr unsigned MakeKey(CommandCode command) {
+    return static_cast<unsigned>(command);
+}
+constexpr unsigned MakeCharacterKey(char32_t character) {
+    return static_cast<unsigned>(character) << 8;
+}
 
 // The prompt line reports how a question ended in these codes.
 static_assert(PromptEnd::Enter == MakeKey(CommandCode::NewLine));

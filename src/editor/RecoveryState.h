@@ -56,6 +56,6 @@ struct RecoveryState {
     uint32_t lastLines = 0;
     int lastModified = 0;
 
-    std::set<int> reported;   // the reasons of failures already shown
-    std::string message;      // a failure to show when the main loop next waits for a key
+    std::set<int> reported;  // the reasons of failures already shown
+    std::string message;     // a failure to show when the main loop next waits for a key
 };

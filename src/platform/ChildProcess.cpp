@@ -22,7 +22,8 @@ using Clock = std::chrono::steady_clock;
 // Opens a pipe whose ends close on exec; false when none could be made.
 bool OpenPipe(UniqueFd (&ends)[2]) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
     ends[0].Reset(fds[0]);
     ends[1].Reset(fds[1]);
     return true;
@@ -43,12 +44,16 @@ pid_t Spawn(const std::vector<std::string>& argv, bool captureOutput, UniqueFd& 
     UniqueFd inPipe[2];
     UniqueFd outPipe[2];
     UniqueFd execPipe[2];  // closed on exec; a byte arriving means exec failed
-    if (!OpenPipe(inPipe)) return -1;
-    if (captureOutput && !OpenPipe(outPipe)) return -1;
-    if (!OpenPipe(execPipe)) return -1;
+    if (!OpenPipe(inPipe))
+        return -1;
+    if (captureOutput && !OpenPipe(outPipe))
+        return -1;
+    if (!OpenPipe(execPipe))
+        return -1;
 
     std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
     pid_t pid = fork();
@@ -69,7 +74,8 @@ pid_t Spawn(const std::vector<std::string>& argv, bool captureOutput, UniqueFd& 
     inPipe[0].Reset();
     outPipe[1].Reset();
     execPipe[1].Reset();
-    if (pid < 0) return -1;
+    if (pid < 0)
+        return -1;
 
     char execFailed = 0;
     ssize_t got;
@@ -90,19 +96,25 @@ void Pump(const ChildOptions& options, UniqueFd input, UniqueFd output, Clock::t
           ChildResult& result) {
     size_t written = 0;
     fcntl(input.Get(), F_SETFL, O_NONBLOCK);
-    if (options.input.empty()) input.Reset();
+    if (options.input.empty())
+        input.Reset();
     while ((input.Valid() || output.Valid()) && RemainingMilliseconds(deadline) > 0) {
         pollfd fds[2];
         int count = 0;
-        if (input.Valid()) fds[count++] = {input.Get(), POLLOUT, 0};
-        if (output.Valid()) fds[count++] = {output.Get(), POLLIN, 0};
+        if (input.Valid())
+            fds[count++] = {input.Get(), POLLOUT, 0};
+        if (output.Valid())
+            fds[count++] = {output.Get(), POLLIN, 0};
         int ready = poll(fds, count, RemainingMilliseconds(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
         for (int i = 0; i < count; ++i) {
             if (fds[i].fd == input.Get() && fds[i].revents) {
                 ssize_t n = write(input.Get(), options.input.data() + written, options.input.size() - written);
-                if (n > 0) written += static_cast<size_t>(n);
+                if (n > 0)
+                    written += static_cast<size_t>(n);
                 if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == options.input.size())
                     input.Reset();
             } else if (fds[i].fd == output.Get() && fds[i].revents) {
@@ -141,7 +153,8 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& result) {
             result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return;
         }
-        if (done < 0 && errno != EINTR) return;
+        if (done < 0 && errno != EINTR)
+            return;
         if (RemainingMilliseconds(deadline) == 0) {
             kill(-pid, SIGKILL);  // the whole group: a script's children too
             kill(pid, SIGKILL);
@@ -156,14 +169,17 @@ void Reap(pid_t pid, Clock::time_point deadline, ChildResult& result) {
 }  // namespace
 
 bool ProgramInPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
+    if (name.find('/') != std::string::npos)
+        return access(name.c_str(), X_OK) == 0;
     const char* path = std::getenv("PATH");
-    if (!path) return false;
+    if (!path)
+        return false;
     std::string dirs = path;
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
+        if (end == std::string::npos)
+            end = dirs.size();
         // An empty entry means the current directory.
         std::string dir = end > start ? dirs.substr(start, end - start) : std::string(1, '.');
         std::string candidate = dir + "/" + name;
@@ -177,10 +193,12 @@ bool ProgramInPath(const std::string& name) {
 
 ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
     ChildResult result;
-    if (argv.empty() || !ProgramInPath(argv[0])) return result;
+    if (argv.empty() || !ProgramInPath(argv[0]))
+        return result;
 
     // A helper that exits early must not kill the editor through SIGPIPE.
-    struct sigaction ignorePipe {}, oldPipe {};
+    struct sigaction ignorePipe {
+    }, oldPipe{};
     ignorePipe.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignorePipe, &oldPipe);
     struct PipeRestore {
@@ -191,7 +209,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     UniqueFd input;
     UniqueFd output;
     pid_t pid = Spawn(argv, options.captureOutput, input, output, result.started);
-    if (pid < 0) return result;
+    if (pid < 0)
+        return result;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMilliseconds);
     Pump(options, std::move(input), std::move(output), deadline, result);
     Reap(pid, deadline, result);

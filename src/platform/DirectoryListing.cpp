@@ -8,12 +8,17 @@
 
 namespace fs = std::filesystem;
 
-const char* ListingFilterName(ListingFilter filter) { return filter == ListingFilter::Text ? "Text" : "All"; }
+const char* ListingFilterName(ListingFilter filter) {
+    return filter == ListingFilter::Text ? "Text" : "All";
+}
 
-const char* ListingFilterPattern(ListingFilter filter) { return filter == ListingFilter::Text ? "*.TXT" : "*"; }
+const char* ListingFilterPattern(ListingFilter filter) {
+    return filter == ListingFilter::Text ? "*.TXT" : "*";
+}
 
 std::string ParentDirectory(const std::string& directory) {
-    if (directory.size() <= 1) return "/";
+    if (directory.size() <= 1)
+        return "/";
     size_t slash = directory.rfind('/', directory.size() - 2);
     return slash == std::string::npos ? std::string("/") : directory.substr(0, slash + 1);
 }
@@ -23,7 +28,8 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dire
     std::error_code failure;
     fs::directory_iterator entry(directory, failure);
     if (failure) {
-        if (error) *error = std::strerror(failure.value());
+        if (error)
+            *error = std::strerror(failure.value());
         return std::nullopt;
     }
     std::vector<DirectoryEntry> directories;
@@ -44,7 +50,8 @@ std::optional<std::vector<DirectoryEntry>> ListDirectory(const std::string& dire
     std::sort(files.begin(), files.end(), byName);
 
     std::vector<DirectoryEntry> listing;
-    if (directory != "/") listing.push_back({"../", true});
+    if (directory != "/")
+        listing.push_back({"../", true});
     listing.insert(listing.end(), directories.begin(), directories.end());
     listing.insert(listing.end(), files.begin(), files.end());
     return listing;

@@ -15,7 +15,7 @@ struct DirectoryEntry {
 // "All" shows every file, "Text" those matching *.TXT without regard to case.
 enum class ListingFilter { All, Text };
 
-const char* ListingFilterName(ListingFilter filter);  // "All" or "Text"
+const char* ListingFilterName(ListingFilter filter);     // "All" or "Text"
 const char* ListingFilterPattern(ListingFilter filter);  // "*" or "*.TXT"
 
 // The listing of `directory` (an absolute path ending in "/"), or none when

@@ -15,8 +15,7 @@ constexpr int NumberedNames = 1000;
 
 // Tries "<stem>!", "<stem>!1", ...; EEXIST (a file or a planted link at the
 // name) moves on to the next name, any other failure ends the search.
-int CreateNumbered(const std::string& stem, mode_t mode, std::string& dumpName, int& error)
-{
+int CreateNumbered(const std::string& stem, mode_t mode, std::string& dumpName, int& error) {
     for (int number = 0; number < NumberedNames; ++number) {
         std::string candidate = stem + "!";
         if (number > 0)
@@ -37,8 +36,7 @@ int CreateNumbered(const std::string& stem, mode_t mode, std::string& dumpName, 
 
 }  // namespace
 
-int CreateDumpFile(const std::string& name, unsigned mode, std::string& dumpName, int& error, bool besideToo)
-{
+int CreateDumpFile(const std::string& name, unsigned mode, std::string& dumpName, int& error, bool besideToo) {
     const mode_t bits = static_cast<mode_t>(mode) & 0777;
     int fd = besideToo ? CreateNumbered(name, bits, dumpName, error) : -1;
     if (fd >= 0)

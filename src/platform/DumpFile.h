@@ -14,5 +14,4 @@
 // the errno of the failure beside the document when nowhere worked.
 // With `besideToo` false only the state directory is tried (after a dump
 // beside the document failed part way, on a full disk).
-int CreateDumpFile(const std::string& name, unsigned mode, std::string& dumpName, int& error,
-                   bool besideToo = true);
+int CreateDumpFile(const std::string& name, unsigned mode, std::string& dumpName, int& error, bool besideToo = true);

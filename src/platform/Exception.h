@@ -51,8 +51,7 @@ public:
 
 // What the user is shown for an error: a plain sentence, never the name of
 // the operation that the error carries.
-inline std::string UserMessage(const Exception& error)
-{
+inline std::string UserMessage(const Exception& error) {
     if (dynamic_cast<const LineTooLongException*>(&error) != nullptr)
         return "Line too long.";
     if (dynamic_cast<const MemoryException*>(&error) != nullptr)

@@ -22,8 +22,7 @@ namespace {
 // Opens `name` for reading as the name tests do: 0 when it opens as a file
 // that is not a directory, otherwise the errno of the failure (EISDIR for a
 // directory).
-int TryOpen(const std::string& name)
-{
+int TryOpen(const std::string& name) {
     if (name.empty())
         return ENOENT;
     UniqueFd fd(open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -36,28 +35,24 @@ int TryOpen(const std::string& name)
 }
 
 // Everything up to and including the last "/", or empty.
-std::string DirectoryPart(const std::string& name)
-{
+std::string DirectoryPart(const std::string& name) {
     size_t slash = name.rfind('/');
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-std::string FilePart(const std::string& name)
-{
+std::string FilePart(const std::string& name) {
     size_t slash = name.rfind('/');
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-bool IsDirectory(const std::string& path)
-{
+bool IsDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The names in `directory` ("" for the current one) other than "." and
 // "..", sorted; none when the directory cannot be read.
-std::optional<std::vector<std::string>> ReadNames(const std::string& directory)
-{
+std::optional<std::vector<std::string>> ReadNames(const std::string& directory) {
     std::error_code error;
     fs::directory_iterator entry(directory.empty() ? "." : directory, error);
     if (error)
@@ -71,8 +66,7 @@ std::optional<std::vector<std::string>> ReadNames(const std::string& directory)
 
 }  // namespace
 
-std::string ProgramDirectory()
-{
+std::string ProgramDirectory() {
     std::error_code error;
     std::string path = fs::read_symlink("/proc/self/exe", error).string();
     if (error || path.empty() || path.size() >= PATH_MAX)
@@ -84,8 +78,7 @@ namespace {
 
 // The absolute form of `name` made from the text alone: "." and ".."
 // removed, repeated "/" folded, no "/" at the end.
-bool LexicalFullPath(const std::string& name, std::string& result)
-{
+bool LexicalFullPath(const std::string& name, std::string& result) {
     fs::path input = name;
     if (input.is_relative()) {
         std::error_code error;
@@ -102,8 +95,7 @@ bool LexicalFullPath(const std::string& name, std::string& result)
 
 // The directory `directory` as the file system resolves it (links followed,
 // ".." taken from where a link leads); false when it cannot be resolved.
-bool ResolvedDirectory(const std::string& directory, std::string& result)
-{
+bool ResolvedDirectory(const std::string& directory, std::string& result) {
     char resolved[PATH_MAX];
     if (realpath(directory.c_str(), resolved) == nullptr)
         return false;
@@ -113,8 +105,7 @@ bool ResolvedDirectory(const std::string& directory, std::string& result)
 
 }  // namespace
 
-size_t FullPathName(const std::string& name, std::string& result)
-{
+size_t FullPathName(const std::string& name, std::string& result) {
     if (name.empty())
         return 0;
     // The directory part is resolved by the file system, so that "link/.."
@@ -146,8 +137,7 @@ size_t FullPathName(const std::string& name, std::string& result)
     return result.size();
 }
 
-bool IsValidFileName(const std::string& name)
-{
+bool IsValidFileName(const std::string& name) {
     int error = TryOpen(name);
     if (error == 0)
         return true;
@@ -159,21 +149,18 @@ bool IsValidFileName(const std::string& name)
     return IsDirectory(directory.empty() ? "." : directory);
 }
 
-bool FileExists(const std::string& name)
-{
+bool FileExists(const std::string& name) {
     return TryOpen(name) == 0;
 }
 
-bool NameIsTaken(const std::string& name)
-{
+bool NameIsTaken(const std::string& name) {
     struct stat st;
     if (name.empty() || lstat(name.c_str(), &st) != 0)
         return false;
     return !S_ISLNK(st.st_mode) ? !S_ISDIR(st.st_mode) : !IsDirectory(name);
 }
 
-std::optional<std::string> CompleteFileName(const std::string& name)
-{
+std::optional<std::string> CompleteFileName(const std::string& name) {
     std::string searched = DirectoryPart(name);
     std::string prefix = FilePart(name);
 
@@ -208,8 +195,7 @@ std::optional<std::string> CompleteFileName(const std::string& name)
     return result;
 }
 
-std::optional<std::vector<std::string>> ExpandWildcards(const std::string& pattern)
-{
+std::optional<std::vector<std::string>> ExpandWildcards(const std::string& pattern) {
     std::string prefix = DirectoryPart(pattern);
     std::string last = FilePart(pattern);
     if (last.empty())
@@ -243,8 +229,7 @@ bool MakeDirectories(const std::string& directory, unsigned mode) {
     return true;
 }
 
-std::string StateDirectory()
-{
+std::string StateDirectory() {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/')
         return std::string(state) + "/k";
@@ -254,10 +239,9 @@ std::string StateDirectory()
     return {};
 }
 
-std::string FileTimeStamp()
-{
+std::string FileTimeStamp() {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char text[32] = "0";
     if (localtime_r(&now, &local) != nullptr)
         std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);

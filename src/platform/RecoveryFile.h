@@ -20,14 +20,14 @@
 
 // What the header of a recovery file tells.
 struct RecoveryHeader {
-    std::string path;              // the document's full path; empty for an unnamed text
-    bool fileExisted = false;      // the document's file was there when the text was written
-    long long fileSize = 0;        // its size then
-    long long fileSeconds = 0;     // and its modification time
+    std::string path;           // the document's full path; empty for an unnamed text
+    bool fileExisted = false;   // the document's file was there when the text was written
+    long long fileSize = 0;     // its size then
+    long long fileSeconds = 0;  // and its modification time
     long fileNanoseconds = 0;
-    long long written = 0;         // when the recovery file was written, seconds since the epoch
-    long long process = 0;         // the id of the writing process
-    int codePage = 0;              // the page the document's file is in (0: UTF-8); the text is UTF-8
+    long long written = 0;            // when the recovery file was written, seconds since the epoch
+    long long process = 0;            // the id of the writing process
+    int codePage = 0;                 // the page the document's file is in (0: UTF-8); the text is UTF-8
     unsigned long long textSize = 0;  // bytes of text after the header
 };
 
@@ -125,6 +125,6 @@ private:
     std::string directory_;
     std::string name_;
     std::string temporary_;
-    std::vector<char> block_;  // the child's output block, allocated before the fork
+    std::vector<char> block_;      // the child's output block, allocated before the fork
     std::vector<pid_t> unreaped_;  // killed children that did not end in time
 };

@@ -23,8 +23,7 @@ namespace {
 struct Temporary {
     std::string name;
     bool keep = false;
-    ~Temporary()
-    {
+    ~Temporary() {
         // The caller reports the save's own reason, not the clean-up's.
         const int error = errno;
         if (!name.empty() && !keep)
@@ -33,8 +32,7 @@ struct Temporary {
     }
 };
 
-std::string DirectoryOf(const std::string& path)
-{
+std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -43,29 +41,25 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path)
-{
+std::string BaseOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-mode_t CurrentUmask()
-{
+mode_t CurrentUmask() {
     mode_t mask = umask(0);
     umask(mask);
     return mask;
 }
 
-bool Fail(int error)
-{
+bool Fail(int error) {
     errno = error;
     return false;
 }
 
 // The name under which the kernel found the file open on `fd`; empty when
 // /proc cannot tell.
-std::string NameOfDescriptor(int fd)
-{
+std::string NameOfDescriptor(int fd) {
     std::string link = "/proc/self/fd/" + std::to_string(fd);
     std::vector<char> target(PATH_MAX);
     ssize_t length = readlink(link.c_str(), target.data(), target.size());
@@ -76,8 +70,7 @@ std::string NameOfDescriptor(int fd)
 
 // Makes "<directory>/.<base>.XXXXXX" (the base cut to fit a name) with mode
 // 0600; the descriptor, or -1 with errno set.
-int MakeTemporary(const std::string& directory, const std::string& base, std::string& name)
-{
+int MakeTemporary(const std::string& directory, const std::string& base, std::string& name) {
     std::string stem = base;
     // ".<name>.XXXXXX" must itself be a valid name.
     const size_t room = NAME_MAX - 8;
@@ -95,8 +88,7 @@ int MakeTemporary(const std::string& directory, const std::string& base, std::st
 }
 
 // Writes the contents into `fd` and syncs it; false when anything failed.
-bool WriteAndSync(int fd, const std::function<bool(int fd)>& writeContents)
-{
+bool WriteAndSync(int fd, const std::function<bool(int fd)>& writeContents) {
     errno = 0;
     if (!writeContents(fd))
         return Fail(errno != 0 ? errno : EIO);
@@ -105,8 +97,7 @@ bool WriteAndSync(int fd, const std::function<bool(int fd)>& writeContents)
 
 // Gives the new file the extended attributes of the old one (ACLs are
 // among them); false when one cannot be copied.
-bool CopyAttributes(const std::string& from, int to)
-{
+bool CopyAttributes(const std::string& from, int to) {
     ssize_t size = listxattr(from.c_str(), nullptr, 0);
     if (size < 0)
         return errno == ENOTSUP;  // a file system without attributes has none to lose
@@ -136,8 +127,7 @@ bool CopyAttributes(const std::string& from, int to)
 // size and is as it was. Only then are the old bytes overwritten, which
 // needs no new room, and the rest cut off. `touched` tells whether the old
 // bytes may have been changed.
-bool OverwriteInPlace(int from, int to, off_t oldSize, bool& touched)
-{
+bool OverwriteInPlace(int from, int to, off_t oldSize, bool& touched) {
     touched = false;
     struct stat st;
     if (fstat(from, &st) != 0)
@@ -180,8 +170,7 @@ bool OverwriteInPlace(int from, int to, off_t oldSize, bool& touched)
 }
 
 // Writes a device or a pipe: there is nothing to replace.
-bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& writeContents)
-{
+bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& writeContents) {
     // A named pipe that nobody reads fails at once instead of waiting.
     UniqueFd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0)
@@ -193,8 +182,7 @@ bool WriteDirectly(const std::string& path, const std::function<bool(int fd)>& w
     return fd.Reset();
 }
 
-void SyncDirectory(const std::string& directory)
-{
+void SyncDirectory(const std::string& directory) {
     UniqueFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0)
         fsync(fd.Get());
@@ -206,8 +194,7 @@ public:
           mode_t newMode)
         : path_(path), writeContents_(writeContents), outcome_(outcome), newMode_(newMode) {}
 
-    bool Save()
-    {
+    bool Save() {
         if (path_.empty())
             return Fail(ENOENT);
         // The kernel finds the file, with its own rules for links; O_PATH
@@ -242,8 +229,7 @@ public:
 
 private:
     // A new file: written beside and renamed to its name.
-    bool SaveNew()
-    {
+    bool SaveNew() {
         const std::string directory = DirectoryOf(path_);
         Temporary temporary;
         UniqueFd fd(MakeTemporary(directory, BaseOf(path_), temporary.name));
@@ -261,8 +247,7 @@ private:
     // A link to a file that is not there: the kernel creates the file where
     // the link leads (if this user may follow it), and it is saved as an
     // empty file that exists. A failure removes it again.
-    bool SaveThroughDanglingLink()
-    {
+    bool SaveThroughDanglingLink() {
         UniqueFd made(open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode_));
         if (made.Get() < 0) {
             // O_EXCL does not follow the link; create without it.
@@ -285,8 +270,7 @@ private:
     }
 
     // An existing regular file, `target` being its real name.
-    bool SaveExisting(const std::string& target, const struct stat& st)
-    {
+    bool SaveExisting(const std::string& target, const struct stat& st) {
         const std::string directory = DirectoryOf(target);
         Temporary temporary;
         UniqueFd fd(MakeTemporary(directory, BaseOf(target), temporary.name));
@@ -329,8 +313,7 @@ private:
 
     // The new text goes to a synced copy (the one given, or a new one in
     // the state directory) and then over the old file in place.
-    bool SaveInPlace(const struct stat& st, Temporary&& given, UniqueFd&& givenFd)
-    {
+    bool SaveInPlace(const struct stat& st, Temporary&& given, UniqueFd&& givenFd) {
         Temporary copy;
         copy.name = std::move(given.name);
         UniqueFd fd(givenFd.Release());
@@ -369,9 +352,8 @@ private:
 
 }  // namespace
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents,
-                    SaveOutcome* outcome, unsigned newMode)
-{
+bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& writeContents, SaveOutcome* outcome,
+                    unsigned newMode) {
     SaveOutcome local;
     SaveOutcome& result = outcome != nullptr ? *outcome : local;
     result = SaveOutcome();
@@ -390,8 +372,7 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(int fd)>& 
     return saved;
 }
 
-std::string SaveFailureMessage(const SaveOutcome& outcome)
-{
+std::string SaveFailureMessage(const SaveOutcome& outcome) {
     std::string message = WriteFailedMessage(outcome.error);
     if (!outcome.keptCopy.empty())
         message += " New text kept in " + outcome.keptCopy;

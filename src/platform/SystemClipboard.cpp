@@ -40,15 +40,18 @@ const std::vector<Provider>& Providers() {
 SystemClipboard::SystemClipboard(EnvironmentLookup environment) : environment_(std::move(environment)) {}
 
 std::optional<std::string> SystemClipboard::Env(const std::string& name) const {
-    if (environment_) return environment_(name);
+    if (environment_)
+        return environment_(name);
     const char* value = std::getenv(name.c_str());
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     return std::string(value);
 }
 
 std::string SystemClipboard::ClipboardFilePath() const {
     auto state = Env("XDG_STATE_HOME");
-    if (state && !state->empty() && (*state)[0] == '/') return *state + "/k/clipboard";
+    if (state && !state->empty() && (*state)[0] == '/')
+        return *state + "/k/clipboard";
     auto home = Env("HOME");
     return (home && !home->empty() ? *home : std::string("/tmp")) + "/.local/state/k/clipboard";
 }
@@ -56,7 +59,8 @@ std::string SystemClipboard::ClipboardFilePath() const {
 bool SystemClipboard::Copy(const std::string& utf8) {
     for (const Provider& provider : Providers()) {
         auto set = Env(provider.environment);
-        if (!set || set->empty()) continue;
+        if (!set || set->empty())
+            continue;
         ChildOptions options;
         options.input = utf8;
         options.timeoutMilliseconds = kHelperTimeoutMilliseconds;
@@ -83,7 +87,8 @@ bool SystemClipboard::Copy(const std::string& utf8) {
 std::optional<std::string> SystemClipboard::Paste() {
     for (const Provider& provider : Providers()) {
         auto set = Env(provider.environment);
-        if (!set || set->empty()) continue;
+        if (!set || set->empty())
+            continue;
         ChildOptions options;
         options.captureOutput = true;
         options.timeoutMilliseconds = kHelperTimeoutMilliseconds;
@@ -95,21 +100,24 @@ std::optional<std::string> SystemClipboard::Paste() {
         }
     }
     auto text = ReadFile();
-    if (text) lastProvider_ = "file";
+    if (text)
+        lastProvider_ = "file";
     return text;
 }
 
 bool SystemClipboard::WriteFile(const std::string& utf8) {
     std::string path = ClipboardFilePath();
     std::string directory = path.substr(0, path.rfind('/'));
-    if (!MakeDirectories(directory, 0700)) return false;
+    if (!MakeDirectories(directory, 0700))
+        return false;
     // Written beside and renamed over, so a reader never sees half a text.
     // The name is predictable and the directory may be a shared one (/tmp
     // without HOME): a link planted there is removed, never written through.
     std::string temporary = path + ".tmp" + std::to_string(getpid());
     unlink(temporary.c_str());
     UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.Valid()) return false;
+    if (!fd.Valid())
+        return false;
     bool ok = WriteAll(fd.Get(), utf8.data(), utf8.size());
     ok = fd.Reset() && ok;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {
@@ -121,14 +129,18 @@ bool SystemClipboard::WriteFile(const std::string& utf8) {
 
 std::optional<std::string> SystemClipboard::ReadFile() const {
     UniqueFd fd(open(ClipboardFilePath().c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid()) return std::nullopt;
+    if (!fd.Valid())
+        return std::nullopt;
     std::string text;
     char chunk[65536];
     for (;;) {
         ssize_t n = read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
         text.append(chunk, static_cast<size_t>(n));
     }
     return text;

@@ -16,13 +16,17 @@ namespace {
 
 constexpr uint64_t HighBits = 0x8080808080808080ull;
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Code points below this never join the character before them nor, being
 // neither a prepend mark nor a joiner, the one after: each is a character.
 constexpr char32_t SimpleLimit = 0x300;
 
-bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 // The index of the first byte above 127 in text[from..length), or length.
 // Sixteen bytes a step where the processor has SSE2.
@@ -182,8 +186,8 @@ uint32_t NextCharacter(const char* text, uint32_t length, uint32_t index) {
             return i;
         if (c < SimpleLimit && next < SimpleLimit)
             return i;
-        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(c),
-                                             static_cast<utf8proc_int32_t>(next), &state))
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(c), static_cast<utf8proc_int32_t>(next),
+                                             &state))
             return i;
         c = next;
         i += nextSize;
@@ -316,10 +320,8 @@ bool IsWordCharacter(char32_t c) {
     case UTF8PROC_CATEGORY_NL:
     case UTF8PROC_CATEGORY_NO:
     case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-        return true;
-    default:
-        return false;
+    case UTF8PROC_CATEGORY_MC: return true;
+    default: return false;
     }
 }
 
@@ -335,8 +337,7 @@ char32_t FoldCase(char32_t c) {
     return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }
 
-char32_t UpperCase(char32_t c)
-{
+char32_t UpperCase(char32_t c) {
     if (c < 0x80)
         return (c >= 'a' && c <= 'z') ? c - 32 : c;
     if (IsInvalidByte(c) || c > 0x10FFFF)

@@ -19,12 +19,18 @@ namespace utf8 {
 // Decoded values of bytes that are not valid UTF-8: InvalidBase + the byte.
 // They lie above every Unicode code point, so they never equal a real one.
 constexpr char32_t InvalidBase = 0x110000;
-constexpr bool IsInvalidByte(char32_t c) { return c >= InvalidBase && c < InvalidBase + 256; }
-constexpr unsigned char InvalidByteValue(char32_t c) { return static_cast<unsigned char>(c - InvalidBase); }
+constexpr bool IsInvalidByte(char32_t c) {
+    return c >= InvalidBase && c < InvalidBase + 256;
+}
+constexpr unsigned char InvalidByteValue(char32_t c) {
+    return static_cast<unsigned char>(c - InvalidBase);
+}
 
 // True when no byte of text[0..length) is above 127 (eight bytes a step).
 bool IsAscii(const char* text, size_t length);
-inline bool IsAscii(std::string_view text) { return IsAscii(text.data(), text.size()); }
+inline bool IsAscii(std::string_view text) {
+    return IsAscii(text.data(), text.size());
+}
 
 // The length of the valid sequence at text[0] (1 to 4), or 1 for a byte that
 // does not start one; 0 when length is 0.
@@ -34,7 +40,9 @@ uint32_t SequenceLength(const char* text, size_t length);
 char32_t Decode(const char* text, size_t length, uint32_t& size);
 // True when every byte of the text belongs to a valid sequence.
 bool IsValid(const char* text, size_t length);
-inline bool IsValid(std::string_view text) { return IsValid(text.data(), text.size()); }
+inline bool IsValid(std::string_view text) {
+    return IsValid(text.data(), text.size());
+}
 
 // Appends the UTF-8 encoding of a code point; an invalid-byte value appends
 // its byte. Code points above U+10FFFF and surrogates append U+FFFD.

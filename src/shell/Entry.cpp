@@ -91,9 +91,7 @@ void FinishEditor(std::unique_ptr<Editor>& editor, const std::string& iniPath) {
 // screen as it was, the window title and the terminal's own modes.
 class ScreenGuard {
 public:
-    ScreenGuard() : savedTitle_(GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string()) {
-        BeginScreen();
-    }
+    ScreenGuard() : savedTitle_(GetTerminal() != nullptr ? GetTerminal()->GetTitle() : std::string()) { BeginScreen(); }
     ~ScreenGuard() {
         try {
             Restore();

@@ -47,8 +47,7 @@ constexpr uint32_t AdoptableLength = 1 << 20;
 constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
 
 // The number of line feeds in data[0..size).
-size_t CountLineFeeds(const char* data, size_t size)
-{
+size_t CountLineFeeds(const char* data, size_t size) {
     size_t count = 0;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -65,8 +64,7 @@ size_t CountLineFeeds(const char* data, size_t size)
             sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(bytes, lf));
         }
         __m128i total = _mm_sad_epu8(sums, zero);
-        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
-                 static_cast<size_t>(_mm_extract_epi16(total, 4));
+        count += static_cast<size_t>(_mm_cvtsi128_si32(total)) + static_cast<size_t>(_mm_extract_epi16(total, 4));
     }
 #endif
     for (; i < size; ++i)
@@ -76,8 +74,7 @@ size_t CountLineFeeds(const char* data, size_t size)
 
 // Calls found(offset) for each line feed of data[0..size), in order.
 template <typename Found>
-void ForEachLineFeed(const char* data, size_t size, Found found)
-{
+void ForEachLineFeed(const char* data, size_t size, Found found) {
     size_t i = 0;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
@@ -102,8 +99,7 @@ void ForEachLineFeed(const char* data, size_t size, Found found)
 
 Buffer::Buffer() = default;
 
-Buffer::Buffer(const Buffer& other)
-{
+Buffer::Buffer(const Buffer& other) {
     try {
         CopyFrom(other);
     } catch (...) {
@@ -113,13 +109,11 @@ Buffer::Buffer(const Buffer& other)
     }
 }
 
-Buffer::Buffer(Buffer&& other) noexcept
-{
+Buffer::Buffer(Buffer&& other) noexcept {
     *this = std::move(other);
 }
 
-Buffer& Buffer::operator=(const Buffer& other)
-{
+Buffer& Buffer::operator=(const Buffer& other) {
     if (this == &other)
         return *this;
     // Built aside first, so that a failure leaves this buffer as it was.
@@ -127,8 +121,7 @@ Buffer& Buffer::operator=(const Buffer& other)
     return *this = std::move(copy);
 }
 
-Buffer& Buffer::operator=(Buffer&& other) noexcept
-{
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
     if (this == &other)
         return *this;
     ReleaseAll();
@@ -150,13 +143,11 @@ Buffer& Buffer::operator=(Buffer&& other) noexcept
     return *this;
 }
 
-Buffer::~Buffer()
-{
+Buffer::~Buffer() {
     ReleaseAll();
 }
 
-void Buffer::CopyFrom(const Buffer& other)
-{
+void Buffer::CopyFrom(const Buffer& other) {
     if (other.capacity_ > 0) {
         lines_ = static_cast<uint32_t*>(std::malloc(other.capacity_ * sizeof *lines_));
         if (lines_ == nullptr)
@@ -172,8 +163,7 @@ void Buffer::CopyFrom(const Buffer& other)
     defaultLineEnd_ = other.defaultLineEnd_;
 }
 
-void Buffer::ReleaseAll()
-{
+void Buffer::ReleaseAll() {
     for (uint32_t i = 0; i < count_ && !slabs_.empty(); ++i) {
         if ((lines_[i] & RecordBit) != 0)
             RecordAt(lines_[i] & ~RecordBit).~Paragraph();
@@ -194,8 +184,7 @@ void Buffer::ReleaseAll()
     capacity_ = count_ = 0;
 }
 
-uint32_t Buffer::NewRecord(const char* operation, Paragraph*& paragraph) const
-{
+uint32_t Buffer::NewRecord(const char* operation, Paragraph*& paragraph) const {
     uint32_t record;
     void* slot;
     if (freeList_ != NoRecord) {
@@ -229,8 +218,7 @@ uint32_t Buffer::NewRecord(const char* operation, Paragraph*& paragraph) const
     return record;
 }
 
-void Buffer::DeleteRecord(uint32_t record) const
-{
+void Buffer::DeleteRecord(uint32_t record) const {
     Paragraph* paragraph = &RecordAt(record);
     paragraph->~Paragraph();
     std::memcpy(static_cast<void*>(paragraph), &freeList_, sizeof freeList_);
@@ -239,8 +227,7 @@ void Buffer::DeleteRecord(uint32_t record) const
     K_POISON(paragraph, sizeof(Paragraph));
 }
 
-const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const noexcept
-{
+const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const noexcept {
     if (readBlocks_.empty())
         return nullptr;
     // Blocks are kept in the order of their numbers; most texts have one.
@@ -255,8 +242,7 @@ const Buffer::ReadBlock* Buffer::BlockOf(size_t offset) const noexcept
     return offset <= block->base + block->size ? block : nullptr;
 }
 
-Buffer::LineText Buffer::Text(uint32_t line) const noexcept
-{
+Buffer::LineText Buffer::Text(uint32_t line) const noexcept {
     const uint32_t entry = lines_[line];
     if ((entry & RecordBit) != 0) {
         const Paragraph& p = RecordAt(entry & ~RecordBit);
@@ -281,8 +267,7 @@ Buffer::LineText Buffer::Text(uint32_t line) const noexcept
     return {start, length, LineEndLF};
 }
 
-Paragraph& Buffer::Materialize(uint32_t line, const char* operation) const
-{
+Paragraph& Buffer::Materialize(uint32_t line, const char* operation) const {
     const LineText text = Text(line);
     Paragraph* made = nullptr;
     const uint32_t record = NewRecord(operation, made);
@@ -298,8 +283,7 @@ Paragraph& Buffer::Materialize(uint32_t line, const char* operation) const
     return p;
 }
 
-uint32_t Buffer::CopyLine(const Buffer& source, uint32_t line, const char* operation)
-{
+uint32_t Buffer::CopyLine(const Buffer& source, uint32_t line, const char* operation) {
     const LineText text = source.Text(line);
     Paragraph* made = nullptr;
     const uint32_t record = NewRecord(operation, made);
@@ -317,11 +301,9 @@ uint32_t Buffer::CopyLine(const Buffer& source, uint32_t line, const char* opera
     return record;
 }
 
-uint32_t Buffer::RunFrom(uint32_t line, const char*& from, const char*& to) const
-{
+uint32_t Buffer::RunFrom(uint32_t line, const char*& from, const char*& to) const {
     uint32_t end = line;
-    while (end + 1 < count_ && (lines_[end] & (RecordBit | NextBit)) == NextBit &&
-           (lines_[end + 1] & RecordBit) == 0)
+    while (end + 1 < count_ && (lines_[end] & (RecordBit | NextBit)) == NextBit && (lines_[end + 1] & RecordBit) == 0)
         ++end;
     if (end > line) {
         const size_t first = lines_[line] & OffsetMask;
@@ -332,12 +314,10 @@ uint32_t Buffer::RunFrom(uint32_t line, const char*& from, const char*& to) cons
     return end;
 }
 
-void Buffer::AdoptReadBlock(Paragraph& paragraph)
-{
+void Buffer::AdoptReadBlock(Paragraph& paragraph) {
     // Short lines are copied on their first growth as every line is; only a
     // long one is worth the look.
-    if (!paragraph.IsBorrowed() || paragraph.length_ < AdoptableLength ||
-        paragraph.length_ > MaxParagraphCapacity)
+    if (!paragraph.IsBorrowed() || paragraph.length_ < AdoptableLength || paragraph.length_ > MaxParagraphCapacity)
         return;
     for (size_t i = 0; i < readBlocks_.size(); ++i) {
         if (readBlocks_[i].bytes == paragraph.text_ && readBlocks_[i].size == paragraph.length_) {
@@ -351,8 +331,7 @@ void Buffer::AdoptReadBlock(Paragraph& paragraph)
     }
 }
 
-void Buffer::Grow(const char* operation, uint32_t more)
-{
+void Buffer::Grow(const char* operation, uint32_t more) {
     uint64_t needed = static_cast<uint64_t>(count_) + more;
     if (needed <= capacity_)
         return;
@@ -372,8 +351,7 @@ void Buffer::Grow(const char* operation, uint32_t more)
     PrepareLargeBlock(lines_ + count_, static_cast<size_t>(more) * sizeof *lines_);
 }
 
-void Buffer::FitLines()
-{
+void Buffer::FitLines() {
     // The size the array would have grown to for these lines.
     uint64_t wanted = 0;
     while (wanted < count_)
@@ -393,65 +371,54 @@ void Buffer::FitLines()
     capacity_ = static_cast<uint32_t>(wanted);
 }
 
-void Buffer::Place(uint32_t entry, uint32_t index)
-{
+void Buffer::Place(uint32_t entry, uint32_t index) {
     std::memmove(lines_ + index + 1, lines_ + index, (count_ - index) * sizeof *lines_);
     lines_[index] = entry;
     ++count_;
 }
 
-void Buffer::Clear()
-{
+void Buffer::Clear() {
     ReleaseAll();
 }
 
-bool Buffer::IsEmpty() const
-{
+bool Buffer::IsEmpty() const {
     return count_ == 0;
 }
 
-void Buffer::SetModified(int modified)
-{
+void Buffer::SetModified(int modified) {
     modified_ = modified;
 }
 
-int Buffer::IsModified() const
-{
+int Buffer::IsModified() const {
     return modified_;
 }
 
-bool Buffer::GetConvert() const
-{
+bool Buffer::GetConvert() const {
     return convert_;
 }
 
-void Buffer::SetConvert(bool convert)
-{
+void Buffer::SetConvert(bool convert) {
     convert_ = convert;
 }
 
-char Buffer::GetChar(uint32_t line, uint32_t index) const
-{
+char Buffer::GetChar(uint32_t line, uint32_t index) const {
     // A record, so that a walk along a long line does not look for its end
     // at every step.
     return Record(line).GetChar(index);
 }
 
-void Buffer::SetChar(char c, uint32_t line, uint32_t index)
-{
+void Buffer::SetChar(char c, uint32_t line, uint32_t index) {
     Record(line).SetChar(c, index);
 }
 
-void Buffer::InsertChar(char c, uint32_t line, uint32_t index)
-{
+void Buffer::InsertChar(char c, uint32_t line, uint32_t index) {
     Paragraph& p = Record(line);
     AdoptReadBlock(p);
     p.InsertChar(c, index);
     modified_ = 1;
 }
 
-void Buffer::AppendChar(char c)
-{
+void Buffer::AppendChar(char c) {
     if (c != '\n' && count_ > 0) {
         Record(count_ - 1).AppendChar(c);
     } else {
@@ -467,16 +434,14 @@ void Buffer::AppendChar(char c)
     modified_ = 1;
 }
 
-void Buffer::InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index)
-{
+void Buffer::InsertText(const char* text, uint32_t length, uint32_t line, uint32_t index) {
     Paragraph& p = Record(line);
     AdoptReadBlock(p);
     p.InsertText(text, length, index);
     modified_ = 1;
 }
 
-void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count)
-{
+void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count) {
     if (index >= Text(line).length)
         return;
     Paragraph& p = Record(line);
@@ -484,35 +449,29 @@ void Buffer::DeleteText(uint32_t line, uint32_t index, uint32_t count)
     modified_ = 1;
 }
 
-void Buffer::DeleteChar(uint32_t line, uint32_t index)
-{
+void Buffer::DeleteChar(uint32_t line, uint32_t index) {
     Record(line).DeleteChar(index);
     modified_ = 1;
 }
 
-uint32_t Buffer::GetCount() const
-{
+uint32_t Buffer::GetCount() const {
     return count_;
 }
 
-std::string_view Buffer::GetLineText(uint32_t index) const noexcept
-{
+std::string_view Buffer::GetLineText(uint32_t index) const noexcept {
     const LineText text = Text(index);
     return {text.data, text.length};
 }
 
-int Buffer::GetLineEnd(uint32_t index) const noexcept
-{
+int Buffer::GetLineEnd(uint32_t index) const noexcept {
     return Text(index).lineEnd;
 }
 
-void Buffer::SetParagraph(const Paragraph& paragraph, uint32_t index)
-{
+void Buffer::SetParagraph(const Paragraph& paragraph, uint32_t index) {
     Record(index) = paragraph;
 }
 
-void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index)
-{
+void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index) {
     Paragraph* made = nullptr;
     const uint32_t record = NewRecord("Buffer::InsertParagraph", made);
     try {
@@ -526,13 +485,11 @@ void Buffer::InsertParagraph(const Paragraph& paragraph, uint32_t index)
     modified_ = 1;
 }
 
-void Buffer::AppendParagraph(const Paragraph& paragraph)
-{
+void Buffer::AppendParagraph(const Paragraph& paragraph) {
     InsertParagraph(paragraph, count_);
 }
 
-void Buffer::DeleteParagraph(uint32_t index)
-{
+void Buffer::DeleteParagraph(uint32_t index) {
     if ((lines_[index] & RecordBit) != 0)
         DeleteRecord(lines_[index] & ~RecordBit);
     else
@@ -545,8 +502,7 @@ void Buffer::DeleteParagraph(uint32_t index)
     modified_ = 1;
 }
 
-void Buffer::SplitParagraph(uint32_t line, uint32_t index)
-{
+void Buffer::SplitParagraph(uint32_t line, uint32_t index) {
     Paragraph& head = Record(line, "Buffer::SplitParagraph");
     Paragraph* made = nullptr;
     const uint32_t record = NewRecord("Buffer::SplitParagraph", made);
@@ -570,8 +526,7 @@ void Buffer::SplitParagraph(uint32_t line, uint32_t index)
     modified_ = 1;
 }
 
-void Buffer::JoinParagraph(uint32_t line)
-{
+void Buffer::JoinParagraph(uint32_t line) {
     Paragraph& head = Record(line);
     const LineText next = Text(line + 1);
     if (next.length > 0)
@@ -580,8 +535,7 @@ void Buffer::JoinParagraph(uint32_t line)
     DeleteParagraph(line + 1);
 }
 
-void Buffer::AppendText(const char* text, uint32_t length)
-{
+void Buffer::AppendText(const char* text, uint32_t length) {
     if (count_ == 0)
         AppendParagraph(Paragraph());
     const char* end = text + length;
@@ -598,8 +552,7 @@ void Buffer::AppendText(const char* text, uint32_t length)
     modified_ = 1;
 }
 
-void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
-{
+void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index) {
     if (&source == this) {
         Buffer copy(source);
         InsertBuffer(copy, line, index);
@@ -639,13 +592,11 @@ void Buffer::InsertBuffer(const Buffer& source, uint32_t line, uint32_t index)
     JoinParagraph(line);
 }
 
-void Buffer::SetDefaultLineEnd(int lineEnd)
-{
+void Buffer::SetDefaultLineEnd(int lineEnd) {
     defaultLineEnd_ = lineEnd == LineEndCRLF ? LineEndCRLF : LineEndLF;
 }
 
-int Buffer::GetNewLineEnd() const
-{
+int Buffer::GetNewLineEnd() const {
     // Only the last line of a text is unterminated, as a rule: this stops
     // at the first or the second line.
     for (uint32_t i = 0; i < count_; ++i) {
@@ -656,8 +607,7 @@ int Buffer::GetNewLineEnd() const
     return defaultLineEnd_;
 }
 
-void Buffer::SetLineEnds(int lineEnd)
-{
+void Buffer::SetLineEnds(int lineEnd) {
     for (uint32_t i = 0; i < count_; ++i) {
         const int had = Text(i).lineEnd;
         if (had != LineEndNone && had != lineEnd)
@@ -665,13 +615,11 @@ void Buffer::SetLineEnds(int lineEnd)
     }
 }
 
-const char* Buffer::GetName() const
-{
+const char* Buffer::GetName() const {
     return name_ ? name_->c_str() : nullptr;
 }
 
-void Buffer::SetName(const char* name)
-{
+void Buffer::SetName(const char* name) {
     if (name == nullptr) {
         name_.reset();
         return;
@@ -685,8 +633,7 @@ void Buffer::SetName(const char* name)
     name_ = std::move(copy);
 }
 
-void Buffer::WriteLines(OutputStream& stream, bool convert) const
-{
+void Buffer::WriteLines(OutputStream& stream, bool convert) const {
     for (uint32_t i = 0; i < count_;) {
         // Lines that still lie as they were read go out in one piece.
         const char* from = nullptr;
@@ -705,15 +652,13 @@ void Buffer::WriteLines(OutputStream& stream, bool convert) const
     }
 }
 
-void Buffer::Write(OutputStream& stream)
-{
+void Buffer::Write(OutputStream& stream) {
     WriteLines(stream, convert_);
     if (!stream.Flush())
         throw FileException("Paragraph::Write");
 }
 
-void Buffer::Read(InputStream& stream)
-{
+void Buffer::Read(InputStream& stream) {
     bool anything = false;
     try {
         ReadBlocks(stream, anything);
@@ -736,8 +681,7 @@ void Buffer::Read(InputStream& stream)
 // four more. The line in progress moves to the next block when a block is
 // full; a block holding nothing but that line grows instead, so that a very
 // long line is never copied more than a few times.
-void Buffer::ReadBlocks(InputStream& stream, bool& anything)
-{
+void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
     char* block = nullptr;
     size_t size = 0;       // bytes allocated for the block
     size_t used = 0;       // bytes of the block that hold text
@@ -796,8 +740,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
             Paragraph& last = Record(count_ - 1, "Buffer::Read");
             // The line feed may complete a CR that ended the text before.
             const uint32_t had = last.GetLength();
-            if (terminated && length == 0 && lineEnd == LineEndLF && had > 0 &&
-                last.GetChar(had - 1) == '\r') {
+            if (terminated && length == 0 && lineEnd == LineEndLF && had > 0 && last.GetChar(had - 1) == '\r') {
                 last.DeleteText(had - 1, 1);
                 lineEnd = LineEndCRLF;
             }
@@ -932,8 +875,7 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything)
     } catch (...) {
         // What was read stays: the lines that ended, and the rest as the
         // last line when it is one and there is room for it.
-        if (anything && block != nullptr &&
-            std::memchr(block + lineStart, '\n', used - lineStart) == nullptr) {
+        if (anything && block != nullptr && std::memchr(block + lineStart, '\n', used - lineStart) == nullptr) {
             try {
                 endLine(used, false);
             } catch (...) {
@@ -954,8 +896,7 @@ namespace {
 // Writes the text unconverted to `fd` through `write` and syncs it; the
 // errno of a failure, 0 when the whole text is on disk.
 template <typename Write>
-int WriteDump(Write write, int fd)
-{
+int WriteDump(Write write, int fd) {
     OutputStream stream(fd);
     errno = 0;
     try {
@@ -973,8 +914,7 @@ int WriteDump(Write write, int fd)
 
 }  // namespace
 
-Buffer::DumpResult Buffer::Dump()
-{
+Buffer::DumpResult Buffer::Dump() {
     DumpResult result;
     try {
         std::string name = name_.value_or("");
@@ -1013,8 +953,7 @@ Buffer::DumpResult Buffer::Dump()
 
 namespace {
 
-bool WriteWhole(int fd, const char* data, size_t size) noexcept
-{
+bool WriteWhole(int fd, const char* data, size_t size) noexcept {
     while (size > 0) {
         ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR)
@@ -1029,8 +968,7 @@ bool WriteWhole(int fd, const char* data, size_t size) noexcept
 
 }  // namespace
 
-bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
-{
+bool Buffer::DumpInSignal(char* file, size_t size) const noexcept {
     const char* name = name_ ? name_->c_str() : "";
     size_t length = std::strlen(name);
     if (length + 8 > size)
@@ -1071,8 +1009,8 @@ bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
         const LineText line = Text(i++);
         // The line's own end, as Paragraph::Write puts it.
         ok = WriteWhole(fd, line.data, line.length) &&
-             (line.lineEnd == LineEndNone || WriteWhole(fd, line.lineEnd == LineEndCRLF ? "\r\n" : "\n",
-                                                        line.lineEnd == LineEndCRLF ? 2 : 1));
+             (line.lineEnd == LineEndNone ||
+              WriteWhole(fd, line.lineEnd == LineEndCRLF ? "\r\n" : "\n", line.lineEnd == LineEndCRLF ? 2 : 1));
     }
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
@@ -1081,9 +1019,8 @@ bool Buffer::DumpInSignal(char* file, size_t size) const noexcept
     return ok;
 }
 
-bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward,
-                  bool caseSensitive, uint32_t& foundLine, uint32_t& foundIndex) const
-{
+bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward, bool caseSensitive,
+                  uint32_t& foundLine, uint32_t& foundIndex) const {
     if (line >= count_)
         return false;
     uint32_t index = 0;
@@ -1138,9 +1075,8 @@ bool Buffer::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
     }
 }
 
-void Buffer::Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                     uint32_t line, uint32_t index)
-{
+void Buffer::Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t line,
+                     uint32_t index) {
     (void)pattern;
     Paragraph& p = Record(line);
     AdoptReadBlock(p);

@@ -163,12 +163,10 @@ public:
     bool DumpInSignal(char* file, size_t size) const noexcept;
     // Searches from (line, start) forward to the end or backward to the
     // start; no wrap-around, no match across lines.
-    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start,
-              bool forward, bool caseSensitive, uint32_t& foundLine,
-              uint32_t& foundIndex) const;
+    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start, bool forward, bool caseSensitive,
+              uint32_t& foundLine, uint32_t& foundIndex) const;
     // Replaces the m characters at (line, index) by the replacement.
-    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                 uint32_t line, uint32_t index);
+    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t line, uint32_t index);
 
     // Entries allocated in the line array.
     uint32_t GetCapacity() const { return capacity_; }
@@ -244,9 +242,9 @@ private:
     void ReleaseAll();
     void ReadBlocks(InputStream& stream, bool& anything);
 
-    uint32_t* lines_ = nullptr;  // one entry per line (see RecordBit)
-    uint32_t capacity_ = 0;      // entries allocated
-    uint32_t count_ = 0;         // lines
+    uint32_t* lines_ = nullptr;        // one entry per line (see RecordBit)
+    uint32_t capacity_ = 0;            // entries allocated
+    uint32_t count_ = 0;               // lines
     std::optional<std::string> name_;  // none until a name is set
     int modified_ = 0;
     bool convert_ = false;
@@ -263,12 +261,8 @@ private:
     static constexpr uint32_t DoublingSlabs = 12;  // slabs 0..11 double from 4 to 8192 records
     static constexpr uint32_t DoublingRecords = FirstSlab * ((1u << DoublingSlabs) - 1);
     // Records in the slab with this number, and the index of its first.
-    static constexpr uint32_t SlabSize(size_t slab)
-    {
-        return slab < DoublingSlabs ? FirstSlab << slab : LargestSlab;
-    }
-    static constexpr uint32_t SlabStart(size_t slab)
-    {
+    static constexpr uint32_t SlabSize(size_t slab) { return slab < DoublingSlabs ? FirstSlab << slab : LargestSlab; }
+    static constexpr uint32_t SlabStart(size_t slab) {
         return slab < DoublingSlabs ? FirstSlab * ((1u << slab) - 1)
                                     : DoublingRecords + static_cast<uint32_t>(slab - DoublingSlabs) * LargestSlab;
     }
@@ -290,8 +284,7 @@ private:
     size_t nextBase_ = 0;
 };
 
-inline Paragraph& Buffer::RecordAt(uint32_t record) const
-{
+inline Paragraph& Buffer::RecordAt(uint32_t record) const {
     if (record < DoublingRecords) {
         const uint32_t slab = static_cast<uint32_t>(std::bit_width(record / FirstSlab + 1)) - 1;
         return slabs_[slab][record - SlabStart(slab)];
@@ -300,20 +293,17 @@ inline Paragraph& Buffer::RecordAt(uint32_t record) const
     return slabs_[DoublingSlabs + past / LargestSlab][past % LargestSlab];
 }
 
-inline Paragraph& Buffer::Record(uint32_t line, const char* operation) const
-{
+inline Paragraph& Buffer::Record(uint32_t line, const char* operation) const {
     const uint32_t entry = lines_[line];
     if ((entry & RecordBit) != 0)
         return RecordAt(entry & ~RecordBit);
     return Materialize(line, operation);
 }
 
-inline Paragraph& Buffer::GetParagraph(uint32_t index)
-{
+inline Paragraph& Buffer::GetParagraph(uint32_t index) {
     return Record(index);
 }
 
-inline const Paragraph& Buffer::GetParagraph(uint32_t index) const
-{
+inline const Paragraph& Buffer::GetParagraph(uint32_t index) const {
     return Record(index);
 }

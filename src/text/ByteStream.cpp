@@ -8,30 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 
-
-InputStream::InputStream(int fd) : fd_(fd)
-{
+InputStream::InputStream(int fd) : fd_(fd) {
     if (fd_ < 0)
         bad_ = true;
 }
 
-InputStream::InputStream(const std::string& path)
-{
+InputStream::InputStream(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     owned_ = fd_ >= 0;
     if (fd_ < 0)
         bad_ = true;
 }
 
-InputStream::~InputStream()
-{
+InputStream::~InputStream() {
     std::free(block_);
     if (owned_)
         ::close(fd_);
 }
 
-bool InputStream::Fill()
-{
+bool InputStream::Fill() {
     if (bad_ || eof_)
         return false;
     if (block_ == nullptr) {
@@ -59,15 +54,13 @@ bool InputStream::Fill()
     }
 }
 
-int InputStream::Get()
-{
+int InputStream::Get() {
     if (begin_ == end_ && !Fill())
         return -1;
     return static_cast<unsigned char>(block_[begin_++]);
 }
 
-size_t InputStream::Read(char* destination, size_t size)
-{
+size_t InputStream::Read(char* destination, size_t size) {
     size_t done = 0;
     while (done < size) {
         if (begin_ == end_ && size - done >= DirectReadSize) {
@@ -96,8 +89,7 @@ size_t InputStream::Read(char* destination, size_t size)
     return done;
 }
 
-bool InputStream::NextBlock(const char*& data, size_t& size)
-{
+bool InputStream::NextBlock(const char*& data, size_t& size) {
     if (begin_ == end_ && !Fill())
         return false;
     data = block_ + begin_;
@@ -106,8 +98,7 @@ bool InputStream::NextBlock(const char*& data, size_t& size)
     return true;
 }
 
-size_t InputStream::RemainingHint() const
-{
+size_t InputStream::RemainingHint() const {
     struct stat st;
     if (fd_ < 0 || bad_ || eof_ || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
@@ -117,15 +108,13 @@ size_t InputStream::RemainingHint() const
     return static_cast<size_t>(st.st_size - at) + (end_ - begin_);
 }
 
-OutputStream::OutputStream(int fd) : fd_(fd)
-{
+OutputStream::OutputStream(int fd) : fd_(fd) {
     TakeBlock();
     if (fd_ < 0)
         bad_ = true;
 }
 
-OutputStream::OutputStream(const std::string& path)
-{
+OutputStream::OutputStream(const std::string& path) {
     TakeBlock();
     // Never through a symbolic link planted at the name: the emergency dump
     // writes here, beside files whose directory others may write to.
@@ -135,15 +124,13 @@ OutputStream::OutputStream(const std::string& path)
         bad_ = true;
 }
 
-OutputStream::~OutputStream()
-{
+OutputStream::~OutputStream() {
     Close();
     if (block_ != small_)
         std::free(block_);
 }
 
-void OutputStream::TakeBlock()
-{
+void OutputStream::TakeBlock() {
     block_ = static_cast<char*>(std::malloc(BlockSize));
     size_ = BlockSize;
     if (block_ == nullptr) {
@@ -152,8 +139,7 @@ void OutputStream::TakeBlock()
     }
 }
 
-void OutputStream::Write(const char* data, size_t size)
-{
+void OutputStream::Write(const char* data, size_t size) {
     while (size > 0) {
         if (used_ == size_)
             Flush();
@@ -167,15 +153,13 @@ void OutputStream::Write(const char* data, size_t size)
     }
 }
 
-char* OutputStream::Reserve(size_t size)
-{
+char* OutputStream::Reserve(size_t size) {
     if (size_ - used_ < size)
         Flush();
     return block_ + used_;
 }
 
-bool OutputStream::Flush()
-{
+bool OutputStream::Flush() {
     if (bad_) {
         // Output after a failure is dropped; the stream stays bad.
         used_ = 0;
@@ -196,8 +180,7 @@ bool OutputStream::Flush()
     return !bad_;
 }
 
-bool OutputStream::Close()
-{
+bool OutputStream::Close() {
     bool ok = Flush();
     if (owned_) {
         if (::close(fd_) != 0)

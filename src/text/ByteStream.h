@@ -80,8 +80,7 @@ public:
     bool IsBad() const { return bad_; }
     bool IsGood() const { return !bad_; }
 
-    void Put(char c)
-    {
+    void Put(char c) {
         if (used_ == size_)
             Flush();
         block_[used_++] = c;

@@ -11,8 +11,7 @@
 #include "text/Buffer.h"
 #include "text/Paragraph.h"
 
-std::unique_ptr<CodePage> CodePage::Open(int number)
-{
+std::unique_ptr<CodePage> CodePage::Open(int number) {
     if (number <= 0)
         return nullptr;
     const std::string names[] = {"CP" + std::to_string(number), "IBM" + std::to_string(number),
@@ -52,14 +51,12 @@ std::unique_ptr<CodePage> CodePage::Open(int number)
     return page;
 }
 
-void CodePage::Decode(const char* bytes, uint32_t length, std::string& out) const
-{
+void CodePage::Decode(const char* bytes, uint32_t length, std::string& out) const {
     for (uint32_t i = 0; i < length; ++i)
         out += utf8_[static_cast<unsigned char>(bytes[i])];
 }
 
-bool CodePage::Encode(const char* text, uint32_t length, std::string& out) const
-{
+bool CodePage::Encode(const char* text, uint32_t length, std::string& out) const {
     for (uint32_t i = 0; i < length;) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         uint32_t size = 1;
@@ -78,8 +75,7 @@ bool CodePage::Encode(const char* text, uint32_t length, std::string& out) const
     return true;
 }
 
-void DecodeBuffer(Buffer& buffer, const CodePage& page)
-{
+void DecodeBuffer(Buffer& buffer, const CodePage& page) {
     const int modified = buffer.IsModified();
     try {
         std::string line;
@@ -98,13 +94,11 @@ void DecodeBuffer(Buffer& buffer, const CodePage& page)
     buffer.SetModified(modified);
 }
 
-std::string PageFailureMessage(uint32_t line, int codePage)
-{
+std::string PageFailureMessage(uint32_t line, int codePage) {
     return "Cannot write line " + std::to_string(line) + " in code page " + std::to_string(codePage) + ".";
 }
 
-bool EncodeBuffer(const Buffer& source, const CodePage& page, Buffer& encoded, uint32_t& failedLine)
-{
+bool EncodeBuffer(const Buffer& source, const CodePage& page, Buffer& encoded, uint32_t& failedLine) {
     encoded.Clear();
     std::string line;
     for (uint32_t i = 0; i < source.GetCount(); ++i) {

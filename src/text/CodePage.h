@@ -30,7 +30,7 @@ private:
     explicit CodePage(int number) : number_(number) {}
 
     int number_;
-    std::array<std::string, 256> utf8_;              // each byte's UTF-8
+    std::array<std::string, 256> utf8_;                  // each byte's UTF-8
     std::unordered_map<char32_t, unsigned char> bytes_;  // and back
 };
 

@@ -15,8 +15,7 @@ namespace {
 // `c` (text[0] a character start). Tabs are found with memchr and the runs
 // between them measured by characters, so a long ASCII line without tabs
 // costs one fast scan.
-uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth, uint32_t c = 0)
-{
+uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth, uint32_t c = 0) {
     const char* p = text;
     const char* end = text + length;
     while (p < end) {
@@ -32,9 +31,7 @@ uint32_t ExpandedWidth(const char* text, uint32_t length, uint32_t tabWidth, uin
 
 // The column at text[to] walking from text[from] at column `c`; both are
 // character starts.
-uint32_t ColumnAt(const char* text, uint32_t from, uint32_t to, uint32_t c, uint32_t tabWidth,
-                  bool expandTabs)
-{
+uint32_t ColumnAt(const char* text, uint32_t from, uint32_t to, uint32_t c, uint32_t tabWidth, bool expandTabs) {
     if (!expandTabs)
         return c + utf8::Width(text + from, to - from);
     return ExpandedWidth(text + from, to - from, tabWidth, c);
@@ -47,81 +44,66 @@ constexpr uint32_t MarkSpacing = 16384;
 
 Cursor::Cursor(Buffer& buffer, uint32_t line) : buffer_(&buffer), line_(line) {}
 
-void Cursor::SetTabs(uint32_t tabWidth, bool expandTabs)
-{
+void Cursor::SetTabs(uint32_t tabWidth, bool expandTabs) {
     // A width of 0 would divide by zero in every width computation.
     tabWidth_ = tabWidth == 0 ? 1 : tabWidth;
     expandTabs_ = expandTabs;
 }
 
-Paragraph& Cursor::GetParagraph()
-{
+Paragraph& Cursor::GetParagraph() {
     return buffer_->GetParagraph(line_);
 }
 
-bool Cursor::IsFirstLine() const
-{
+bool Cursor::IsFirstLine() const {
     return line_ == 0;
 }
 
-bool Cursor::IsLastLine() const
-{
+bool Cursor::IsLastLine() const {
     return line_ == buffer_->GetCount() - 1;
 }
 
-bool Cursor::IsLineStart() const
-{
+bool Cursor::IsLineStart() const {
     return column_ == 0;
 }
 
-bool Cursor::IsLineEnd() const
-{
+bool Cursor::IsLineEnd() const {
     return column_ == CurrentLineWidth();
 }
 
-bool Cursor::IsBufferStart() const
-{
+bool Cursor::IsBufferStart() const {
     return IsFirstLine() && IsLineStart();
 }
 
-bool Cursor::IsBufferEnd() const
-{
+bool Cursor::IsBufferEnd() const {
     return buffer_->IsEmpty() || (IsLastLine() && IsLineEnd());
 }
 
-uint32_t Cursor::GetLine() const
-{
+uint32_t Cursor::GetLine() const {
     return line_;
 }
 
-void Cursor::SetLine(uint32_t line)
-{
+void Cursor::SetLine(uint32_t line) {
     line_ = line;
     PlaceAtColumn(std::min(column_, CurrentLineWidth()));
 }
 
-uint32_t Cursor::GetColumn() const
-{
+uint32_t Cursor::GetColumn() const {
     return CurrentColumn();
 }
 
-void Cursor::SetColumn(uint32_t column)
-{
+void Cursor::SetColumn(uint32_t column) {
     PlaceAtColumn(column);
 }
 
-uint32_t Cursor::GetLineWidth(uint32_t line) const
-{
+uint32_t Cursor::GetLineWidth(uint32_t line) const {
     return LineWidth(line);
 }
 
-uint32_t Cursor::GetCurrentLineWidth() const
-{
+uint32_t Cursor::GetCurrentLineWidth() const {
     return CurrentLineWidth();
 }
 
-bool Cursor::MoveRight()
-{
+bool Cursor::MoveRight() {
     if (IsBufferEnd())
         return false;
     if (column_ == CurrentLineWidth()) {
@@ -150,8 +132,7 @@ bool Cursor::MoveRight()
     return true;
 }
 
-bool Cursor::MoveLeft()
-{
+bool Cursor::MoveLeft() {
     if (IsBufferStart())
         return false;
     if (column_ == 0) {
@@ -175,40 +156,33 @@ bool Cursor::MoveLeft()
     return true;
 }
 
-bool Cursor::HasExpandedTab(const Paragraph& p) const
-{
+bool Cursor::HasExpandedTab(const Paragraph& p) const {
     return expandTabs_ && p.GetLength() > 0 && Facts(line_, false).tabs;
 }
 
-void Cursor::MoveToNextLineStart()
-{
+void Cursor::MoveToNextLineStart() {
     MoveToLineEnd();
     MoveRight();
 }
 
-void Cursor::MoveToPreviousLineEnd()
-{
+void Cursor::MoveToPreviousLineEnd() {
     MoveToLineStart();
     MoveLeft();
 }
 
-void Cursor::MoveToLineStart()
-{
+void Cursor::MoveToLineStart() {
     index_ = column_ = 0;
 }
 
-void Cursor::MoveToLineEnd()
-{
+void Cursor::MoveToLineEnd() {
     PlaceAtColumn(CurrentLineWidth());
 }
 
-void Cursor::MoveToBufferStart()
-{
+void Cursor::MoveToBufferStart() {
     line_ = index_ = column_ = 0;
 }
 
-void Cursor::MoveToBufferEnd()
-{
+void Cursor::MoveToBufferEnd() {
     if (buffer_->IsEmpty()) {
         line_ = index_ = column_ = 0;
         return;
@@ -217,8 +191,7 @@ void Cursor::MoveToBufferEnd()
     MoveToLineEnd();
 }
 
-void Cursor::SetPosition(uint32_t line, uint32_t column)
-{
+void Cursor::SetPosition(uint32_t line, uint32_t column) {
     if (line > buffer_->GetCount() - 1)
         MoveToBufferEnd();
     else
@@ -229,8 +202,7 @@ void Cursor::SetPosition(uint32_t line, uint32_t column)
         PlaceAtColumn(column);
 }
 
-char Cursor::GetCharAtColumn(uint32_t column) const
-{
+char Cursor::GetCharAtColumn(uint32_t column) const {
     uint32_t index = ColumnToIndex(line_, column);
     // Right of the line's end there is no character to read.
     if (index >= buffer_->GetParagraph(line_).GetLength())
@@ -238,26 +210,22 @@ char Cursor::GetCharAtColumn(uint32_t column) const
     return buffer_->GetChar(line_, index);
 }
 
-char Cursor::GetChar() const
-{
+char Cursor::GetChar() const {
     if (index_ >= buffer_->GetParagraph(line_).GetLength())
         return 0;
     return buffer_->GetChar(line_, index_);
 }
 
-void Cursor::SetChar(char c)
-{
+void Cursor::SetChar(char c) {
     buffer_->SetChar(c, line_, index_);
     buffer_->SetModified(1);
 }
 
-void Cursor::InsertChar(char c)
-{
+void Cursor::InsertChar(char c) {
     InsertCharacter(std::string_view(&c, 1));
 }
 
-void Cursor::InsertCharacter(std::string_view character)
-{
+void Cursor::InsertCharacter(std::string_view character) {
     const EditNote note = NoteEdit(index_, 0);
     if (character.size() == 1)
         buffer_->InsertChar(character[0], line_, index_);
@@ -267,8 +235,7 @@ void Cursor::InsertCharacter(std::string_view character)
     KeepOnCharacterStart();
 }
 
-void Cursor::KeepOnCharacterStart()
-{
+void Cursor::KeepOnCharacterStart() {
     // An edit next to the cursor may join characters across it: a mark
     // inserted or uncovered there belongs to the character before. The
     // cursor then goes to the end of the joined character, its column
@@ -278,7 +245,8 @@ void Cursor::KeepOnCharacterStart()
     const Paragraph& p = buffer_->GetParagraph(line_);
     const uint32_t length = p.GetLength();
     if (index_ == 0 || index_ >= length ||
-        (static_cast<unsigned char>(p.GetChar(index_)) < 0x80 && static_cast<unsigned char>(p.GetChar(index_ - 1)) < 0x80))
+        (static_cast<unsigned char>(p.GetChar(index_)) < 0x80 &&
+         static_cast<unsigned char>(p.GetChar(index_ - 1)) < 0x80))
         return;
     const uint32_t start = utf8::CharacterStart(p.Data(), length, index_);
     if (start == index_)
@@ -287,8 +255,7 @@ void Cursor::KeepOnCharacterStart()
     column_ = IndexToColumn(line_, index_);
 }
 
-void Cursor::DeleteChar()
-{
+void Cursor::DeleteChar() {
     // Right of the line's end (a column set beyond it) counts as its end:
     // there is no character there to remove.
     if (IsLineEnd() || index_ >= buffer_->GetParagraph(line_).GetLength()) {
@@ -318,15 +285,12 @@ void Cursor::DeleteChar()
     KeepOnCharacterStart();
 }
 
-void Cursor::InsertBuffer(const Buffer& source)
-{
+void Cursor::InsertBuffer(const Buffer& source) {
     if (!source.IsEmpty())
         buffer_->InsertBuffer(source, line_, index_);
 }
 
-void Cursor::GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn,
-                            uint32_t width) const
-{
+void Cursor::GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn, uint32_t width) const {
     destination.clear();
     const Paragraph& p = buffer_->GetParagraph(line);
     const uint32_t length = p.GetLength();
@@ -338,7 +302,7 @@ void Cursor::GetDisplayText(std::string& destination, uint32_t line, uint32_t st
     if (c < startColumn && i < length) {
         const uint32_t next = utf8::NextCharacter(text, length, i);
         const uint32_t w = text[i] == '\t' && expandTabs_ ? tabWidth_ - c % tabWidth_
-                                                           : utf8::CharacterWidth(text, i, next);
+                                                          : utf8::CharacterWidth(text, i, next);
         const uint32_t shown = std::min(c + w - startColumn, width);
         destination.append(shown, ' ');
         c += w;
@@ -376,8 +340,7 @@ void Cursor::GetDisplayText(std::string& destination, uint32_t line, uint32_t st
         destination.append(end - c, ' ');
 }
 
-void Cursor::DeleteText(uint32_t column, uint32_t count)
-{
+void Cursor::DeleteText(uint32_t column, uint32_t count) {
     uint32_t i = ColumnToIndex(line_, column);
     Paragraph& p = buffer_->GetParagraph(line_);
     uint32_t length = p.GetLength();
@@ -393,14 +356,12 @@ void Cursor::DeleteText(uint32_t column, uint32_t count)
     }
 }
 
-void Cursor::SplitLine()
-{
+void Cursor::SplitLine() {
     buffer_->SplitParagraph(line_, index_);
     MoveToNextLineStart();
 }
 
-void Cursor::DeleteLine()
-{
+void Cursor::DeleteLine() {
     // The last remaining line is never deleted: the cursor would have no
     // line to stand on.
     if (buffer_->GetCount() <= 1)
@@ -415,31 +376,27 @@ void Cursor::DeleteLine()
     }
 }
 
-void Cursor::CopyColumns(Paragraph& destination, uint32_t firstColumn, uint32_t lastColumn) const
-{
+void Cursor::CopyColumns(Paragraph& destination, uint32_t firstColumn, uint32_t lastColumn) const {
     const uint32_t last = ColumnToIndex(line_, lastColumn);
     buffer_->GetParagraph(line_).CopyRange(destination, ColumnToIndex(line_, firstColumn),
                                            CharacterEnd(line_, last) - 1);
 }
 
-uint32_t Cursor::CharacterEnd(uint32_t line, uint32_t index) const
-{
+uint32_t Cursor::CharacterEnd(uint32_t line, uint32_t index) const {
     const Paragraph& p = buffer_->GetParagraph(line);
     if (index >= p.GetLength())
         return index + 1;
     return utf8::NextCharacter(p.Data(), p.GetLength(), index);
 }
 
-std::string Cursor::GetCharacter() const
-{
+std::string Cursor::GetCharacter() const {
     const Paragraph& p = buffer_->GetParagraph(line_);
     if (index_ >= p.GetLength())
         return std::string();
     return std::string(p.Data() + index_, CharacterEnd(line_, index_) - index_);
 }
 
-void Cursor::ReplaceCharacter(std::string_view character)
-{
+void Cursor::ReplaceCharacter(std::string_view character) {
     if (index_ >= buffer_->GetParagraph(line_).GetLength())
         return;
     const uint32_t end = CharacterEnd(line_, index_);
@@ -459,10 +416,8 @@ void Cursor::ReplaceCharacter(std::string_view character)
     KeepOnCharacterStart();
 }
 
-bool Cursor::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,
-                  bool forward, bool caseSensitive, uint32_t& foundLine,
-                  uint32_t& foundColumn) const
-{
+bool Cursor::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn, bool forward,
+                  bool caseSensitive, uint32_t& foundLine, uint32_t& foundColumn) const {
     uint32_t start = ColumnToIndex(line, startColumn);
     uint32_t foundIndex = 0;
     uint32_t l = 0;
@@ -473,38 +428,32 @@ bool Cursor::Find(const char* pattern, uint32_t m, uint32_t line, uint32_t start
     return true;
 }
 
-void Cursor::Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                     uint32_t line, uint32_t column)
-{
+void Cursor::Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t line,
+                     uint32_t column) {
     buffer_->Replace(pattern, m, replacement, r, line, ColumnToIndex(line, column));
 }
 
 void Cursor::SetChanged() {}
 
-uint32_t Cursor::LineWidth(uint32_t line) const
-{
+uint32_t Cursor::LineWidth(uint32_t line) const {
     return Facts(line, true).width;
 }
 
-uint32_t Cursor::CurrentLineWidth() const
-{
+uint32_t Cursor::CurrentLineWidth() const {
     return LineWidth(line_);
 }
 
-uint32_t Cursor::CurrentColumn() const
-{
+uint32_t Cursor::CurrentColumn() const {
     return column_;
 }
 
-uint32_t Cursor::ColumnToIndex(uint32_t line, uint32_t column) const
-{
+uint32_t Cursor::ColumnToIndex(uint32_t line, uint32_t column) const {
     uint32_t index = 0;
     Locate(line, column, index);
     return index;
 }
 
-uint32_t Cursor::Locate(uint32_t line, uint32_t column, uint32_t& index) const
-{
+uint32_t Cursor::Locate(uint32_t line, uint32_t column, uint32_t& index) const {
     index = 0;
     if (column == 0)
         return 0;
@@ -559,8 +508,7 @@ uint32_t Cursor::Locate(uint32_t line, uint32_t column, uint32_t& index) const
     return c;
 }
 
-uint32_t Cursor::IndexToColumn(uint32_t line, uint32_t index) const
-{
+uint32_t Cursor::IndexToColumn(uint32_t line, uint32_t index) const {
     if (index == 0)
         return 0;
     const Paragraph& p = buffer_->GetParagraph(line);
@@ -579,13 +527,11 @@ uint32_t Cursor::IndexToColumn(uint32_t line, uint32_t index) const
     return ColumnAt(p.Data(), i, end, c, tabWidth_, expandTabs_) + beyond;
 }
 
-Cursor::LineFacts& Cursor::Facts(uint32_t line, bool measure) const
-{
+Cursor::LineFacts& Cursor::Facts(uint32_t line, bool measure) const {
     const Paragraph& p = std::as_const(*buffer_).GetParagraph(line);
     auto holds = [&](const LineFacts& f) {
         return f.paragraph == &p && f.data == p.Data() && f.length == p.GetLength() &&
-               f.changes == Paragraph::ChangeCount() && f.tabWidth == tabWidth_ &&
-               f.expandTabs == expandTabs_;
+               f.changes == Paragraph::ChangeCount() && f.tabWidth == tabWidth_ && f.expandTabs == expandTabs_;
     };
     // Short lines are quickly measured and take the third slot, so that
     // drawing a window of them never pushes a long line out.
@@ -644,9 +590,7 @@ Cursor::LineFacts& Cursor::Facts(uint32_t line, bool measure) const
     return f;
 }
 
-std::pair<uint32_t, uint32_t> Cursor::MarkBefore(const LineFacts& facts, uint32_t index,
-                                                 uint32_t column) const
-{
+std::pair<uint32_t, uint32_t> Cursor::MarkBefore(const LineFacts& facts, uint32_t index, uint32_t column) const {
     // The last mark whose index and column are both at or before the ones
     // asked for (the marks ascend in both).
     auto after = std::upper_bound(facts.marks.begin(), facts.marks.end(), std::make_pair(index, column),
@@ -659,8 +603,7 @@ std::pair<uint32_t, uint32_t> Cursor::MarkBefore(const LineFacts& facts, uint32_
     return *(after - 1);
 }
 
-Cursor::EditNote Cursor::NoteEdit(uint32_t at, uint32_t removed) const
-{
+Cursor::EditNote Cursor::NoteEdit(uint32_t at, uint32_t removed) const {
     EditNote note;
     const Paragraph& p = std::as_const(*buffer_).GetParagraph(line_);
     const uint32_t length = p.GetLength();
@@ -668,8 +611,7 @@ Cursor::EditNote Cursor::NoteEdit(uint32_t at, uint32_t removed) const
     note.slot = static_cast<int>(&facts - facts_);
     // With expanded tabs an edit moves the tab stops after it, so the
     // columns do not simply shift: such a line is measured again.
-    if ((!facts.measured && !facts.ascii) || at > length || removed > length - at ||
-        (facts.tabs && expandTabs_))
+    if ((!facts.measured && !facts.ascii) || at > length || removed > length - at || (facts.tabs && expandTabs_))
         return note;
     note.follow = true;
     if (facts.ascii)
@@ -689,8 +631,7 @@ Cursor::EditNote Cursor::NoteEdit(uint32_t at, uint32_t removed) const
     return note;
 }
 
-void Cursor::FollowEdit(const EditNote& note, int64_t delta, std::string_view inserted)
-{
+void Cursor::FollowEdit(const EditNote& note, int64_t delta, std::string_view inserted) {
     LineFacts& f = facts_[note.slot];
     const Paragraph& p = std::as_const(*buffer_).GetParagraph(line_);
     const bool newTab = inserted.find('\t') != std::string_view::npos;
@@ -728,8 +669,7 @@ void Cursor::FollowEdit(const EditNote& note, int64_t delta, std::string_view in
     f.marks = std::move(marks);
 }
 
-void Cursor::PlaceAtColumn(uint32_t column)
-{
+void Cursor::PlaceAtColumn(uint32_t column) {
     column_ = column;
     const uint32_t start = Locate(line_, column, index_);
     // Never inside a character: inside a wide one the cursor stands on its

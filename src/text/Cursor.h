@@ -91,8 +91,7 @@ public:
     // `destination` as UTF-8 text exactly `width` columns wide (blank-filled;
     // tabs become blanks when expanded; a wide character cut by either edge
     // shows as blanks).
-    void GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn,
-                        uint32_t width) const;
+    void GetDisplayText(std::string& destination, uint32_t line, uint32_t startColumn, uint32_t width) const;
     // Deletes up to `count` bytes from the character at `column`; a cursor
     // right of `column` moves to it.
     void DeleteText(uint32_t column, uint32_t count);
@@ -103,16 +102,13 @@ public:
     // Copies the characters covering columns first..last (inclusive) of the
     // cursor's line into `destination`, a wide character cut by either end
     // whole; last < the line's width.
-    void CopyColumns(Paragraph& destination, uint32_t firstColumn,
-                     uint32_t lastColumn) const;
+    void CopyColumns(Paragraph& destination, uint32_t firstColumn, uint32_t lastColumn) const;
     // Buffer::Find from (line, startColumn); the match is reported as a line
     // and a display column. The cursor does not move.
-    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn,
-              bool forward, bool caseSensitive, uint32_t& foundLine,
-              uint32_t& foundColumn) const;
+    bool Find(const char* pattern, uint32_t m, uint32_t line, uint32_t startColumn, bool forward, bool caseSensitive,
+              uint32_t& foundLine, uint32_t& foundColumn) const;
     // Buffer::Replace at (line, column); the cursor does not move.
-    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                 uint32_t line, uint32_t column);
+    void Replace(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t line, uint32_t column);
     // Called after bulk insertions; records nothing.
     void SetChanged();
     uint32_t LineWidth(uint32_t line) const;
@@ -162,8 +158,7 @@ private:
     LineFacts& Facts(uint32_t line, bool measure) const;
     // Walks from the last mark at or before (index, column) of a measured
     // line: the mark's pair.
-    std::pair<uint32_t, uint32_t> MarkBefore(const LineFacts& facts, uint32_t index,
-                                     uint32_t column) const;
+    std::pair<uint32_t, uint32_t> MarkBefore(const LineFacts& facts, uint32_t index, uint32_t column) const;
     EditNote NoteEdit(uint32_t at, uint32_t removed) const;
     // Brings the facts of the cursor's line up to date after the noted edit
     // changed its length by `delta` bytes, inserting `inserted`.

@@ -28,8 +28,7 @@ struct CharTables {
     unsigned char ansiToOem[256];
     unsigned char oemToAnsi[256];
 
-    constexpr CharTables() : ansiToOem(), oemToAnsi()
-    {
+    constexpr CharTables() : ansiToOem(), oemToAnsi() {
         for (int b = 0; b < 256; ++b) {
             ansiToOem[b] = static_cast<unsigned char>(b);
             oemToAnsi[b] = static_cast<unsigned char>(b);
@@ -51,14 +50,12 @@ const bool largeBlocksMapped = [] {
     return true;
 }();
 
-std::string CodePageName(int codePage)
-{
+std::string CodePageName(int codePage) {
     return "CP" + std::to_string(codePage);
 }
 
 // An 8-bit code page that iconv knows, or the default.
-int UsableCodePage(int codePage, int fallback)
-{
+int UsableCodePage(int codePage, int fallback) {
     if (codePage <= 0)
         return fallback;
     iconv_t cd = iconv_open("UTF-8", CodePageName(codePage).c_str());
@@ -70,8 +67,7 @@ int UsableCodePage(int codePage, int fallback)
 
 // Fills `table` with the conversion of each single byte from one page to the
 // other: the single-byte best fit when there is one, else the byte itself.
-void FillTable(unsigned char* table, int from, int to)
-{
+void FillTable(unsigned char* table, int from, int to) {
     iconv_t cd = iconv_open((CodePageName(to) + "//TRANSLIT").c_str(), CodePageName(from).c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return;
@@ -96,13 +92,11 @@ void FillTable(unsigned char* table, int from, int to)
     iconv_close(cd);
 }
 
-inline unsigned char Fold(unsigned char c)
-{
+inline unsigned char Fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-inline unsigned char OtherCase(unsigned char c)
-{
+inline unsigned char OtherCase(unsigned char c) {
     if (c >= 'A' && c <= 'Z')
         return static_cast<unsigned char>(c + ('a' - 'A'));
     if (c >= 'a' && c <= 'z')
@@ -114,8 +108,7 @@ inline unsigned char OtherCase(unsigned char c)
 // Whether the m bytes of text at `at` equal the pattern with the case of
 // every script folded (simple folding, code point by code point); a letter
 // whose other case has another length in UTF-8 does not match.
-bool EqualFolded(const char* at, const char* pattern, uint32_t m)
-{
+bool EqualFolded(const char* at, const char* pattern, uint32_t m) {
     uint32_t i = 0;
     while (i < m) {
         const unsigned char a = static_cast<unsigned char>(at[i]);
@@ -137,8 +130,7 @@ bool EqualFolded(const char* at, const char* pattern, uint32_t m)
     return true;
 }
 
-const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b)
-{
+const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b) {
     if (a == b)
         return static_cast<const char*>(std::memchr(p, a, n));
     size_t i = 0;
@@ -147,8 +139,7 @@ const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
     for (; n - i >= 16; i += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)));
         if (mask != 0)
             return p + i + __builtin_ctz(static_cast<unsigned>(mask));
     }
@@ -163,8 +154,7 @@ const char* FindEither(const char* p, size_t n, unsigned char a, unsigned char b
 
 }  // namespace
 
-void PrepareLargeBlock(void* start, size_t bytes)
-{
+void PrepareLargeBlock(void* start, size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__)
     if (bytes < LargeBlock)
         return;
@@ -190,8 +180,7 @@ void PrepareLargeBlock(void* start, size_t bytes)
 #endif
 }
 
-void BuildCharTables(int consoleCodePage, int fileCodePage)
-{
+void BuildCharTables(int consoleCodePage, int fileCodePage) {
     int console = UsableCodePage(consoleCodePage, 437);
     int file = UsableCodePage(fileCodePage, 1252);
     CharTables fresh;
@@ -204,20 +193,17 @@ void BuildCharTables(int consoleCodePage, int fileCodePage)
     tables = fresh;
 }
 
-uint32_t AnsiToOem(char* buffer, uint32_t length)
-{
+uint32_t AnsiToOem(char* buffer, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i)
         buffer[i] = static_cast<char>(tables.ansiToOem[static_cast<unsigned char>(buffer[i])]);
     return length;
 }
 
-char OemToAnsi(char c)
-{
+char OemToAnsi(char c) {
     return static_cast<char>(tables.oemToAnsi[static_cast<unsigned char>(c)]);
 }
 
-int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitive)
-{
+int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitive) {
     if (caseSensitive)
         return count == 0 ? 0 : std::memcmp(a, b, count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -229,8 +215,7 @@ int CompareBytes(const char* a, const char* b, uint32_t count, bool caseSensitiv
     return 0;
 }
 
-Paragraph::Paragraph(const Paragraph& other)
-{
+Paragraph::Paragraph(const Paragraph& other) {
     Alloc(other.length_);
     if (other.length_ > 0)
         std::memcpy(text_, other.text_, other.length_);
@@ -238,8 +223,7 @@ Paragraph::Paragraph(const Paragraph& other)
     lineEnd_ = other.lineEnd_;
 }
 
-Paragraph::Paragraph(Paragraph&& other)
-{
+Paragraph::Paragraph(Paragraph&& other) {
     ++changes_;
     if (other.IsBorrowed()) {
         Alloc(other.length_);
@@ -259,8 +243,7 @@ Paragraph::Paragraph(Paragraph&& other)
     other.lineEnd_ = 0;
 }
 
-Paragraph& Paragraph::operator=(const Paragraph& other)
-{
+Paragraph& Paragraph::operator=(const Paragraph& other) {
     ++changes_;
     if (this == &other)
         return *this;
@@ -273,8 +256,7 @@ Paragraph& Paragraph::operator=(const Paragraph& other)
     return *this;
 }
 
-Paragraph& Paragraph::operator=(Paragraph&& other)
-{
+Paragraph& Paragraph::operator=(Paragraph&& other) {
     ++changes_;
     if (this == &other)
         return *this;
@@ -292,15 +274,13 @@ Paragraph& Paragraph::operator=(Paragraph&& other)
     return *this;
 }
 
-Paragraph::~Paragraph()
-{
+Paragraph::~Paragraph() {
     ++changes_;
     if (!IsBorrowed())
         std::free(text_);
 }
 
-void Paragraph::Alloc(uint32_t size)
-{
+void Paragraph::Alloc(uint32_t size) {
     ++changes_;
     // Releasing here keeps a forgotten Free from leaking.
     Free();
@@ -313,8 +293,7 @@ void Paragraph::Alloc(uint32_t size)
     capacity_ = size;
 }
 
-void Paragraph::Free()
-{
+void Paragraph::Free() {
     ++changes_;
     if (!IsBorrowed())
         std::free(text_);
@@ -324,15 +303,13 @@ void Paragraph::Free()
     lineEnd_ = 0;
 }
 
-uint32_t Paragraph::GetText(char* destination, uint32_t position, uint32_t count) const
-{
+uint32_t Paragraph::GetText(char* destination, uint32_t position, uint32_t count) const {
     if (count > 0)
         std::memcpy(destination, text_ + position, count);
     return count;
 }
 
-void Paragraph::SetText(const char* source, uint32_t count)
-{
+void Paragraph::SetText(const char* source, uint32_t count) {
     ++changes_;
     if (count > capacity_) {
         char* block = count <= MaxCapacity ? static_cast<char*>(std::malloc(count)) : nullptr;
@@ -349,8 +326,7 @@ void Paragraph::SetText(const char* source, uint32_t count)
     length_ = count;
 }
 
-uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t position)
-{
+uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t position) {
     ++changes_;
     if (count == 0)
         return length_;
@@ -394,8 +370,7 @@ uint32_t Paragraph::InsertText(const char* source, uint32_t count, uint32_t posi
     return length_;
 }
 
-uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count)
-{
+uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count) {
     ++changes_;
     if (count == 0)
         return length_;
@@ -404,16 +379,14 @@ uint32_t Paragraph::DeleteText(uint32_t position, uint32_t count)
     return length_;
 }
 
-void Paragraph::SetLineEnd(int lineEnd)
-{
+void Paragraph::SetLineEnd(int lineEnd) {
     if (lineEnd == LineEndNone || lineEnd == LineEndLF || lineEnd == LineEndCRLF)
         lineEnd_ = static_cast<uint32_t>(lineEnd);
     else
         lineEnd_ = LineEndLF;
 }
 
-void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last) const
-{
+void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last) const {
     ++changes_;
     uint32_t n = last - first + 1;
     if (&destination == this) {
@@ -429,21 +402,18 @@ void Paragraph::CopyRange(Paragraph& destination, uint32_t first, uint32_t last)
     destination.length_ = n;
 }
 
-bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
-                     bool caseSensitive, uint32_t& found) const
-{
+bool Paragraph::Find(const char* pattern, uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                     uint32_t& found) const {
     return FindIn(text_, length_, pattern, m, start, forward, caseSensitive, found);
 }
 
-bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
-                               bool caseSensitive, uint32_t& found) const
-{
+bool Paragraph::FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                               uint32_t& found) const {
     return FindCharactersIn(text_, length_, pattern, m, start, forward, caseSensitive, found);
 }
 
-bool Paragraph::FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m,
-                       uint32_t start, bool forward, bool caseSensitive, uint32_t& found)
-{
+bool Paragraph::FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m, uint32_t start, bool forward,
+                       bool caseSensitive, uint32_t& found) {
     // A pattern beyond ASCII compares by characters: folded without case
     // sensitivity, and never starting or ending inside a character.
     if (m > 0 && !utf8::IsAscii(pattern, m))
@@ -487,9 +457,7 @@ bool Paragraph::FindIn(const char* text, uint32_t length, const char* pattern, u
     }
 }
 
-size_t Paragraph::FindInLines(const char* text, size_t size, const char* pattern, uint32_t m,
-                              bool caseSensitive)
-{
+size_t Paragraph::FindInLines(const char* text, size_t size, const char* pattern, uint32_t m, bool caseSensitive) {
     const unsigned char first = static_cast<unsigned char>(pattern[0]);
     const unsigned char other = caseSensitive ? first : OtherCase(first);
     for (size_t at = 0; at + m <= size; ++at) {
@@ -501,17 +469,14 @@ size_t Paragraph::FindInLines(const char* text, size_t size, const char* pattern
         // the CR of a CR LF at its end. The text ends with a line feed, so
         // the byte after a match without one is there to look at.
         if (CompareBytes(candidate + 1, pattern + 1, m - 1, caseSensitive) == 0 &&
-            std::memchr(candidate, '\n', m) == nullptr &&
-            !(candidate[m - 1] == '\r' && candidate[m] == '\n'))
+            std::memchr(candidate, '\n', m) == nullptr && !(candidate[m - 1] == '\r' && candidate[m] == '\n'))
             return at;
     }
     return SIZE_MAX;
 }
 
-bool Paragraph::FindCharactersIn(const char* text, uint32_t length, const char* pattern,
-                                 uint32_t m, uint32_t start, bool forward, bool caseSensitive,
-                                 uint32_t& found)
-{
+bool Paragraph::FindCharactersIn(const char* text, uint32_t length, const char* pattern, uint32_t m, uint32_t start,
+                                 bool forward, bool caseSensitive, uint32_t& found) {
     if (m > length)
         return false;
     auto matchesAt = [&](uint32_t p) {
@@ -556,9 +521,8 @@ bool Paragraph::FindCharactersIn(const char* text, uint32_t length, const char* 
     }
 }
 
-void Paragraph::ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                           uint32_t start, bool forward, bool caseSensitive)
-{
+void Paragraph::ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t start,
+                           bool forward, bool caseSensitive) {
     // An empty pattern matches everywhere and would never stop.
     if (m == 0)
         return;
@@ -574,14 +538,11 @@ void Paragraph::ReplaceAll(const char* pattern, uint32_t m, const char* replacem
     }
 }
 
-void Paragraph::Write(OutputStream& stream, bool convert) const
-{
+void Paragraph::Write(OutputStream& stream, bool convert) const {
     WriteLine(stream, text_, length_, lineEnd_, convert);
 }
 
-void Paragraph::WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd,
-                          bool convert)
-{
+void Paragraph::WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd, bool convert) {
     if (convert) {
         uint32_t done = 0;
         while (done < length) {
@@ -605,8 +566,7 @@ void Paragraph::WriteLine(OutputStream& stream, const char* text, uint32_t lengt
         throw FileException("Paragraph::Write");
 }
 
-void Paragraph::Borrow(char* text, uint32_t length)
-{
+void Paragraph::Borrow(char* text, uint32_t length) {
     ++changes_;
     if (text_ != nullptr && !IsBorrowed())
         std::free(text_);

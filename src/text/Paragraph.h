@@ -81,8 +81,7 @@ public:
     void Free();
 
     char GetChar(uint32_t index) const { return text_[index]; }
-    void SetChar(char c, uint32_t index)
-    {
+    void SetChar(char c, uint32_t index) {
         ++changes_;
         text_[index] = c;
     }
@@ -111,14 +110,13 @@ public:
     // Searches this line for `pattern` (m bytes). Forward: candidates start,
     // start + 1, ... up to length - m. Backward: matches that end at or before
     // start, nearest first. On a match stores its index in `found`.
-    bool Find(const char* pattern, uint32_t m, uint32_t start, bool forward,
-              bool caseSensitive, uint32_t& found) const;
+    bool Find(const char* pattern, uint32_t m, uint32_t start, bool forward, bool caseSensitive, uint32_t& found) const;
     // Find for a pattern beyond ASCII, by characters.
-    bool FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward,
-                        bool caseSensitive, uint32_t& found) const;
+    bool FindCharacters(const char* pattern, uint32_t m, uint32_t start, bool forward, bool caseSensitive,
+                        uint32_t& found) const;
     // Replaces every further occurrence of `pattern` by `replacement`.
-    void ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r,
-                    uint32_t start, bool forward, bool caseSensitive);
+    void ReplaceAll(const char* pattern, uint32_t m, const char* replacement, uint32_t r, uint32_t start, bool forward,
+                    bool caseSensitive);
     // Writes the line (bytes through OemToAnsi when `convert`) and its
     // terminator, LF or CR LF, unconverted. FileException
     // "Paragraph::Write" when the stream is bad.
@@ -140,18 +138,15 @@ private:
 
     // Find, FindCharacters and Write over any run of bytes: the buffer uses
     // them for lines that have no record.
-    static bool FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m,
-                       uint32_t start, bool forward, bool caseSensitive, uint32_t& found);
-    static bool FindCharactersIn(const char* text, uint32_t length, const char* pattern,
-                                 uint32_t m, uint32_t start, bool forward, bool caseSensitive,
-                                 uint32_t& found);
+    static bool FindIn(const char* text, uint32_t length, const char* pattern, uint32_t m, uint32_t start, bool forward,
+                       bool caseSensitive, uint32_t& found);
+    static bool FindCharactersIn(const char* text, uint32_t length, const char* pattern, uint32_t m, uint32_t start,
+                                 bool forward, bool caseSensitive, uint32_t& found);
     // The first forward match of an ASCII pattern (m > 0) that lies inside
     // one of the lines of text[0..size), which are each ended by a line feed
     // (a CR before it belongs to the line end); its offset, or SIZE_MAX.
-    static size_t FindInLines(const char* text, size_t size, const char* pattern, uint32_t m,
-                              bool caseSensitive);
-    static void WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd,
-                          bool convert);
+    static size_t FindInLines(const char* text, size_t size, const char* pattern, uint32_t m, bool caseSensitive);
+    static void WriteLine(OutputStream& stream, const char* text, uint32_t length, int lineEnd, bool convert);
 
     // True when the bytes live in a buffer's read block.
     bool IsBorrowed() const { return capacity_ == 0 && text_ != nullptr; }

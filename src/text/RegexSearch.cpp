@@ -126,8 +126,8 @@ bool RegexSearch::Compile(const std::string& pattern, bool caseSensitive, std::s
         options |= PCRE2_CASELESS;
     int code = 0;
     PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code,
-                          &offset, nullptr);
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset,
+                          nullptr);
     if (!code_) {
         if (code == PCRE2_ERROR_NOMEMORY)
             throw MemoryException("RegexSearch::Compile");
@@ -247,12 +247,8 @@ RegexSearch::Result RegexSearch::MatchCodePoints(const char* subject, size_t len
     case PCRE2_ERROR_MATCHLIMIT:
     case PCRE2_ERROR_DEPTHLIMIT:
     case PCRE2_ERROR_HEAPLIMIT:
-    case PCRE2_ERROR_JIT_STACKLIMIT:
-        stopReason_ = "pattern too complex";
-        break;
-    default:
-        stopReason_ = ErrorText(rc);
-        break;
+    case PCRE2_ERROR_JIT_STACKLIMIT: stopReason_ = "pattern too complex"; break;
+    default: stopReason_ = ErrorText(rc); break;
     }
     return Result::TooComplex;
 }
@@ -304,8 +300,7 @@ void RegexSearch::AppendGroup(uint32_t number, const char* subject, std::string&
         out.append(subject + begin, end - begin);
 }
 
-void RegexSearch::AppendReplacement(const std::string& replacement, const char* subject,
-                                    std::string& out) const {
+void RegexSearch::AppendReplacement(const std::string& replacement, const char* subject, std::string& out) const {
     try {
         const size_t n = replacement.size();
         size_t i = 0;
@@ -353,8 +348,11 @@ void RegexSearch::AppendReplacement(const std::string& replacement, const char* 
 size_t RegexSearch::NextCharacter(const char* text, size_t length, size_t index) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(index);
-    size_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    size_t size = lead < 0x80                    ? 1
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 1;
     if (size == 1 || index + size > length)
         return index + 1;
     for (size_t i = 1; i < size; ++i) {

@@ -87,10 +87,10 @@ private:
     pcre2_real_match_data_8* matchData_ = nullptr;
     pcre2_real_match_context_8* context_ = nullptr;
     pcre2_real_jit_stack_8* jitStack_ = nullptr;
-    bool jit_ = false;          // the JIT compiled the pattern
-    std::string pattern_;       // the compiled pattern, as given
-    bool caseSensitive_ = true; // the rule it was compiled with
-    uint32_t groups_ = 0;       // capture groups, $0 not counted
+    bool jit_ = false;           // the JIT compiled the pattern
+    std::string pattern_;        // the compiled pattern, as given
+    bool caseSensitive_ = true;  // the rule it was compiled with
+    uint32_t groups_ = 0;        // capture groups, $0 not counted
     // A byte every match must contain (in either case when `filterOther_`
     // differs): lines without it are passed over without running the matcher.
     bool hasFilter_ = false;

@@ -58,6 +58,6 @@ private:
     size_t firstShown_ = 0;  // index of the entry on the first list row
     ListingFilter filter_ = ListingFilter::All;
     std::string chosen_;
-    std::string error_;      // why the last directory could not be read
+    std::string error_;  // why the last directory could not be read
     ClickCounter clicks_;
 };

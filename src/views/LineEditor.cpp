@@ -14,14 +14,23 @@ namespace {
 // The keys the prompt line knows. They are its own: key bindings of the
 // text window do not change them.
 enum class PromptKey {
-    Other, Character, Backspace, Enter, Escape, Tab, Home, End, Left, Right, Delete,
+    Other,
+    Character,
+    Backspace,
+    Enter,
+    Escape,
+    Tab,
+    Home,
+    End,
+    Left,
+    Right,
+    Delete,
     Clear,             // Ctrl+U: empty the field
     DeleteToEnd,       // Ctrl+K
     DeleteWordBefore,  // Ctrl+W
 };
 
-PromptKey PromptKeyOf(const KeyPress& press)
-{
+PromptKey PromptKeyOf(const KeyPress& press) {
     if (press.TypedCharacter() != 0)
         return PromptKey::Character;
     const KeyChord chord = press.Chord();
@@ -51,22 +60,26 @@ PromptKey PromptKeyOf(const KeyPress& press)
     }
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // What a paste may type into a field: what keys can type there. Control
 // characters (tabs included, which the field's caret cannot step over as
 // typing does) are left out.
 // A byte above 127 starts a character beyond ASCII, taken whole.
-bool AcceptText(unsigned char c) { return c >= 32 && c != 127; }
-bool AcceptDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool AcceptText(unsigned char c) {
+    return c >= 32 && c != 127;
+}
+bool AcceptDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------- LineEditorBuffer
 
-LineEditorBuffer::LineEditorBuffer()
-    : cursor_(text_, 0)
-{
+LineEditorBuffer::LineEditorBuffer() : cursor_(text_, 0) {
     text_.AppendParagraph(Paragraph());
     view_.Set(static_cast<uint32_t>(ConsoleWidth()), 1, 0, 0);
     view_.Associate(text_);
@@ -74,29 +87,25 @@ LineEditorBuffer::LineEditorBuffer()
     view_.Associate(screenCursor_);
 }
 
-LineEditorBuffer::~LineEditorBuffer()
-{
+LineEditorBuffer::~LineEditorBuffer() {
     view_.Unassociate(screenCursor_);
     view_.Unassociate(cursor_);
     view_.Unassociate(text_);
 }
 
-void LineEditorBuffer::Associate(Display& display)
-{
+void LineEditorBuffer::Associate(Display& display) {
     display_ = &display;
     view_.Associate(display);
 }
 
-void LineEditorBuffer::Unassociate(Display& display)
-{
+void LineEditorBuffer::Unassociate(Display& display) {
     if (display_ != &display)
         throw InvalidParamException("LineEditorBuffer::Unassociate");
     view_.Unassociate(display);
     display_ = nullptr;
 }
 
-void LineEditorBuffer::Activate(bool active)
-{
+void LineEditorBuffer::Activate(bool active) {
     if (active) {
         view_.DrawAll();
         view_.SetWindowPosition(savedRow_, savedColumn_);
@@ -107,8 +116,7 @@ void LineEditorBuffer::Activate(bool active)
 
 // ---------------------------------------------------------------- LineEditor
 
-LineEditor::LineEditor(const char* prompt, int totalWidth)
-{
+LineEditor::LineEditor(const char* prompt, int totalWidth) {
     int promptLength = prompt ? static_cast<int>(utf8::Width(prompt, static_cast<uint32_t>(std::strlen(prompt)))) : 0;
     fitsMessageField_ = totalWidth <= 0;
     totalWidth_ = fitsMessageField_ ? MessageFieldWidth() : totalWidth;
@@ -119,13 +127,11 @@ LineEditor::LineEditor(const char* prompt, int totalWidth)
     SetPrompt(prompt);
 }
 
-LineEditor::~LineEditor()
-{
+LineEditor::~LineEditor() {
     buffer_.Unassociate(display_);
 }
 
-void LineEditor::GetText(char* destination, unsigned size) const
-{
+void LineEditor::GetText(char* destination, unsigned size) const {
     if (size == 0)
         return;
     destination[0] = '\0';
@@ -142,8 +148,7 @@ void LineEditor::GetText(char* destination, unsigned size) const
     destination[length] = '\0';
 }
 
-std::string LineEditor::GetText() const
-{
+std::string LineEditor::GetText() const {
     const Buffer& text = buffer_.GetText();
     if (text.IsEmpty())
         return {};
@@ -154,8 +159,7 @@ std::string LineEditor::GetText() const
     return result;
 }
 
-void LineEditor::SetText(const char* text)
-{
+void LineEditor::SetText(const char* text) {
     if (!text || !*text)
         return;
     Buffer& buffer = buffer_.GetText();
@@ -164,8 +168,7 @@ void LineEditor::SetText(const char* text)
     buffer.GetParagraph(0).SetText(text, static_cast<uint32_t>(std::strlen(text)));
 }
 
-void LineEditor::InsertPaste(bool (*accept)(unsigned char))
-{
+void LineEditor::InsertPaste(bool (*accept)(unsigned char)) {
     std::string pasted = TakePastedText();
     if (buffer_.GetText().IsEmpty())
         return;
@@ -187,24 +190,17 @@ void LineEditor::InsertPaste(bool (*accept)(unsigned char))
     }
 }
 
-bool LineEditor::HandleKey(const KeyPress& press)
-{
+bool LineEditor::HandleKey(const KeyPress& press) {
     View& view = buffer_.GetView();
     switch (press.kind) {
-    case KeyPress::Kind::Paste:
-        InsertPaste(AcceptText);
-        return false;
+    case KeyPress::Kind::Paste: InsertPaste(AcceptText); return false;
     case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
         return false;
-    case KeyPress::Kind::Stop:
-        buffer_.GetText().Clear();
-        return End(PromptEnd::Escape);
-    case KeyPress::Kind::Mouse:
-        return false;
-    case KeyPress::Kind::Key:
-        break;
+    case KeyPress::Kind::Stop: buffer_.GetText().Clear(); return End(PromptEnd::Escape);
+    case KeyPress::Kind::Mouse: return false;
+    case KeyPress::Kind::Key: break;
     }
     switch (PromptKeyOf(press)) {
     case PromptKey::Character: {
@@ -213,49 +209,27 @@ bool LineEditor::HandleKey(const KeyPress& press)
             view.InsertChar(typed, true);
         return false;
     }
-    case PromptKey::Backspace:
-        view.Backspace(false);
-        return false;
-    case PromptKey::Enter:
-        return End(PromptEnd::Enter);
-    case PromptKey::Tab:
-        return End(PromptEnd::Tab);
-    case PromptKey::Escape:
-        buffer_.GetText().Clear();
-        return End(PromptEnd::Escape);
-    case PromptKey::Home:
-        view.LineStart();
-        return false;
-    case PromptKey::End:
-        view.LineEnd();
-        return false;
-    case PromptKey::Left:
-        view.CursorLeft();
-        return false;
-    case PromptKey::Right:
-        view.CursorRight();
-        return false;
-    case PromptKey::Delete:
-        view.Delete();
-        return false;
+    case PromptKey::Backspace: view.Backspace(false); return false;
+    case PromptKey::Enter: return End(PromptEnd::Enter);
+    case PromptKey::Tab: return End(PromptEnd::Tab);
+    case PromptKey::Escape: buffer_.GetText().Clear(); return End(PromptEnd::Escape);
+    case PromptKey::Home: view.LineStart(); return false;
+    case PromptKey::End: view.LineEnd(); return false;
+    case PromptKey::Left: view.CursorLeft(); return false;
+    case PromptKey::Right: view.CursorRight(); return false;
+    case PromptKey::Delete: view.Delete(); return false;
     case PromptKey::Clear:
         view.LineStart();
         view.DeleteToEndOfLine(nullptr);
         return false;
-    case PromptKey::DeleteToEnd:
-        view.DeleteToEndOfLine(nullptr);
-        return false;
-    case PromptKey::DeleteWordBefore:
-        DeleteWordBefore();
-        return false;
-    case PromptKey::Other:
-        return false;
+    case PromptKey::DeleteToEnd: view.DeleteToEndOfLine(nullptr); return false;
+    case PromptKey::DeleteWordBefore: DeleteWordBefore(); return false;
+    case PromptKey::Other: return false;
     }
     return false;
 }
 
-void LineEditor::DeleteWordBefore()
-{
+void LineEditor::DeleteWordBefore() {
     Buffer& text = buffer_.GetText();
     if (text.IsEmpty())
         return;
@@ -280,14 +254,12 @@ void LineEditor::DeleteWordBefore()
         view.Backspace(false);
 }
 
-bool LineEditor::End(unsigned key)
-{
+bool LineEditor::End(unsigned key) {
     endKey_ = key;
     return true;
 }
 
-unsigned LineEditor::Run()
-{
+unsigned LineEditor::Run() {
     // The console may have changed its size since the editor was made (a
     // file chooser opened from the prompt follows resizes too).
     FitToConsole();
@@ -302,8 +274,7 @@ unsigned LineEditor::Run()
     return endKey_;
 }
 
-void LineEditor::SetPrompt(const char* text)
-{
+void LineEditor::SetPrompt(const char* text) {
     if (!text) {
         prompt_.clear();
         hasPrompt_ = false;
@@ -318,8 +289,7 @@ void LineEditor::SetPrompt(const char* text)
     }
 }
 
-void LineEditor::DrawPrompt()
-{
+void LineEditor::DrawPrompt() {
     int promptLength = GetPromptLength();
     if (promptLength == 0)
         return;
@@ -328,25 +298,21 @@ void LineEditor::DrawPrompt()
     display_.SetArea(promptLength, ConsoleHeight() - 1, FieldWidth(promptLength), 1);
 }
 
-int LineEditor::GetPromptLength() const
-{
+int LineEditor::GetPromptLength() const {
     return hasPrompt_ ? static_cast<int>(utf8::Width(prompt_.data(), static_cast<uint32_t>(prompt_.size()))) : 0;
 }
 
-int LineEditor::FieldWidth(int promptLength) const
-{
+int LineEditor::FieldWidth(int promptLength) const {
     // Prompts are meant to leave room for the answer; one that does not
     // still gets a field of one column rather than a negative width.
     return std::max(totalWidth_ - promptLength, 1);
 }
 
-View& LineEditor::GetView()
-{
+View& LineEditor::GetView() {
     return buffer_.GetView();
 }
 
-void LineEditor::Resize()
-{
+void LineEditor::Resize() {
     View& view = buffer_.GetView();
     // The caret's place in the answer, taken while the field still has its
     // old place on the screen.
@@ -360,8 +326,7 @@ void LineEditor::Resize()
     view.DrawAll();
 }
 
-void LineEditor::FitToConsole()
-{
+void LineEditor::FitToConsole() {
     if (fitsMessageField_)
         totalWidth_ = MessageFieldWidth();
     int promptLength = GetPromptLength();
@@ -373,36 +338,24 @@ void LineEditor::FitToConsole()
 
 // ---------------------------------------------------------------- LineEditorNumber
 
-LineEditorNumber::LineEditorNumber(const char* prompt)
-    : LineEditor(prompt, 0)
-{
-}
+LineEditorNumber::LineEditorNumber(const char* prompt) : LineEditor(prompt, 0) {}
 
-bool LineEditorNumber::HandleKey(const KeyPress& press)
-{
+bool LineEditorNumber::HandleKey(const KeyPress& press) {
     switch (press.kind) {
-    case KeyPress::Kind::Paste:
-        InsertPaste(AcceptDigit);
-        return false;
-    case KeyPress::Kind::Stop:
-        return End(PromptEnd::Escape);
-    case KeyPress::Kind::Mouse:
-        return false;
+    case KeyPress::Kind::Paste: InsertPaste(AcceptDigit); return false;
+    case KeyPress::Kind::Stop: return End(PromptEnd::Escape);
+    case KeyPress::Kind::Mouse: return false;
     case KeyPress::Kind::Resize:
-    case KeyPress::Kind::Key:
-        break;
+    case KeyPress::Kind::Key: break;
     }
     switch (PromptKeyOf(press)) {
     case PromptKey::Character:
         if (!AcceptDigit(static_cast<unsigned char>(press.TypedCharacter() < 0x80 ? press.TypedCharacter() : 0)))
             return false;
         break;
-    case PromptKey::Escape:
-        return End(PromptEnd::Escape);
-    case PromptKey::Tab:
-        return false;
-    default:
-        break;
+    case PromptKey::Escape: return End(PromptEnd::Escape);
+    case PromptKey::Tab: return false;
+    default: break;
     }
     return LineEditor::HandleKey(press);
 }
@@ -410,30 +363,23 @@ bool LineEditorNumber::HandleKey(const KeyPress& press)
 // ---------------------------------------------------------------- LineEditorChoice
 
 LineEditorChoice::LineEditorChoice(const char* prompt, const char* letters)
-    : LineEditor(prompt, 0), letters_(letters ? letters : "")
-{
+    : LineEditor(prompt, 0), letters_(letters ? letters : "") {
     int promptLength = GetPromptLength();
     SetTotalWidth(promptLength + 1);
     buffer_.GetView().Set(1, 1, 0, 0);
     display_.SetArea(promptLength, ConsoleHeight() - 1, 1, 1);
 }
 
-bool LineEditorChoice::HandleKey(const KeyPress& press)
-{
+bool LineEditorChoice::HandleKey(const KeyPress& press) {
     switch (press.kind) {
-    case KeyPress::Kind::Paste:
-        TakePastedText();
-        return false;
-    case KeyPress::Kind::Stop:
-        return End(PromptEnd::Escape);
+    case KeyPress::Kind::Paste: TakePastedText(); return false;
+    case KeyPress::Kind::Stop: return End(PromptEnd::Escape);
     case KeyPress::Kind::Resize:
         ConsoleResize();
         Resize();
         return false;
-    case KeyPress::Kind::Mouse:
-        return false;
-    case KeyPress::Kind::Key:
-        break;
+    case KeyPress::Kind::Mouse: return false;
+    case KeyPress::Kind::Key: break;
     }
     const PromptKey key = PromptKeyOf(press);
     if (key == PromptKey::Escape)

@@ -13,8 +13,7 @@
 namespace {
 
 // A cursor of the mark's own at (line, 0), measuring columns as the view does.
-Cursor MakeCursor(const View& view, Buffer& text, uint32_t line)
-{
+Cursor MakeCursor(const View& view, Buffer& text, uint32_t line) {
     Cursor cursor(text, line);
     cursor.SetTabs(view.GetTabWidth(), view.GetExpandTabs());
     return cursor;
@@ -23,8 +22,7 @@ Cursor MakeCursor(const View& view, Buffer& text, uint32_t line)
 // Deletes one line of the text as the cursor's line deletion does (the line
 // before a deleted last line loses its line end); the only line of a text is
 // emptied instead.
-void DeleteWholeLine(Buffer& text, Cursor& cursor)
-{
+void DeleteWholeLine(Buffer& text, Cursor& cursor) {
     if (text.GetCount() > 1) {
         cursor.DeleteLine();
         return;
@@ -42,8 +40,7 @@ constexpr uint32_t ManyLines = 64;
 
 // Deletes the whole lines first..last of the text (last clipped to the text),
 // from the last up, with the effect of DeleteWholeLine on each.
-void DeleteWholeLines(const View& view, Buffer& text, uint32_t first, uint32_t last)
-{
+void DeleteWholeLines(const View& view, Buffer& text, uint32_t first, uint32_t last) {
     uint32_t count = text.GetCount();
     if (first >= count)
         return;
@@ -68,31 +65,25 @@ void DeleteWholeLines(const View& view, Buffer& text, uint32_t first, uint32_t l
 
 }  // namespace
 
-void Mark::Associate(View& view)
-{
+void Mark::Associate(View& view) {
     view_ = &view;
 }
 
-void Mark::Unassociate(View& view)
-{
+void Mark::Unassociate(View& view) {
     if (view_ != &view)
         throw InvalidParamException("");
     view_ = nullptr;
 }
 
-void Mark::SetType(BlockKind kind)
-{
+void Mark::SetType(BlockKind kind) {
     kind_ = kind;
 }
 
-BlockKind Mark::GetType() const
-{
+BlockKind Mark::GetType() const {
     return kind_;
 }
 
-void Mark::GetEnds(uint32_t& startLine, uint32_t& startColumn,
-                   uint32_t& endLine, uint32_t& endColumn) const
-{
+void Mark::GetEnds(uint32_t& startLine, uint32_t& startColumn, uint32_t& endLine, uint32_t& endColumn) const {
     uint32_t viewLine = 0, viewColumn = 0;
     view_->GetPosition(viewLine, viewColumn);
     bool viewFirst = viewLine < anchorLine_ || (viewLine == anchorLine_ && viewColumn < anchorColumn_);
@@ -109,15 +100,13 @@ void Mark::GetEnds(uint32_t& startLine, uint32_t& startColumn,
     }
 }
 
-void Mark::GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) const
-{
+void Mark::GetDisplayExtent(uint32_t line, uint32_t& first, uint32_t& last) const {
     if (kind_ == BlockKind::None || !view_)
         return;
     GetExtent(line, view_->GetLeftColumn() + view_->GetWidth(), first, last);
 }
 
-void Mark::GetExtent(uint32_t line, uint32_t rowEnd, uint32_t& first, uint32_t& last) const
-{
+void Mark::GetExtent(uint32_t line, uint32_t rowEnd, uint32_t& first, uint32_t& last) const {
     switch (kind_) {
     case BlockKind::Characters: {
         uint32_t startLine, startColumn, endLine, endColumn;
@@ -137,13 +126,11 @@ void Mark::GetExtent(uint32_t line, uint32_t rowEnd, uint32_t& first, uint32_t& 
         last = std::max(anchorColumn_, viewColumn);
         break;
     }
-    case BlockKind::None:
-        break;
+    case BlockKind::None: break;
     }
 }
 
-void Mark::GetLineRange(uint32_t& first, uint32_t& last) const
-{
+void Mark::GetLineRange(uint32_t& first, uint32_t& last) const {
     uint32_t viewLine = 0, viewColumn = 0;
     if (view_)
         view_->GetPosition(viewLine, viewColumn);
@@ -151,8 +138,7 @@ void Mark::GetLineRange(uint32_t& first, uint32_t& last) const
     last = std::max(anchorLine_, viewLine);
 }
 
-void Mark::GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const
-{
+void Mark::GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const {
     first = last = 0;
     if (!view_ || kind_ == BlockKind::None)
         return;
@@ -162,14 +148,12 @@ void Mark::GetLineExtent(uint32_t line, uint32_t& first, uint32_t& last) const
     GetExtent(line, view_->GetLineLength(line), first, last);
 }
 
-void Mark::SetAnchor(uint32_t line, uint32_t column)
-{
+void Mark::SetAnchor(uint32_t line, uint32_t column) {
     anchorLine_ = line;
     anchorColumn_ = column;
 }
 
-bool Mark::Contains(uint32_t line, uint32_t column) const
-{
+bool Mark::Contains(uint32_t line, uint32_t column) const {
     if (kind_ == BlockKind::None || !ContainsLine(line))
         return false;
     if (kind_ == BlockKind::Lines)
@@ -179,15 +163,13 @@ bool Mark::Contains(uint32_t line, uint32_t column) const
     return first <= column && column <= last;
 }
 
-bool Mark::ContainsLine(uint32_t line) const
-{
+bool Mark::ContainsLine(uint32_t line) const {
     uint32_t first = 0, last = 0;
     GetLineRange(first, last);
     return first <= line && line <= last;
 }
 
-void Mark::CopyTo(Buffer& buffer) const
-{
+void Mark::CopyTo(Buffer& buffer) const {
     uint32_t first = 0, last = 0;
     GetLineRange(first, last);
     for (uint32_t line = first;; ++line) {
@@ -199,8 +181,7 @@ void Mark::CopyTo(Buffer& buffer) const
     }
 }
 
-void Mark::CopyLinePart(Paragraph& paragraph, uint32_t line) const
-{
+void Mark::CopyLinePart(Paragraph& paragraph, uint32_t line) const {
     if (kind_ == BlockKind::None || !view_)
         return;
     Buffer& text = *view_->GetBuffer();
@@ -231,8 +212,7 @@ void Mark::CopyLinePart(Paragraph& paragraph, uint32_t line) const
     paragraph.SetLineEnd(lineEnd);
 }
 
-void Mark::DeleteLinePart(uint32_t line)
-{
+void Mark::DeleteLinePart(uint32_t line) {
     if (kind_ == BlockKind::None || !view_)
         return;
     Buffer& text = *view_->GetBuffer();
@@ -252,9 +232,7 @@ void Mark::DeleteLinePart(uint32_t line)
     GetLineRange(firstLine, lastLine);
     uint32_t first = 0, last = 0;
     switch (kind_) {
-    case BlockKind::Lines:
-        DeleteWholeLine(text, cursor);
-        break;
+    case BlockKind::Lines: DeleteWholeLine(text, cursor); break;
     case BlockKind::Characters:
         if (line != firstLine && line != lastLine) {
             DeleteWholeLine(text, cursor);
@@ -271,13 +249,11 @@ void Mark::DeleteLinePart(uint32_t line)
             break;
         deleteColumns(first, std::min(last, length - 1));
         break;
-    case BlockKind::None:
-        break;
+    case BlockKind::None: break;
     }
 }
 
-void Mark::Delete()
-{
+void Mark::Delete() {
     if (kind_ == BlockKind::None || !view_)
         return;
     Buffer& text = *view_->GetBuffer();
@@ -291,8 +267,8 @@ void Mark::Delete()
     if (characters && lastLine < text.GetCount()) {
         uint32_t first = 0, last = 0;
         GetLineExtent(lastLine, first, last);
-        takesLineEnd = last >= view_->GetLineLength(lastLine)
-                       && text.GetParagraph(lastLine).GetLineEnd() != LineEndNone;
+        takesLineEnd = last >= view_->GetLineLength(lastLine) &&
+                       text.GetParagraph(lastLine).GetLineEnd() != LineEndNone;
     }
     // Where a character block starts, taken before the text changes.
     uint32_t startColumn = 0;
@@ -320,8 +296,8 @@ void Mark::Delete()
         }
     }
 
-    if (characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1
-        && (firstLine != lastLine || takesLineEnd)) {
+    if (characters && text.GetCount() > 1 && firstLine < text.GetCount() - 1 &&
+        (firstLine != lastLine || takesLineEnd)) {
         // A block that starts right of its line's end: the line is filled
         // with blanks up to the start, so that the text after the block
         // lands where the block began, and pasting the block back there
@@ -335,8 +311,7 @@ void Mark::Delete()
     }
 }
 
-uint32_t Mark::CountLinesBeyondEnd() const
-{
+uint32_t Mark::CountLinesBeyondEnd() const {
     if (!view_)
         return 0;
     uint32_t count = view_->GetBuffer()->GetCount();

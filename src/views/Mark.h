@@ -74,8 +74,7 @@ public:
 
 private:
     // The block's ends in reading order (characters blocks).
-    void GetEnds(uint32_t& startLine, uint32_t& startColumn,
-                 uint32_t& endLine, uint32_t& endColumn) const;
+    void GetEnds(uint32_t& startLine, uint32_t& startColumn, uint32_t& endLine, uint32_t& endColumn) const;
     // The block's columns on `line`, where `rowEnd` stands for "to the end":
     // the window's right edge when drawing, the line's length when copying.
     void GetExtent(uint32_t line, uint32_t rowEnd, uint32_t& first, uint32_t& last) const;

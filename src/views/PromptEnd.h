@@ -10,6 +10,8 @@ namespace PromptEnd {
 constexpr unsigned Enter = 38;
 constexpr unsigned Escape = 40;
 constexpr unsigned Tab = 41;
-constexpr unsigned Character(char32_t character) { return static_cast<unsigned>(character) << 8; }
+constexpr unsigned Character(char32_t character) {
+    return static_cast<unsigned>(character) << 8;
+}
 
 }  // namespace PromptEnd

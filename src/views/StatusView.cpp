@@ -9,40 +9,34 @@
 #include "platform/Utf8.h"
 #include "views/View.h"
 
-void StatusView::Set(int column, int row, int width, int height)
-{
+void StatusView::Set(int column, int row, int width, int height) {
     column_ = column;
     row_ = row;
     width_ = width;
     height_ = height;
 }
 
-void StatusView::Associate(Display& display)
-{
+void StatusView::Associate(Display& display) {
     display_ = &display;
 }
 
-void StatusView::Associate(View& view)
-{
+void StatusView::Associate(View& view) {
     view_ = &view;
 }
 
-void StatusView::Unassociate(Display& display)
-{
+void StatusView::Unassociate(Display& display) {
     if (display_ != &display)
         throw InvalidParamException("StatusView::Unassociate");
     display_ = nullptr;
 }
 
-void StatusView::Unassociate(View& view)
-{
+void StatusView::Unassociate(View& view) {
     if (view_ != &view)
         throw InvalidParamException("StatusView::Unassociate");
     view_ = nullptr;
 }
 
-std::string StatusView::GetStatusText() const
-{
+std::string StatusView::GetStatusText() const {
     if (!view_)
         return {};
     uint32_t line = 0, column = 0;
@@ -53,9 +47,8 @@ std::string StatusView::GetStatusText() const
     if (showChar_) {
         const std::string character = view_->GetCurrentCharacter();
         if (character.empty() || static_cast<unsigned char>(character[0]) < 0x80) {
-            length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld Char: %c",
-                                   static_cast<long>(line) + 1, static_cast<long>(column) + 1,
-                                   character.empty() ? '\n' : character[0]);
+            length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld Char: %c", static_cast<long>(line) + 1,
+                                   static_cast<long>(column) + 1, character.empty() ? '\n' : character[0]);
         } else {
             // A character beyond ASCII shows with its code point (a byte that
             // is not UTF-8 with its value) where the field has room.
@@ -74,25 +67,25 @@ std::string StatusView::GetStatusText() const
                 if (length < 0)
                     return {};
                 result.assign(text, static_cast<std::size_t>(length));
-                if (static_cast<long>(length) + width + std::strlen(number) <= static_cast<size_t>(std::max(width_, 0))) {
+                if (static_cast<long>(length) + width + std::strlen(number) <=
+                    static_cast<size_t>(std::max(width_, 0))) {
                     return result + character + number;
                 }
             }
-            length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld Char: ",
-                                   static_cast<long>(line) + 1, static_cast<long>(column) + 1);
+            length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld Char: ", static_cast<long>(line) + 1,
+                                   static_cast<long>(column) + 1);
             return length < 0 ? std::string() : std::string(text, static_cast<std::size_t>(length)) + character;
         }
     } else {
-        length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld",
-                               static_cast<long>(line) + 1, static_cast<long>(column) + 1);
+        length = std::snprintf(text, sizeof text, "Line: %-4ld Col: %-4ld", static_cast<long>(line) + 1,
+                               static_cast<long>(column) + 1);
     }
     if (length < 0)
         return {};
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-void StatusView::Update()
-{
+void StatusView::Update() {
     if (!view_ || !display_)
         return;
     std::string text = GetStatusText();

@@ -21,15 +21,13 @@
 #include "views/Mark.h"
 #include "views/StatusView.h"
 
-View::View()
-{
+View::View() {
     Reset();
 }
 
 View::~View() = default;
 
-void View::Reset()
-{
+void View::Reset() {
     buffer_ = nullptr;
     cursor_ = nullptr;
     display_ = nullptr;
@@ -52,8 +50,7 @@ void View::Reset()
     lineBuffer_.reset();
 }
 
-void View::Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t topLine)
-{
+void View::Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t topLine) {
     width_ = width;
     height_ = height;
     leftColumn_ = leftColumn;
@@ -64,8 +61,7 @@ void View::Set(uint32_t width, uint32_t height, uint32_t leftColumn, uint32_t to
         throw MemoryException("View::Set");
 }
 
-void View::SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent)
-{
+void View::SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent) {
     tabWidth_ = tabWidth;
     useTabs_ = useTabs;
     expandTabs_ = expandTabs;
@@ -79,116 +75,97 @@ void View::SetOptions(uint32_t tabWidth, bool useTabs, bool expandTabs, bool aut
     }
 }
 
-void View::Associate(StatusView& statusView)
-{
+void View::Associate(StatusView& statusView) {
     statusView_ = &statusView;
     statusView.Associate(*this);
 }
 
-void View::Associate(Mark& mark)
-{
+void View::Associate(Mark& mark) {
     mark_ = &mark;
     mark.Associate(*this);
 }
 
-void View::Associate(ScreenCursor& screenCursor)
-{
+void View::Associate(ScreenCursor& screenCursor) {
     screenCursor_ = &screenCursor;
 }
 
-void View::Associate(Display& display)
-{
+void View::Associate(Display& display) {
     display_ = &display;
     display.Associate(*this);
 }
 
-void View::Associate(Cursor& cursor)
-{
+void View::Associate(Cursor& cursor) {
     cursor_ = &cursor;
 }
 
-void View::Associate(Buffer& buffer)
-{
+void View::Associate(Buffer& buffer) {
     buffer_ = &buffer;
 }
 
-void View::Unassociate(StatusView& statusView)
-{
+void View::Unassociate(StatusView& statusView) {
     if (&statusView != statusView_)
         throw InvalidParamException("View::Unassociate");
     statusView.Unassociate(*this);
     statusView_ = nullptr;
 }
 
-void View::Unassociate(Mark& mark)
-{
+void View::Unassociate(Mark& mark) {
     if (&mark != mark_)
         throw InvalidParamException("View::Unassociate");
     mark.Unassociate(*this);
     mark_ = nullptr;
 }
 
-void View::Unassociate(ScreenCursor& screenCursor)
-{
+void View::Unassociate(ScreenCursor& screenCursor) {
     if (&screenCursor != screenCursor_)
         throw InvalidParamException("View::Unassociate");
     screenCursor_ = nullptr;
 }
 
-void View::Unassociate(Display& display)
-{
+void View::Unassociate(Display& display) {
     if (&display != display_)
         throw InvalidParamException("View::Unassociate");
     display.Unassociate(*this);
     display_ = nullptr;
 }
 
-void View::Unassociate(Cursor& cursor)
-{
+void View::Unassociate(Cursor& cursor) {
     if (&cursor != cursor_)
         throw InvalidParamException("View::Unassociate");
     cursor_ = nullptr;
 }
 
-void View::Unassociate(Buffer& buffer)
-{
+void View::Unassociate(Buffer& buffer) {
     if (&buffer != buffer_)
         throw InvalidParamException("");
     buffer_ = nullptr;
 }
 
-uint32_t View::GetLeftColumn() const
-{
+uint32_t View::GetLeftColumn() const {
     return leftColumn_;
 }
 
-uint32_t View::GetTopLine() const
-{
+uint32_t View::GetTopLine() const {
     return topLine_;
 }
 
-uint32_t View::GetWidth() const
-{
+uint32_t View::GetWidth() const {
     return width_;
 }
 
-uint32_t View::GetHeight() const
-{
+uint32_t View::GetHeight() const {
     return height_;
 }
 
-void View::SetLeftColumn(uint32_t leftColumn)
-{
+void View::SetLeftColumn(uint32_t leftColumn) {
     leftColumn_ = leftColumn;
 }
 
-void View::SetTopLine(uint32_t topLine)
-{
+void View::SetTopLine(uint32_t topLine) {
     topLine_ = topLine;
 }
 
-void View::GetPosition(uint32_t& line, uint32_t& column) const
-{
+void View::GetPosition(uint32_t& line, uint32_t& column) const {
     int row = 0;
     int windowColumn = 0;
     GetWindowPosition(row, windowColumn);
@@ -196,33 +173,30 @@ void View::GetPosition(uint32_t& line, uint32_t& column) const
     column = leftColumn_ + static_cast<uint32_t>(windowColumn);
 }
 
-char View::GetCurrentChar() const
-{
+char View::GetCurrentChar() const {
     if (cursor_->IsLineEnd())
         return '\n';
     return cursor_->GetChar();
 }
 
-std::string View::GetCurrentCharacter() const
-{
+std::string View::GetCurrentCharacter() const {
     if (cursor_->IsLineEnd())
         return "\n";
     return cursor_->GetCharacter();
 }
 
-uint32_t View::CaretColumn(uint32_t column) const
-{
+uint32_t View::CaretColumn(uint32_t column) const {
     const uint32_t at = cursor_->GetColumn();
     if (column <= at || cursor_->GetChar() == '\t' || cursor_->IsLineEnd())
         return column;
     const std::string character = cursor_->GetCharacter();
-    const uint32_t width = character.empty() ? 1 : utf8::CharacterWidth(character.data(), 0,
-                                                   static_cast<uint32_t>(character.size()));
+    const uint32_t width = character.empty()
+                               ? 1
+                               : utf8::CharacterWidth(character.data(), 0, static_cast<uint32_t>(character.size()));
     return column < at + width ? at : column;
 }
 
-void View::ReplaceChar(char character)
-{
+void View::ReplaceChar(char character) {
     // At a line end there is no character to overwrite.
     if (cursor_->IsLineEnd())
         return;
@@ -231,24 +205,21 @@ void View::ReplaceChar(char character)
     UpdateStatus();
 }
 
-bool View::IsBeyondLastLine() const
-{
+bool View::IsBeyondLastLine() const {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
     return line >= LineCount();
 }
 
-bool View::IsBeyondText() const
-{
+bool View::IsBeyondText() const {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
     return line >= LineCount() || column > cursor_->GetCurrentLineWidth();
 }
 
-void View::GetWindowPosition(int& row, int& column) const
-{
+void View::GetWindowPosition(int& row, int& column) const {
     row = 0;
     column = 0;
     if (screenCursor_)
@@ -257,16 +228,14 @@ void View::GetWindowPosition(int& row, int& column) const
         display_->ScreenToLocal(column, row);
 }
 
-void View::SetWindowPosition(int row, int column)
-{
+void View::SetWindowPosition(int row, int column) {
     if (display_)
         display_->LocalToScreen(column, row);
     if (screenCursor_)
         screenCursor_->SetPosition(row, column);
 }
 
-bool View::ShowPosition(uint32_t line, uint32_t column)
-{
+bool View::ShowPosition(uint32_t line, uint32_t column) {
     bool changed = false;
     if (line < topLine_ || static_cast<uint64_t>(line) >= static_cast<uint64_t>(topLine_) + height_) {
         uint32_t top = line >= height_ / 2 ? line - height_ / 2 : line;
@@ -280,8 +249,7 @@ bool View::ShowPosition(uint32_t line, uint32_t column)
         const std::string character = cursor_->GetCharacter();
         extra = utf8::CharacterWidth(character.data(), 0, static_cast<uint32_t>(character.size())) - 1;
     }
-    if (column < leftColumn_ ||
-        static_cast<uint64_t>(column) + extra >= static_cast<uint64_t>(leftColumn_) + width_) {
+    if (column < leftColumn_ || static_cast<uint64_t>(column) + extra >= static_cast<uint64_t>(leftColumn_) + width_) {
         uint32_t left = column >= width_ / 2 ? column - width_ / 2 : column;
         changed = changed || left != leftColumn_;
         leftColumn_ = left;
@@ -290,8 +258,7 @@ bool View::ShowPosition(uint32_t line, uint32_t column)
     return changed;
 }
 
-bool View::MoveTo(uint32_t line, uint32_t column)
-{
+bool View::MoveTo(uint32_t line, uint32_t column) {
     // Below the text the Cursor rests at the end of the last line, as it does
     // after stepping down off the last line, so that nothing typed or deleted
     // there reaches into the last line.
@@ -304,18 +271,15 @@ bool View::MoveTo(uint32_t line, uint32_t column)
     return ShowPosition(line, column);
 }
 
-bool View::IsAtTop() const
-{
+bool View::IsAtTop() const {
     return topLine_ == 0;
 }
 
-bool View::IsEndVisible() const
-{
+bool View::IsEndVisible() const {
     return static_cast<uint64_t>(LineCount()) < static_cast<uint64_t>(topLine_) + height_;
 }
 
-void View::ScrollDown()
-{
+void View::ScrollDown() {
     uint32_t count = LineCount();
     if (count == 0 || topLine_ >= count - 1)
         return;
@@ -328,8 +292,7 @@ void View::ScrollDown()
         DrawAllAttributes();
 }
 
-void View::ScrollUp()
-{
+void View::ScrollUp() {
     if (topLine_ == 0)
         return;
     --topLine_;
@@ -340,43 +303,38 @@ void View::ScrollUp()
         DrawAllAttributes();
 }
 
-void View::ScrollRight()
-{
+void View::ScrollRight() {
     leftColumn_ += 10;
     DrawAll();
 }
 
-void View::ScrollLeft()
-{
+void View::ScrollLeft() {
     if (leftColumn_ == 0)
         return;
     leftColumn_ = leftColumn_ < 10 ? 0 : leftColumn_ - 10;
     DrawAll();
 }
 
-bool View::HasMark() const
-{
+bool View::HasMark() const {
     return mark_ != nullptr;
 }
 
-void View::SetHighlight(uint32_t length)
-{
+void View::SetHighlight(uint32_t length) {
     GetPosition(highlightLine_, highlightColumn_);
     highlightLength_ = length;
     DrawCurrentLine();
 }
 
-void View::ClearHighlight()
-{
+void View::ClearHighlight() {
     highlightColumn_ = 0;
     highlightLine_ = 0;
     highlightLength_ = 0;
     DrawCurrentLine();
 }
 
-void View::PaintRun(int row, uint32_t first, uint32_t last, int kind)
-{
-    if (width_ == 0 || last < leftColumn_ || static_cast<uint64_t>(first) >= static_cast<uint64_t>(leftColumn_) + width_)
+void View::PaintRun(int row, uint32_t first, uint32_t last, int kind) {
+    if (width_ == 0 || last < leftColumn_ ||
+        static_cast<uint64_t>(first) >= static_cast<uint64_t>(leftColumn_) + width_)
         return;
     uint32_t start = first > leftColumn_ ? first - leftColumn_ : 0;
     // The run may reach past the window (a whole-line block ends one column
@@ -385,8 +343,7 @@ void View::PaintRun(int row, uint32_t first, uint32_t last, int kind)
     display_->SetAttribute(row, static_cast<int>(start), static_cast<int>(end - start + 1), kind);
 }
 
-void View::DrawLine(int row)
-{
+void View::DrawLine(int row) {
     if (!display_ || !lineBuffer_ || row < 0)
         return;
     if (syntax_)
@@ -411,22 +368,19 @@ void View::DrawLine(int row)
         PaintRun(row, highlightColumn_, highlightColumn_ + highlightLength_ - 1, HighlightAttribute);
 }
 
-void View::DrawAll()
-{
+void View::DrawAll() {
     for (uint32_t row = 0; row < height_; ++row)
         DrawLine(static_cast<int>(row));
 }
 
-void View::DrawCurrentLine()
-{
+void View::DrawCurrentLine() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
     DrawLine(row);
 }
 
-void View::DrawLineAttributes(int row)
-{
+void View::DrawLineAttributes(int row) {
     if (!display_ || row < 0 || width_ == 0)
         return;
     if (syntax_) {
@@ -456,40 +410,33 @@ void View::DrawLineAttributes(int row)
     uint32_t end = std::min(last - leftColumn_, width_ - 1);
     if (start > 0)
         display_->SetAttribute(row, 0, static_cast<int>(start), NormalAttribute);
-    display_->SetAttribute(row, static_cast<int>(start), static_cast<int>(end - start + 1),
-                           BlockAttribute);
+    display_->SetAttribute(row, static_cast<int>(start), static_cast<int>(end - start + 1), BlockAttribute);
     if (end + 1 < width_)
-        display_->SetAttribute(row, static_cast<int>(end + 1), static_cast<int>(width_ - end - 1),
-                               NormalAttribute);
+        display_->SetAttribute(row, static_cast<int>(end + 1), static_cast<int>(width_ - end - 1), NormalAttribute);
 }
 
-void View::DrawAllAttributes()
-{
+void View::DrawAllAttributes() {
     for (uint32_t row = 0; row < height_; ++row)
         DrawLineAttributes(static_cast<int>(row));
 }
 
-void View::DrawCurrentLineAttributes()
-{
+void View::DrawCurrentLineAttributes() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
     DrawLineAttributes(row);
 }
 
-void View::UpdateStatus()
-{
+void View::UpdateStatus() {
     if (statusView_)
         statusView_->Update();
 }
 
-uint32_t View::GetLineLength(uint32_t line) const
-{
+uint32_t View::GetLineLength(uint32_t line) const {
     return cursor_->GetLineWidth(line);
 }
 
-bool View::ReachesColumn(uint32_t line, uint32_t column) const
-{
+bool View::ReachesColumn(uint32_t line, uint32_t column) const {
     // Every character takes at least one column, so a line with more
     // characters than `column` reaches past it; only a shorter one needs
     // measuring, and that walk is short.
@@ -498,13 +445,11 @@ bool View::ReachesColumn(uint32_t line, uint32_t column) const
     return expandTabs_ && cursor_->GetLineWidth(line) > column;
 }
 
-uint32_t View::LineCount() const
-{
+uint32_t View::LineCount() const {
     return buffer_ ? buffer_->GetCount() : 0;
 }
 
-void View::EndMove(bool scrolled)
-{
+void View::EndMove(bool scrolled) {
     if (scrolled)
         DrawAll();
     else if (mark_)

@@ -136,12 +136,10 @@ public:
     // `again` the search starts one character further, so that the match under
     // the caret is not found again. Not found: the caret stays, nothing is
     // drawn, false.
-    bool Search(const char* pattern, uint32_t length, bool forward, bool again,
-                bool caseSensitive);
+    bool Search(const char* pattern, uint32_t length, bool forward, bool again, bool caseSensitive);
     // Replaces the `length` characters at the Cursor by the replacement; the
     // caret does not move.
-    void Replace(const char* pattern, uint32_t length, const char* replacement,
-                 uint32_t replacementLength);
+    void Replace(const char* pattern, uint32_t length, const char* replacement, uint32_t replacementLength);
     // Flips insert and overwrite mode and shows the caret's shape for it.
     void ToggleInsertMode();
     bool IsInsertMode() const;
@@ -286,7 +284,7 @@ private:
     StatusView* statusView_ = nullptr;
     Highlighter* syntax_ = nullptr;
 
-    uint32_t width_ = 0;   // window size in columns and rows
+    uint32_t width_ = 0;  // window size in columns and rows
     uint32_t height_ = 0;
     uint32_t leftColumn_ = 0;  // display column shown at window column 0
     uint32_t topLine_ = 0;     // text line shown at window row 0
@@ -298,9 +296,9 @@ private:
     uint32_t highlightLength_ = 0;
 
     bool insertMode_ = true;
-    uint32_t tabWidth_ = 4;     // distance between tab stops, in columns
-    bool useTabs_ = false;      // Tab and filling insert tab characters
-    bool expandTabs_ = true;    // tabs shown and counted up to the next stop
+    uint32_t tabWidth_ = 4;   // distance between tab stops, in columns
+    bool useTabs_ = false;    // Tab and filling insert tab characters
+    bool expandTabs_ = true;  // tabs shown and counted up to the next stop
     bool autoIndent_ = true;
 
     std::unique_ptr<char[]> lineBuffer_;  // one window row, `width_` characters

@@ -22,8 +22,7 @@
 
 namespace {
 
-void ShowMessage(Display* display, const char* text)
-{
+void ShowMessage(Display* display, const char* text) {
     if (display)
         display->ShowMessage(text);
 }
@@ -31,24 +30,25 @@ void ShowMessage(Display* display, const char* text)
 // Writes `text` to the file `path` without ever destroying the file's old
 // contents on failure. True when the whole text reached the file; otherwise
 // `outcome` tells why and what is left.
-bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome)
-{
-    return SaveFileSafely(path, [&text](int fd) {
-        OutputStream stream(fd);
-        try {
-            text.Write(stream);
-        } catch (const FileException&) {
-            return false;
-        }
-        return stream.Flush();
-    }, outcome);
+bool WriteBufferToFile(Buffer& text, const std::string& path, SaveOutcome* outcome) {
+    return SaveFileSafely(
+        path,
+        [&text](int fd) {
+            OutputStream stream(fd);
+            try {
+                text.Write(stream);
+            } catch (const FileException&) {
+                return false;
+            }
+            return stream.Flush();
+        },
+        outcome);
 }
 
 // A text held for a file in an 8-bit code page, in that page, or null for a
 // UTF-8 file. When a character has no byte in the page, `message` says which
 // line cannot be written and the file must be left as it is.
-std::unique_ptr<Buffer> InFilePage(const Buffer& text, std::string& message)
-{
+std::unique_ptr<Buffer> InFilePage(const Buffer& text, std::string& message) {
     if (text.GetCodePage() == 0)
         return nullptr;
     std::unique_ptr<CodePage> page = CodePage::Open(text.GetCodePage());
@@ -63,8 +63,7 @@ std::unique_ptr<Buffer> InFilePage(const Buffer& text, std::string& message)
 
 // WriteBufferToFile through the text's code page; false with the message
 // shown when the page cannot hold the text.
-bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bool& shown, SaveOutcome* outcome)
-{
+bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bool& shown, SaveOutcome* outcome) {
     std::string message;
     std::unique_ptr<Buffer> encoded;
     try {
@@ -82,8 +81,7 @@ bool WriteInFilePage(Buffer& text, const std::string& path, Display* display, bo
 
 // "Write successful.", or "Write failed!" followed by the system's reason
 // (and the kept copy of the new text, if any).
-void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
-{
+void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome) {
     if (written)
         ShowMessage(display, "Write successful.");
     else
@@ -91,8 +89,7 @@ void ShowWriteResult(Display* display, bool written, const SaveOutcome& outcome)
 }
 
 // Deletes the marked block, puts the caret where the block began and ends it.
-void RemoveBlock(View& view, Mark& mark)
-{
+void RemoveBlock(View& view, Mark& mark) {
     uint32_t first = 0, last = 0;
     mark.GetLineRange(first, last);
     uint32_t startColumn = 0, lastColumn = 0;
@@ -111,8 +108,7 @@ void RemoveBlock(View& view, Mark& mark)
 class TemporaryLineEnds {
 public:
     // Every terminated line of the scrap takes `lineEnd`, the text's style.
-    TemporaryLineEnds(Buffer& scrap, int lineEnd) : scrap_(scrap), lineEnd_(lineEnd)
-    {
+    TemporaryLineEnds(Buffer& scrap, int lineEnd) : scrap_(scrap), lineEnd_(lineEnd) {
         for (uint32_t line = 0; line < scrap_.GetCount(); ++line) {
             if (scrap_.GetParagraph(line).GetLineEnd() != LineEndNone)
                 Set(line);
@@ -120,14 +116,12 @@ public:
     }
     TemporaryLineEnds(const TemporaryLineEnds&) = delete;
     TemporaryLineEnds& operator=(const TemporaryLineEnds&) = delete;
-    ~TemporaryLineEnds()
-    {
+    ~TemporaryLineEnds() {
         for (const Saved& saved : saved_)
             scrap_.GetParagraph(saved.line).SetLineEnd(saved.lineEnd);
     }
 
-    void Terminate(uint32_t line)
-    {
+    void Terminate(uint32_t line) {
         if (scrap_.GetParagraph(line).GetLineEnd() == LineEndNone)
             Set(line);
     }
@@ -136,8 +130,7 @@ public:
     // rows below the text holds that line unterminated with lines after it;
     // inserted as it is, the text would have a line that the file does not
     // end, and the line after it would be lost when the text is written.
-    void TerminateInnerLines()
-    {
+    void TerminateInnerLines() {
         for (uint32_t line = 0; line + 1 < scrap_.GetCount(); ++line)
             Terminate(line);
     }
@@ -148,8 +141,7 @@ private:
         int lineEnd;
     };
 
-    void Set(uint32_t line)
-    {
+    void Set(uint32_t line) {
         Paragraph& paragraph = scrap_.GetParagraph(line);
         if (paragraph.GetLineEnd() == lineEnd_)
             return;
@@ -164,8 +156,7 @@ private:
 
 }  // namespace
 
-void View::ToggleMark(Mark& mark, BlockKind kind)
-{
+void View::ToggleMark(Mark& mark, BlockKind kind) {
     if (HasMark()) {
         Unassociate(mark);
         mark.SetType(BlockKind::None);
@@ -179,8 +170,7 @@ void View::ToggleMark(Mark& mark, BlockKind kind)
     DrawAll();
 }
 
-void View::CutBlock(Buffer& scrap)
-{
+void View::CutBlock(Buffer& scrap) {
     if (!HasMark())
         return;
     scrap.Clear();
@@ -189,8 +179,7 @@ void View::CutBlock(Buffer& scrap)
     ShowMessage(display_, "Block deleted to scrap.");
 }
 
-void View::CutLine(Buffer& scrap)
-{
+void View::CutLine(Buffer& scrap) {
     scrap.Clear();
     uint32_t line = 0, column = 0;
     GetPosition(line, column);
@@ -201,8 +190,7 @@ void View::CutLine(Buffer& scrap)
     ShowMessage(display_, "Line cut to scrap.");
 }
 
-void View::CopyBlock(Buffer& scrap)
-{
+void View::CopyBlock(Buffer& scrap) {
     if (!HasMark())
         return;
     Mark& mark = *mark_;
@@ -214,15 +202,13 @@ void View::CopyBlock(Buffer& scrap)
     ShowMessage(display_, "Block copied to scrap.");
 }
 
-void View::CopyLine(Buffer& scrap)
-{
+void View::CopyLine(Buffer& scrap) {
     scrap.Clear();
     scrap.AppendParagraph(cursor_->GetParagraph());
     ShowMessage(display_, "Line copied to scrap.");
 }
 
-uint32_t View::Paste(Buffer& scrap, BlockKind kind)
-{
+uint32_t View::Paste(Buffer& scrap, BlockKind kind) {
     if (scrap.IsEmpty()) {
         ShowMessage(display_, "No scrap to insert.");
         return 0;
@@ -262,8 +248,8 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         // empty last line (the one appended below the text, or all that is
         // left of a text) is simply taken over.
         const Paragraph& target = buffer_->GetParagraph(line);
-        bool emptyLastLine = line + 1 == buffer_->GetCount() && target.GetLength() == 0
-                             && target.GetLineEnd() == LineEndNone;
+        bool emptyLastLine = line + 1 == buffer_->GetCount() && target.GetLength() == 0 &&
+                             target.GetLineEnd() == LineEndNone;
         if (!emptyLastLine)
             lineEnds.Terminate(lineCount - 1);
         buffer_->InsertBuffer(scrap, line, 0);
@@ -298,24 +284,21 @@ uint32_t View::Paste(Buffer& scrap, BlockKind kind)
         UpdateStatus();
         break;
     }
-    case BlockKind::None:
-        break;
+    case BlockKind::None: break;
     }
     DrawAll();
     ShowMessage(display_, "Scrap inserted.");
     return count;
 }
 
-void View::DeleteBlock()
-{
+void View::DeleteBlock() {
     if (!HasMark())
         return;
     RemoveBlock(*this, *mark_);
     ShowMessage(display_, "Block deleted.");
 }
 
-bool View::Write()
-{
+bool View::Write() {
     const char* name = buffer_->GetName();
     SaveOutcome outcome;
     bool refused = false;
@@ -327,8 +310,7 @@ bool View::Write()
     return written;
 }
 
-bool View::WriteMark(const std::string& fileName)
-{
+bool View::WriteMark(const std::string& fileName) {
     std::unique_ptr<Buffer> block;
     try {
         block = std::make_unique<Buffer>();

@@ -12,8 +12,7 @@
 #include "views/Mark.h"
 #include "views/View.h"
 
-uint32_t View::AddLinesToCursor()
-{
+uint32_t View::AddLinesToCursor() {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -27,8 +26,7 @@ uint32_t View::AddLinesToCursor()
     return added;
 }
 
-uint32_t View::PadToCursor()
-{
+uint32_t View::PadToCursor() {
     uint32_t line = 0;
     uint32_t viewColumn = 0;
     GetPosition(line, viewColumn);
@@ -68,14 +66,12 @@ uint32_t View::PadToCursor()
     return count + gap;
 }
 
-uint32_t View::FillToCursor()
-{
+uint32_t View::FillToCursor() {
     uint32_t lines = AddLinesToCursor();
     return lines + PadToCursor();
 }
 
-uint32_t View::InsertChar(std::string_view character, bool advance)
-{
+uint32_t View::InsertChar(std::string_view character, bool advance) {
     uint32_t filled = FillToCursor();
     const uint32_t line = cursor_->GetLine();
     const uint32_t end = cursor_->GetIndex() + static_cast<uint32_t>(character.size());
@@ -113,8 +109,7 @@ uint32_t View::InsertChar(std::string_view character, bool advance)
     return filled;
 }
 
-uint32_t View::DeleteChar(std::string& character, bool pad)
-{
+uint32_t View::DeleteChar(std::string& character, bool pad) {
     if (cursor_->IsBufferEnd()) {
         character.clear();
         return 0;
@@ -144,14 +139,12 @@ uint32_t View::DeleteChar(std::string& character, bool pad)
     return padded;
 }
 
-uint32_t View::Delete()
-{
+uint32_t View::Delete() {
     std::string character;
     return DeleteChar(character, true);
 }
 
-std::string View::Backspace(bool join)
-{
+std::string View::Backspace(bool join) {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -201,8 +194,7 @@ std::string View::Backspace(bool join)
     return character;
 }
 
-uint32_t View::NewLine(bool noIndent)
-{
+uint32_t View::NewLine(bool noIndent) {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -239,8 +231,7 @@ uint32_t View::NewLine(bool noIndent)
     return count;
 }
 
-uint32_t View::Tab()
-{
+uint32_t View::Tab() {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -271,8 +262,7 @@ uint32_t View::Tab()
     return count;
 }
 
-void View::ShiftBlock(bool right)
-{
+void View::ShiftBlock(bool right) {
     if (!mark_)
         return;
     uint32_t first = 0;
@@ -303,8 +293,7 @@ void View::ShiftBlock(bool right)
         } else {
             if (indent == 0)
                 continue;
-            uint32_t target = indent % tabWidth_ == 0 ? indent - tabWidth_
-                                                       : indent / tabWidth_ * tabWidth_;
+            uint32_t target = indent % tabWidth_ == 0 ? indent - tabWidth_ : indent / tabWidth_ * tabWidth_;
             do {
                 cursor_->SetPosition(line, indent - 1);
                 cursor_->DeleteChar();
@@ -318,8 +307,7 @@ void View::ShiftBlock(bool right)
     UpdateStatus();
 }
 
-uint32_t View::GetIndent() const
-{
+uint32_t View::GetIndent() const {
     // Walks the characters rather than asking for each display column, so
     // that a long run of blanks costs one pass.
     const Paragraph& paragraph = cursor_->GetParagraph();
@@ -338,8 +326,7 @@ uint32_t View::GetIndent() const
     return 0;
 }
 
-bool View::DeleteLine(Paragraph* save)
-{
+bool View::DeleteLine(Paragraph* save) {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -364,8 +351,7 @@ bool View::DeleteLine(Paragraph* save)
     return true;
 }
 
-bool View::DeleteToEndOfLine(Paragraph* save)
-{
+bool View::DeleteToEndOfLine(Paragraph* save) {
     if (cursor_->IsBufferEnd() || cursor_->IsLineEnd())
         return false;
     uint32_t column = cursor_->GetColumn();
@@ -382,11 +368,8 @@ bool View::DeleteToEndOfLine(Paragraph* save)
     return true;
 }
 
-void View::Replace(const char* pattern, uint32_t length, const char* replacement,
-                   uint32_t replacementLength)
-{
-    cursor_->Replace(pattern, length, replacement, replacementLength, cursor_->GetLine(),
-                     cursor_->GetColumn());
+void View::Replace(const char* pattern, uint32_t length, const char* replacement, uint32_t replacementLength) {
+    cursor_->Replace(pattern, length, replacement, replacementLength, cursor_->GetLine(), cursor_->GetColumn());
     DrawCurrentLine();
     UpdateStatus();
 }

@@ -13,32 +13,29 @@
 
 namespace {
 
-bool IsWhiteSpace(char c)
-{
+bool IsWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The Cursor stands on a white-space character (a line end is not one).
-bool OnWhiteSpace(const Cursor& cursor)
-{
+bool OnWhiteSpace(const Cursor& cursor) {
     return !cursor.IsLineEnd() && IsWhiteSpace(cursor.GetChar());
 }
 
 // The window column of the caret after the Cursor took a new line: moved
 // back onto the first column of a wide character it would split.
-int SnappedWindowColumn(const View& view, int column)
-{
+int SnappedWindowColumn(const View& view, int column) {
     uint32_t line = 0;
     uint32_t viewColumn = 0;
     view.GetPosition(line, viewColumn);
     const uint32_t snapped = view.CaretColumn(viewColumn);
-    return column - static_cast<int>(viewColumn - snapped) >= 0 ? column - static_cast<int>(viewColumn - snapped) : column;
+    return column - static_cast<int>(viewColumn - snapped) >= 0 ? column - static_cast<int>(viewColumn - snapped)
+                                                                : column;
 }
 
 }  // namespace
 
-void View::CursorUp()
-{
+void View::CursorUp() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
@@ -67,8 +64,7 @@ void View::CursorUp()
     UpdateStatus();
 }
 
-void View::CursorDown()
-{
+void View::CursorDown() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
@@ -98,8 +94,7 @@ void View::CursorDown()
     UpdateStatus();
 }
 
-void View::CursorLeft()
-{
+void View::CursorLeft() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
@@ -108,8 +103,7 @@ void View::CursorLeft()
 
     // Over a whole character: a wide one takes the caret two columns back.
     uint32_t target = viewColumn > 0 ? viewColumn - 1 : 0;
-    if (!IsBeyondLastLine() && !cursor_->IsLineStart() &&
-        viewColumn <= cursor_->GetCurrentLineWidth()) {
+    if (!IsBeyondLastLine() && !cursor_->IsLineStart() && viewColumn <= cursor_->GetCurrentLineWidth()) {
         cursor_->MoveLeft();
         target = cursor_->GetColumn();
     }
@@ -124,8 +118,7 @@ void View::CursorLeft()
     UpdateStatus();
 }
 
-void View::CursorRight()
-{
+void View::CursorRight() {
     int row = 0;
     int column = 0;
     GetWindowPosition(row, column);
@@ -157,8 +150,7 @@ void View::CursorRight()
     UpdateStatus();
 }
 
-void View::PageUp()
-{
+void View::PageUp() {
     uint32_t line = 0;
     uint32_t viewColumn = 0;
     GetPosition(line, viewColumn);
@@ -181,8 +173,7 @@ void View::PageUp()
     UpdateStatus();
 }
 
-void View::PageDown()
-{
+void View::PageDown() {
     uint32_t line = 0;
     uint32_t viewColumn = 0;
     GetPosition(line, viewColumn);
@@ -205,8 +196,7 @@ void View::PageDown()
     UpdateStatus();
 }
 
-void View::LineStart()
-{
+void View::LineStart() {
     if (!IsBeyondLastLine())
         cursor_->MoveToLineStart();
     uint32_t line = 0;
@@ -215,8 +205,7 @@ void View::LineStart()
     EndMove(ShowPosition(line, 0));
 }
 
-void View::LineEnd()
-{
+void View::LineEnd() {
     uint32_t target = 0;
     if (!IsBeyondLastLine()) {
         cursor_->MoveToLineEnd();
@@ -228,8 +217,7 @@ void View::LineEnd()
     EndMove(ShowPosition(line, target));
 }
 
-void View::WindowTop(bool columnZero)
-{
+void View::WindowTop(bool columnZero) {
     if (cursor_->IsBufferStart())
         return;
     uint32_t line = 0;
@@ -238,8 +226,7 @@ void View::WindowTop(bool columnZero)
     EndMove(MoveTo(topLine_, columnZero ? 0 : column));
 }
 
-void View::WindowBottom(bool lineEnd)
-{
+void View::WindowBottom(bool lineEnd) {
     uint32_t line = 0;
     uint32_t column = 0;
     GetPosition(line, column);
@@ -251,22 +238,19 @@ void View::WindowBottom(bool lineEnd)
         EndMove(scrolled);
 }
 
-void View::BufferStart()
-{
+void View::BufferStart() {
     if (cursor_->IsBufferStart())
         return;
     cursor_->MoveToBufferStart();
     EndMove(ShowPosition(0, 0));
 }
 
-void View::BufferEnd()
-{
+void View::BufferEnd() {
     cursor_->MoveToBufferEnd();
     EndMove(ShowPosition(cursor_->GetLine(), cursor_->GetColumn()));
 }
 
-void View::WordLeft()
-{
+void View::WordLeft() {
     Cursor& cursor = *cursor_;
     // Back to the start of the word the caret is in.
     uint32_t moved = 0;
@@ -291,8 +275,7 @@ void View::WordLeft()
     EndMove(ShowPosition(cursor.GetLine(), cursor.GetColumn()));
 }
 
-void View::WordRight()
-{
+void View::WordRight() {
     Cursor& cursor = *cursor_;
     while (!cursor.IsBufferEnd() && !cursor.IsLineEnd() && !IsWhiteSpace(cursor.GetChar()))
         cursor.MoveRight();
@@ -301,17 +284,15 @@ void View::WordRight()
     EndMove(ShowPosition(cursor.GetLine(), cursor.GetColumn()));
 }
 
-bool View::Search(const char* pattern, uint32_t length, bool forward, bool again,
-                  bool caseSensitive)
-{
+bool View::Search(const char* pattern, uint32_t length, bool forward, bool again, bool caseSensitive) {
     // Step off the match under the caret so that it is not found again.
     bool stepped = false;
     if (again && !cursor_->IsBufferEnd())
         stepped = cursor_->MoveRight();
     uint32_t foundLine = 0;
     uint32_t foundColumn = 0;
-    if (cursor_->Find(pattern, length, cursor_->GetLine(), cursor_->GetColumn(), forward,
-                      caseSensitive, foundLine, foundColumn)) {
+    if (cursor_->Find(pattern, length, cursor_->GetLine(), cursor_->GetColumn(), forward, caseSensitive, foundLine,
+                      foundColumn)) {
         if (MoveTo(foundLine, foundColumn))
             DrawAll();
         UpdateStatus();
@@ -322,8 +303,7 @@ bool View::Search(const char* pattern, uint32_t length, bool forward, bool again
     return false;
 }
 
-void View::ToggleInsertMode()
-{
+void View::ToggleInsertMode() {
     insertMode_ = !insertMode_;
     if (screenCursor_) {
         screenCursor_->SetOverwrite(insertMode_ ? 0 : 1);
@@ -331,7 +311,6 @@ void View::ToggleInsertMode()
     }
 }
 
-bool View::IsInsertMode() const
-{
+bool View::IsInsertMode() const {
     return insertMode_;
 }

@@ -21,8 +21,7 @@ using commandtest::Options;
 
 using support::Position;
 
-Position At(EditSession& s)
-{
+Position At(EditSession& s) {
     Position p{};
     s.Position(p.line, p.column);
     return p;
@@ -36,17 +35,20 @@ protected:
     ConsoleSession console_;
 };
 
-bool Copy(EditSession& s) { return s.Run<CommandCopy>(s, s.GetScrap(), s.GetMark()); }
-bool Cut(EditSession& s) { return s.Run<CommandCut>(s, s.GetScrap(), s.GetMark()); }
-bool Paste(EditSession& s)
-{
-    return s.Run<CommandPaste>(s, s.GetScrap(), s.GetMark(), s.GetOptions().tabWidth,
-                               s.GetOptions().expandTabs);
+bool Copy(EditSession& s) {
+    return s.Run<CommandCopy>(s, s.GetScrap(), s.GetMark());
 }
-bool Mark(EditSession& s, BlockKind kind) { return s.Run<CommandToggleMark>(s.GetMark(), kind); }
+bool Cut(EditSession& s) {
+    return s.Run<CommandCut>(s, s.GetScrap(), s.GetMark());
+}
+bool Paste(EditSession& s) {
+    return s.Run<CommandPaste>(s, s.GetScrap(), s.GetMark(), s.GetOptions().tabWidth, s.GetOptions().expandTabs);
+}
+bool Mark(EditSession& s, BlockKind kind) {
+    return s.Run<CommandToggleMark>(s.GetMark(), kind);
+}
 
-TEST_F(BlockCommandsTest, UnmarkingIsUndoneWithTheOldAnchor)
-{
+TEST_F(BlockCommandsTest, UnmarkingIsUndoneWithTheOldAnchor) {
     EditSession s("a\nb\nc\nd");
     ASSERT_TRUE(Mark(s, BlockKind::Lines));
     ASSERT_TRUE(s.Run<CommandCursorDown>());
@@ -83,28 +85,43 @@ struct BlockCase {
     const char* scrap;     // after a cut
 };
 
-TEST_F(BlockCommandsTest, DeletedAndCutBlocksComeBackExactly)
-{
+TEST_F(BlockCommandsTest, DeletedAndCutBlocksComeBackExactly) {
     const BlockCase cases[] = {
         {"three lines", "a\nb\nc\nd\ne", {1, 0}, {3, 0}, BlockKind::Lines, false, "a\ne", ""},
         {"lines to the end", "a\nb\nc", {1, 0}, {2, 1}, BlockKind::Lines, false, "a", ""},
         {"lines reaching below the text", "a\nb\nc", {1, 0}, {4, 0}, BlockKind::Lines, true, "a", "b\nc|\n\n"},
         // The only line left is emptied; undo must not leave an extra line.
         {"every line", "a\nb\nc", {0, 0}, {2, 0}, BlockKind::Lines, true, "", "a\nb\nc"},
-        {"characters over lines", "abcd\nefgh\nijkl", {0, 2}, {2, 1}, BlockKind::Characters, true,
-         "abkl", "cd\nefgh\nij"},
+        {"characters over lines",
+         "abcd\nefgh\nijkl",
+         {0, 2},
+         {2, 1},
+         BlockKind::Characters,
+         true,
+         "abkl",
+         "cd\nefgh\nij"},
         {"characters to the line end", "abcd\nef", {0, 2}, {0, 4}, BlockKind::Characters, false, "abef", ""},
-        {"characters ending below the text", "abcd\nef\n", {0, 2}, {4, 0}, BlockKind::Characters, true,
-         "ab", "cd\nef\n|\n\n"},
+        {"characters ending below the text",
+         "abcd\nef\n",
+         {0, 2},
+         {4, 0},
+         BlockKind::Characters,
+         true,
+         "ab",
+         "cd\nef\n|\n\n"},
         // A block that starts right of its line's end: the deletion may pad
         // the line up to the block's start; undo takes that away again.
-        {"characters right of the line end", "ab\ncd", {0, 5}, {0, 5}, BlockKind::Characters, false,
-         nullptr, ""},
-        {"columns", "abcdef\nab\nabcdef", {0, 1}, {2, 3}, BlockKind::Columns, true, "aef\na\naef",
-         "bcd|b\nbcd"},
+        {"characters right of the line end", "ab\ncd", {0, 5}, {0, 5}, BlockKind::Characters, false, nullptr, ""},
+        {"columns", "abcdef\nab\nabcdef", {0, 1}, {2, 3}, BlockKind::Columns, true, "aef\na\naef", "bcd|b\nbcd"},
         // Pasting the columns back would pad the short line; undo must not.
-        {"columns over a short line", "abcdef\nab\nabcdef", {0, 3}, {2, 4}, BlockKind::Columns, false,
-         "abcf\nab\nabcf", ""},
+        {"columns over a short line",
+         "abcdef\nab\nabcdef",
+         {0, 3},
+         {2, 4},
+         BlockKind::Columns,
+         false,
+         "abcf\nab\nabcf",
+         ""},
         {"columns with tabs", "a\tb\n\tcd", {0, 1}, {1, 4}, BlockKind::Columns, false, nullptr, ""},
     };
     for (const BlockCase& c : cases) {
@@ -144,8 +161,7 @@ TEST_F(BlockCommandsTest, DeletedAndCutBlocksComeBackExactly)
     }
 }
 
-TEST_F(BlockCommandsTest, LineCutsAndCopiesComeBackExactly)
-{
+TEST_F(BlockCommandsTest, LineCutsAndCopiesComeBackExactly) {
     struct Case {
         const char* name;
         const char* text;
@@ -182,8 +198,7 @@ TEST_F(BlockCommandsTest, LineCutsAndCopiesComeBackExactly)
     }
 }
 
-TEST_F(BlockCommandsTest, CopyOfABlockEndsItAndUndoMarksItAgain)
-{
+TEST_F(BlockCommandsTest, CopyOfABlockEndsItAndUndoMarksItAgain) {
     EditSession s("abcd\nefgh");
     s.MoveTo(0, 1);
     ASSERT_TRUE(Mark(s, BlockKind::Characters));
@@ -209,20 +224,23 @@ struct PasteCase {
     const char* expected;
 };
 
-TEST_F(BlockCommandsTest, PastesUndoExactly)
-{
+TEST_F(BlockCommandsTest, PastesUndoExactly) {
     const Options blanks{4, false, true, true};
     const Options tabs{4, true, true, true};
     const PasteCase cases[] = {
         {"two character lines mid-line", "abcd", {0, 2}, "xy\nz", BlockKind::Characters, blanks, "abxy\nzcd"},
         {"one character line", "abcd\nef", {0, 2}, "xy", BlockKind::Characters, blanks, "abxycd\nef"},
         {"one terminated character line", "abcd", {0, 2}, "xy\n", BlockKind::Characters, blanks, "abxy\ncd"},
-        {"a terminated line and an empty one", "abcd", {0, 2}, "xy\n\n", BlockKind::Characters, blanks,
-         "abxy\n\ncd"},
+        {"a terminated line and an empty one", "abcd", {0, 2}, "xy\n\n", BlockKind::Characters, blanks, "abxy\n\ncd"},
         // The last scrap line carries a line end: it stands alone after the
         // paste and goes whole on undo.
-        {"character lines ending with a line end", "abcd\nef", {0, 2}, "x\ny\n", BlockKind::Characters,
-         blanks, "abx\ny\ncd\nef"},
+        {"character lines ending with a line end",
+         "abcd\nef",
+         {0, 2},
+         "x\ny\n",
+         BlockKind::Characters,
+         blanks,
+         "abx\ny\ncd\nef"},
         {"characters beyond the text", "ab", {2, 3}, "x\ny", BlockKind::Characters, tabs, "ab\n\n   x\ny"},
         // Inside a tab's span the paste goes in before the tab.
         {"characters inside a tab", "a\tb", {0, 2}, "xy", BlockKind::Characters, blanks, "axy\tb"},
@@ -257,8 +275,7 @@ TEST_F(BlockCommandsTest, PastesUndoExactly)
     }
 }
 
-TEST_F(BlockCommandsTest, PasteOfAnEmptyScrapChangesNothing)
-{
+TEST_F(BlockCommandsTest, PasteOfAnEmptyScrapChangesNothing) {
     EditSession s("abc");
     s.MoveTo(0, 1);
     ASSERT_TRUE(Paste(s));
@@ -271,8 +288,7 @@ TEST_F(BlockCommandsTest, PasteOfAnEmptyScrapChangesNothing)
 
 // A pasted column block cannot be undone: the undo is refused, the text keeps
 // the columns, and every further undo stops at the paste.
-TEST_F(BlockCommandsTest, PasteOfAColumnBlockCannotBeUndone)
-{
+TEST_F(BlockCommandsTest, PasteOfAColumnBlockCannotBeUndone) {
     EditSession s("abc\ndef");
     s.SetScrap("x\ny", BlockKind::Columns);
     ASSERT_TRUE(s.Run<CommandCursorRight>());
@@ -286,8 +302,7 @@ TEST_F(BlockCommandsTest, PasteOfAColumnBlockCannotBeUndone)
 }
 
 // The marked block survives a paste and an undo of it alike.
-TEST_F(BlockCommandsTest, PasteWithABlockMarkedKeepsTheBlock)
-{
+TEST_F(BlockCommandsTest, PasteWithABlockMarkedKeepsTheBlock) {
     EditSession s("abc\ndef");
     s.SetScrap("x", BlockKind::Characters);
     ASSERT_TRUE(Mark(s, BlockKind::Lines));
@@ -303,8 +318,7 @@ TEST_F(BlockCommandsTest, PasteWithABlockMarkedKeepsTheBlock)
 
 // Every text-changing block command gives the flag back as it was when the
 // command was built, and marking alone never sets it.
-TEST_F(BlockCommandsTest, BlockCommandsRestoreTheModifiedFlag)
-{
+TEST_F(BlockCommandsTest, BlockCommandsRestoreTheModifiedFlag) {
     struct Case {
         const char* name;
         std::function<void(EditSession&)> run;
@@ -351,8 +365,7 @@ TEST_F(BlockCommandsTest, BlockCommandsRestoreTheModifiedFlag)
     }
 }
 
-TEST_F(BlockCommandsTest, RefusedPasteUndoKeepsRefusingAndRedoTailStays)
-{
+TEST_F(BlockCommandsTest, RefusedPasteUndoKeepsRefusingAndRedoTailStays) {
     EditSession s("ab\ncd|\n");
     ASSERT_TRUE(s.Run<CommandInsertChar>('x'));
     s.SetScrap("1\n2\n", BlockKind::Columns);
@@ -373,8 +386,7 @@ namespace {
 
 // A line cut or copied below the text leaves a scrap of its own kind and an
 // undo that gives the text, flag and old scrap back.
-TEST_F(BlockCommandsTest, LineScrapCommandsBelowTheText)
-{
+TEST_F(BlockCommandsTest, LineScrapCommandsBelowTheText) {
     for (bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut" : "copy");
         EditSession s("ab\ncd");
@@ -400,8 +412,7 @@ namespace {
 
 // Blocks lying wholly below the text, or starting on the last line and
 // reaching below it, come back as they were.
-TEST_F(BlockCommandsTest, BlocksReachingBelowTheTextUndoExactly)
-{
+TEST_F(BlockCommandsTest, BlocksReachingBelowTheTextUndoExactly) {
     struct Case {
         const char* name;
         uint32_t fromLine, fromColumn, toLine, toColumn;

@@ -37,13 +37,11 @@ namespace commandtest {
 // room for the 49-column message field; the text window itself is smaller.
 class ConsoleSession {
 public:
-    ConsoleSession() : terminal_(64, 12)
-    {
+    ConsoleSession() : terminal_(64, 12) {
         SetTerminal(&terminal_);
         ConsoleOpen();
     }
-    ~ConsoleSession()
-    {
+    ~ConsoleSession() {
         ConsoleClose();
         SetTerminal(nullptr);
     }
@@ -62,8 +60,7 @@ struct Options {
 
 // The text as the bytes a paragraph list stands for: CR LF after every
 // terminated line.
-inline std::string Bytes(const Buffer& text)
-{
+inline std::string Bytes(const Buffer& text) {
     std::string bytes;
     for (uint32_t i = 0; i < text.GetCount(); ++i) {
         const Paragraph& line = text.GetParagraph(i);
@@ -76,8 +73,7 @@ inline std::string Bytes(const Buffer& text)
 }
 
 // The bytes Buffer::Write puts into a file.
-inline std::string WrittenBytes(Buffer& text)
-{
+inline std::string WrittenBytes(Buffer& text) {
     const int fd = memfd_create("k-command-test", 0);
     if (fd < 0)
         return "<memfd failed>";
@@ -97,8 +93,7 @@ inline std::string WrittenBytes(Buffer& text)
 }
 
 // '\n' for every terminated line: what tests compare against.
-inline std::string Readable(const Buffer& text)
-{
+inline std::string Readable(const Buffer& text) {
     std::string out;
     for (uint32_t i = 0; i < text.GetCount(); ++i) {
         const Paragraph& line = text.GetParagraph(i);
@@ -115,9 +110,7 @@ public:
     static constexpr uint32_t Width = 16;
     static constexpr uint32_t Height = 6;
 
-    explicit EditSession(const std::string& marked, Options options = {})
-        : cursor_(text_)
-    {
+    explicit EditSession(const std::string& marked, Options options = {}) : cursor_(text_) {
         const support::Marked decoded = support::Unmark(marked);
         const std::string& plain = decoded.text;
         text_.AppendText(plain.data(), static_cast<uint32_t>(plain.size()));
@@ -137,8 +130,7 @@ public:
         view_.MoveTo(caret.line, cursor_.IndexToColumn(caret.line, caret.column));
     }
 
-    ~EditSession() override
-    {
+    ~EditSession() override {
         history_.Clear();
         if (view_.HasMark())
             view_.Unassociate(mark_);
@@ -148,8 +140,7 @@ public:
         view_.Unassociate(text_);
     }
 
-    void SetOptions(const Options& options)
-    {
+    void SetOptions(const Options& options) {
         options_ = options;
         view_.SetOptions(options.tabWidth, options.useTabs, options.expandTabs, options.autoIndent);
     }
@@ -167,8 +158,7 @@ public:
 
     // Fills the scrap as a block copy would: lines split at '\n', a final
     // '\n' ending the last line (no empty line after it); "" leaves it empty.
-    void SetScrap(const std::string& text, BlockKind kind)
-    {
+    void SetScrap(const std::string& text, BlockKind kind) {
         scrap_.Clear();
         size_t start = 0;
         while (start < text.size()) {
@@ -185,13 +175,9 @@ public:
 
     // Runs a command through the history as the editor buffer does: one
     // that fails is deleted. Returns what the history said.
-    bool Run(std::unique_ptr<Command> command)
-    {
-        return history_.Execute(std::move(command));
-    }
+    bool Run(std::unique_ptr<Command> command) { return history_.Execute(std::move(command)); }
     template <typename C, typename... Args>
-    bool Run(Args&&... args)
-    {
+    bool Run(Args&&... args) {
         return Run(std::make_unique<C>(*this, std::forward<Args>(args)...));
     }
     bool Undo() { return history_.Undo(); }
@@ -202,8 +188,7 @@ public:
     std::string Text() const { return Readable(text_); }
     // The scrap in the notation of SetScrap; an unterminated line that is not
     // the last is followed by '|'.
-    std::string ScrapText() const
-    {
+    std::string ScrapText() const {
         std::string out;
         for (uint32_t i = 0; i < scrap_.GetCount(); ++i) {
             const Paragraph& line = scrap_.GetParagraph(i);

@@ -23,23 +23,21 @@ public:
     Mark& GetMark() override { std::abort(); }
 
     Buffer text_;
-    int value_ = 0;              // what the commands change
-    std::set<int> alive_;        // ids of commands not yet deleted
-    std::string log_;            // "d1 u1 ..." in call order
+    int value_ = 0;        // what the commands change
+    std::set<int> alive_;  // ids of commands not yet deleted
+    std::string log_;      // "d1 u1 ..." in call order
 };
 
 // Adds its amount to the target's value; the text counts as modified once
 // anything was done. Do or Undo can be made to fail or to throw.
 class AddCommand : public CommandEdit {
 public:
-    AddCommand(FakeTarget& target, int id, int amount) : CommandEdit(target), fake_(target), id_(id), amount_(amount)
-    {
+    AddCommand(FakeTarget& target, int id, int amount) : CommandEdit(target), fake_(target), id_(id), amount_(amount) {
         fake_.alive_.insert(id_);
     }
     ~AddCommand() override { fake_.alive_.erase(id_); }
 
-    bool Do() override
-    {
+    bool Do() override {
         fake_.log_ += "d" + std::to_string(id_) + " ";
         if (throwInDo_)
             throw std::runtime_error("no memory");
@@ -49,8 +47,7 @@ public:
         fake_.text_.SetModified(1);
         return true;
     }
-    bool Undo() override
-    {
+    bool Undo() override {
         fake_.log_ += "u" + std::to_string(id_) + " ";
         if (!undoResult_)
             return false;
@@ -66,14 +63,12 @@ public:
     bool throwInDo_ = false;
 };
 
-int IdOf(Command* command)
-{
+int IdOf(Command* command) {
     return command == nullptr ? 0 : static_cast<AddCommand*>(command)->id_;
 }
 
 // The ids from head to tail.
-std::string ListOf(const CommandHistory& history)
-{
+std::string ListOf(const CommandHistory& history) {
     std::string list;
     for (size_t i = 0; i < history.GetCount(); ++i)
         list += std::to_string(IdOf(history.GetCommand(i)));
@@ -89,14 +84,13 @@ std::string ListOf(const CommandHistory& history)
 //   u r  Undo / Redo expecting true;  u- r-  expecting false
 struct Case {
     const char* script;
-    int value;             // the target's value afterwards
-    const char* list;      // ids in the history, head first
-    int current;           // id of the current command, 0 for none
-    const char* log;       // Do/Undo calls of the whole script
+    int value;         // the target's value afterwards
+    const char* list;  // ids in the history, head first
+    int current;       // id of the current command, 0 for none
+    const char* log;   // Do/Undo calls of the whole script
 };
 
-void RunScript(const Case& c)
-{
+void RunScript(const Case& c) {
     FakeTarget target;
     CommandHistory history;
     std::istringstream words(c.script);
@@ -125,8 +119,7 @@ void RunScript(const Case& c)
     EXPECT_EQ(target.alive_.size(), std::string(c.list).size());
 }
 
-TEST(CommandHistoryTest, Scripts)
-{
+TEST(CommandHistoryTest, Scripts) {
     static const Case cases[] = {
         {"u- r-", 0, "", 0, ""},
         {"x1 x2", 3, "12", 2, "d1 d2 "},
@@ -147,8 +140,7 @@ TEST(CommandHistoryTest, Scripts)
     }
 }
 
-TEST(CommandHistoryTest, FailingUndoStaysCurrent)
-{
+TEST(CommandHistoryTest, FailingUndoStaysCurrent) {
     FakeTarget target;
     CommandHistory history;
     ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
@@ -168,8 +160,7 @@ TEST(CommandHistoryTest, FailingUndoStaysCurrent)
     EXPECT_EQ(IdOf(history.GetCurrent()), 1);
 }
 
-TEST(CommandHistoryTest, FailingRedoChangesNothing)
-{
+TEST(CommandHistoryTest, FailingRedoChangesNothing) {
     FakeTarget target;
     CommandHistory history;
     auto owned = std::make_unique<AddCommand>(target, 1, 1);
@@ -185,8 +176,7 @@ TEST(CommandHistoryTest, FailingRedoChangesNothing)
     EXPECT_EQ(history.GetCurrent(), command);
 }
 
-TEST(CommandHistoryTest, ErrorInDoDeletesTheCommandAndKeepsTheList)
-{
+TEST(CommandHistoryTest, ErrorInDoDeletesTheCommandAndKeepsTheList) {
     FakeTarget target;
     CommandHistory history;
     ASSERT_TRUE(history.Execute(std::make_unique<AddCommand>(target, 1, 1)));
@@ -202,8 +192,7 @@ TEST(CommandHistoryTest, ErrorInDoDeletesTheCommandAndKeepsTheList)
     EXPECT_EQ(target.alive_, (std::set<int>{1}));
 }
 
-TEST(CommandHistoryTest, ClearAndDestructionDeleteEveryCommand)
-{
+TEST(CommandHistoryTest, ClearAndDestructionDeleteEveryCommand) {
     FakeTarget target;
     {
         CommandHistory history;
@@ -224,8 +213,7 @@ TEST(CommandHistoryTest, ClearAndDestructionDeleteEveryCommand)
 
 // Undoing the changes made since the text was last unmodified makes it
 // unmodified again; undoing changes on an already modified text leaves it so.
-TEST(CommandHistoryTest, UndoRestoresTheModifiedFlag)
-{
+TEST(CommandHistoryTest, UndoRestoresTheModifiedFlag) {
     FakeTarget target;
     CommandHistory history;
     ASSERT_EQ(target.text_.IsModified(), 0);
@@ -245,8 +233,7 @@ TEST(CommandHistoryTest, UndoRestoresTheModifiedFlag)
     EXPECT_EQ(target.text_.IsModified(), 0);
 }
 
-TEST(CommandHistoryTest, CommandEditOwnUndo)
-{
+TEST(CommandHistoryTest, CommandEditOwnUndo) {
     struct Plain : CommandEdit {
         using CommandEdit::CommandEdit;
         bool Do() override { return true; }
@@ -264,8 +251,7 @@ TEST(CommandHistoryTest, CommandEditOwnUndo)
     EXPECT_EQ(target.text_.IsModified(), 0);
 }
 
-TEST(CommandHistoryTest, ASavePointMakesTheFlagFollowTheTextAsWritten)
-{
+TEST(CommandHistoryTest, ASavePointMakesTheFlagFollowTheTextAsWritten) {
     // A movement (no edit) and a copy-like edit that changes no text sit
     // among the changes; the amounts are distinct powers of two, so each
     // value names one state of the text.

@@ -19,8 +19,7 @@ using commandtest::Options;
 
 using support::Position;
 
-Position At(EditSession& s)
-{
+Position At(EditSession& s) {
     Position p{};
     s.Position(p.line, p.column);
     return p;
@@ -31,8 +30,7 @@ protected:
     ConsoleSession console_;
 };
 
-TEST_F(EditCommandsTest, MovesUndoInReverseOrder)
-{
+TEST_F(EditCommandsTest, MovesUndoInReverseOrder) {
     EditSession s("abc\ndef\nghi");
     s.MoveTo(2, 2);
     ASSERT_TRUE(s.Run<CommandCursorUp>());
@@ -48,8 +46,7 @@ TEST_F(EditCommandsTest, MovesUndoInReverseOrder)
 
 // The window origin comes back with the caret, so that a redone movement that
 // depends on it (the window's top line) goes where it went the first time.
-TEST_F(EditCommandsTest, UndoOfAMoveRestoresTheWindowAndRedoRepeatsIt)
-{
+TEST_F(EditCommandsTest, UndoOfAMoveRestoresTheWindowAndRedoRepeatsIt) {
     std::string text;
     for (int i = 0; i < 30; ++i)
         text += "line " + std::to_string(i) + "\n";
@@ -74,8 +71,7 @@ TEST_F(EditCommandsTest, UndoOfAMoveRestoresTheWindowAndRedoRepeatsIt)
     EXPECT_EQ(view.GetTopLine(), top);
 }
 
-TEST_F(EditCommandsTest, ToggleInsertModeUndoesItself)
-{
+TEST_F(EditCommandsTest, ToggleInsertModeUndoesItself) {
     EditSession s("abc");
     ASSERT_TRUE(s.Run<CommandToggleInsertMode>());
     EXPECT_FALSE(s.GetView().IsInsertMode());
@@ -89,8 +85,8 @@ TEST_F(EditCommandsTest, ToggleInsertModeUndoesItself)
 // caret and the modified flag, and Redo the result again.
 struct Case {
     const char* name;
-    const char* text;      // '|' marks the caret unless `line` is set
-    int line, column;      // a caret placed by position (-1: use '|')
+    const char* text;  // '|' marks the caret unless `line` is set
+    int line, column;  // a caret placed by position (-1: use '|')
     bool overwrite;
     Options options;
     std::function<bool(EditSession&)> run;
@@ -98,8 +94,7 @@ struct Case {
     Position caretAfter;
 };
 
-void CheckCases(const Case* cases, size_t count)
-{
+void CheckCases(const Case* cases, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
@@ -126,8 +121,7 @@ void CheckCases(const Case* cases, size_t count)
 }
 
 template <typename C, typename... Args>
-std::function<bool(EditSession&)> Make(Args... args)
-{
+std::function<bool(EditSession&)> Make(Args... args) {
     return [=](EditSession& s) { return s.Run<C>(args...); };
 }
 
@@ -135,23 +129,41 @@ const Options Blanks{4, false, true, true};
 const Options Tabs{4, true, true, true};
 const Options NoIndent{4, false, true, false};
 
-TEST_F(EditCommandsTest, TypingUndoesExactly)
-{
+TEST_F(EditCommandsTest, TypingUndoesExactly) {
     const Case cases[] = {
         {"insert", "a|bc", -1, 0, false, Blanks, Make<CommandInsertChar>('x'), "axbc", {0, 2}},
         {"overwrite", "a|bc", -1, 0, true, Blanks, Make<CommandInsertChar>('x'), "axc", {0, 2}},
-        {"overwrite at the line end appends", "abc|\nd", -1, 0, true, Blanks,
-         Make<CommandInsertChar>('x'), "abcx\nd", {0, 4}},
-        {"beyond the line end with blanks", "abc", 0, 6, false, Blanks, Make<CommandInsertChar>('a'),
-         "abc   a", {0, 7}},
-        {"beyond the line end with tabs", "abc", 0, 10, false, Tabs, Make<CommandInsertChar>('x'),
-         "abc\t\t  x", {0, 11}},
-        {"below the text", "ab\ncd", 3, 2, false, Blanks, Make<CommandInsertChar>('x'),
-         "ab\ncd\n\n  x", {3, 3}},
+        {"overwrite at the line end appends",
+         "abc|\nd",
+         -1,
+         0,
+         true,
+         Blanks,
+         Make<CommandInsertChar>('x'),
+         "abcx\nd",
+         {0, 4}},
+        {"beyond the line end with blanks",
+         "abc",
+         0,
+         6,
+         false,
+         Blanks,
+         Make<CommandInsertChar>('a'),
+         "abc   a",
+         {0, 7}},
+        {"beyond the line end with tabs",
+         "abc",
+         0,
+         10,
+         false,
+         Tabs,
+         Make<CommandInsertChar>('x'),
+         "abc\t\t  x",
+         {0, 11}},
+        {"below the text", "ab\ncd", 3, 2, false, Blanks, Make<CommandInsertChar>('x'), "ab\ncd\n\n  x", {3, 3}},
         // The cursor below the text stands on the last line's character at
         // that column; nothing of it is overwritten.
-        {"overwrite below the text", "ab\ncd", 3, 0, true, Blanks, Make<CommandInsertChar>('x'),
-         "ab\ncd\n\nx", {3, 1}},
+        {"overwrite below the text", "ab\ncd", 3, 0, true, Blanks, Make<CommandInsertChar>('x'), "ab\ncd\n\nx", {3, 1}},
         // Inside a tab's span the character goes in before the tab.
         {"insert inside a tab", "\tb", 0, 2, false, Blanks, Make<CommandInsertChar>('x'), "x\tb", {0, 3}},
         {"overwrite inside a tab", "\tb", 0, 2, true, Blanks, Make<CommandInsertChar>('x'), "xb", {0, 3}},
@@ -159,60 +171,94 @@ TEST_F(EditCommandsTest, TypingUndoesExactly)
     CheckCases(cases, std::size(cases));
 }
 
-TEST_F(EditCommandsTest, EnterUndoesExactly)
-{
+TEST_F(EditCommandsTest, EnterUndoesExactly) {
     const Case cases[] = {
-        {"auto-indent in an indented line", "    foo |bar\nnext", -1, 0, false, Blanks,
-         Make<CommandNewLine>(), "    foo \n    bar\nnext", {1, 4}},
-        {"without auto-indent", "    foo |bar", -1, 0, false, NoIndent, Make<CommandNewLine>(),
-         "    foo \nbar", {1, 0}},
+        {"auto-indent in an indented line",
+         "    foo |bar\nnext",
+         -1,
+         0,
+         false,
+         Blanks,
+         Make<CommandNewLine>(),
+         "    foo \n    bar\nnext",
+         {1, 4}},
+        {"without auto-indent",
+         "    foo |bar",
+         -1,
+         0,
+         false,
+         NoIndent,
+         Make<CommandNewLine>(),
+         "    foo \nbar",
+         {1, 0}},
         {"at the end of the text", "ab|", -1, 0, false, Blanks, Make<CommandNewLine>(), "ab\n", {1, 0}},
         {"beyond the line end", "ab\ncd", 0, 5, false, Blanks, Make<CommandNewLine>(), "ab\n\ncd", {1, 0}},
         // The lines filled in below the text go again, though the caret's
         // column lies right of the empty line it stands on.
-        {"below the text right of column 0", "ab", 2, 3, false, Blanks, Make<CommandNewLine>(),
-         "ab\n\n\n", {3, 0}},
-        {"overwrite mode moves on", "  ab|c\nd", -1, 0, true, Blanks, Make<CommandNewLine>(),
-         "  abc\nd", {1, 2}},
-        {"overwrite mode below the text", "ab", 2, 3, true, Blanks, Make<CommandNewLine>(),
-         "ab\n\n", {3, 0}},
+        {"below the text right of column 0", "ab", 2, 3, false, Blanks, Make<CommandNewLine>(), "ab\n\n\n", {3, 0}},
+        {"overwrite mode moves on", "  ab|c\nd", -1, 0, true, Blanks, Make<CommandNewLine>(), "  abc\nd", {1, 2}},
+        {"overwrite mode below the text", "ab", 2, 3, true, Blanks, Make<CommandNewLine>(), "ab\n\n", {3, 0}},
     };
     CheckCases(cases, std::size(cases));
 }
 
-TEST_F(EditCommandsTest, BackspaceAndDeleteUndoExactly)
-{
+TEST_F(EditCommandsTest, BackspaceAndDeleteUndoExactly) {
     const Case cases[] = {
         {"backspace", "ab|c", -1, 0, false, Blanks, Make<CommandBackspace>(), "ac", {0, 1}},
         {"backspace in overwrite mode", "ab|c", -1, 0, true, Blanks, Make<CommandBackspace>(), "ac", {0, 1}},
-        {"backspace at column 0 deletes nothing", "ab\n|cd", -1, 0, false, Blanks,
-         Make<CommandBackspace>(), "ab\ncd", {1, 0}},
-        {"backspace right of the line end only moves", "ab", 0, 5, false, Blanks,
-         Make<CommandBackspace>(), "ab", {0, 4}},
+        {"backspace at column 0 deletes nothing",
+         "ab\n|cd",
+         -1,
+         0,
+         false,
+         Blanks,
+         Make<CommandBackspace>(),
+         "ab\ncd",
+         {1, 0}},
+        {"backspace right of the line end only moves",
+         "ab",
+         0,
+         5,
+         false,
+         Blanks,
+         Make<CommandBackspace>(),
+         "ab",
+         {0, 4}},
         // After a tab the caret comes back to the column after the tab.
         {"backspace over a tab", "\t|b", -1, 0, false, Blanks, Make<CommandBackspace>(), "b", {0, 0}},
         {"delete", "a|bc", -1, 0, false, Blanks, Make<CommandDeleteChar>(), "ac", {0, 1}},
         {"delete in overwrite mode", "a|bc", -1, 0, true, Blanks, Make<CommandDeleteChar>(), "ac", {0, 1}},
-        {"delete at the line end joins", "ab|\ncd\n", -1, 0, false, Blanks, Make<CommandDeleteChar>(),
-         "abcd\n", {0, 2}},
-        {"delete beyond the line end pads and joins", "ab\ncd", 0, 4, false, Tabs,
-         Make<CommandDeleteChar>(), "ab\tcd", {0, 4}},
+        {"delete at the line end joins",
+         "ab|\ncd\n",
+         -1,
+         0,
+         false,
+         Blanks,
+         Make<CommandDeleteChar>(),
+         "abcd\n",
+         {0, 2}},
+        {"delete beyond the line end pads and joins",
+         "ab\ncd",
+         0,
+         4,
+         false,
+         Tabs,
+         Make<CommandDeleteChar>(),
+         "ab\tcd",
+         {0, 4}},
         {"delete inside a tab", "a\tb", 0, 2, false, Blanks, Make<CommandDeleteChar>(), "ab", {0, 1}},
     };
     CheckCases(cases, std::size(cases));
 }
 
-TEST_F(EditCommandsTest, TabUndoesExactly)
-{
+TEST_F(EditCommandsTest, TabUndoesExactly) {
     const Case cases[] = {
         {"blanks", "a|b", -1, 0, false, Blanks, Make<CommandTab>(), "a   b", {0, 4}},
         {"a tab character", "a|b", -1, 0, false, Tabs, Make<CommandTab>(), "a\tb", {0, 4}},
-        {"on a tab character it only moves", "a|\tb", -1, 0, false, Tabs, Make<CommandTab>(), "a\tb",
-         {0, 4}},
+        {"on a tab character it only moves", "a|\tb", -1, 0, false, Tabs, Make<CommandTab>(), "a\tb", {0, 4}},
         {"beyond the text", "ab", 2, 5, false, Tabs, Make<CommandTab>(), "ab\n\n\t \t", {2, 8}},
         // Every character the blanks typed over comes back, not only the first.
-        {"overwrite without tab characters", "a|bcdef", -1, 0, true, Blanks, Make<CommandTab>(),
-         "a   ef", {0, 4}},
+        {"overwrite without tab characters", "a|bcdef", -1, 0, true, Blanks, Make<CommandTab>(), "a   ef", {0, 4}},
         {"overwrite over a tab", "|\tabc", -1, 0, true, Blanks, Make<CommandTab>(), "    ", {0, 4}},
         {"overwrite reaching the line end", "ab|c", -1, 0, true, Blanks, Make<CommandTab>(), "ab  ", {0, 4}},
         {"inside a tab's span", "\tthree", 0, 2, false, Blanks, Make<CommandTab>(), "  \tthree", {0, 4}},
@@ -220,28 +266,23 @@ TEST_F(EditCommandsTest, TabUndoesExactly)
     CheckCases(cases, std::size(cases));
 }
 
-TEST_F(EditCommandsTest, LineDeletionsUndoExactly)
-{
+TEST_F(EditCommandsTest, LineDeletionsUndoExactly) {
     const Case cases[] = {
         {"a middle line", "ab\nc|d\nef", -1, 0, false, Blanks, Make<CommandDeleteLine>(), "ab\nef", {1, 1}},
         {"the first line", "a|b\ncd", -1, 0, false, Blanks, Make<CommandDeleteLine>(), "cd", {0, 1}},
         // The last line comes back after the line now last, with its own line
         // end, and that line gets its line end back.
         {"the last line", "ab\ncd\ne|f", -1, 0, false, Blanks, Make<CommandDeleteLine>(), "ab\ncd", {2, 1}},
-        {"the empty last line", "ab\ncd\n|", -1, 0, false, Blanks, Make<CommandDeleteLine>(), "ab\ncd",
-         {2, 0}},
-        {"the rest of a line", "ab|cd\nef", -1, 0, false, Blanks, Make<CommandDeleteToEndOfLine>(),
-         "ab\nef", {0, 2}},
-        {"the rest from inside a tab", "ab\tcd", 0, 3, false, Blanks, Make<CommandDeleteToEndOfLine>(),
-         "ab", {0, 3}},
+        {"the empty last line", "ab\ncd\n|", -1, 0, false, Blanks, Make<CommandDeleteLine>(), "ab\ncd", {2, 0}},
+        {"the rest of a line", "ab|cd\nef", -1, 0, false, Blanks, Make<CommandDeleteToEndOfLine>(), "ab\nef", {0, 2}},
+        {"the rest from inside a tab", "ab\tcd", 0, 3, false, Blanks, Make<CommandDeleteToEndOfLine>(), "ab", {0, 3}},
     };
     CheckCases(cases, std::size(cases));
 }
 
 // What cannot be done is not recorded: the Undo that follows undoes the
 // command before it.
-TEST_F(EditCommandsTest, RefusedCommandsAreNotRecorded)
-{
+TEST_F(EditCommandsTest, RefusedCommandsAreNotRecorded) {
     struct Refused {
         const char* name;
         const char* text;
@@ -271,8 +312,7 @@ TEST_F(EditCommandsTest, RefusedCommandsAreNotRecorded)
     EXPECT_FALSE(s.Run<CommandDeleteLine>());
 }
 
-TEST_F(EditCommandsTest, UndoRestoresTheModifiedFlagAsItWas)
-{
+TEST_F(EditCommandsTest, UndoRestoresTheModifiedFlagAsItWas) {
     for (bool modified : {false, true}) {
         SCOPED_TRACE(modified ? "modified" : "not modified");
         EditSession s("ab|c");
@@ -288,8 +328,7 @@ TEST_F(EditCommandsTest, UndoRestoresTheModifiedFlagAsItWas)
     }
 }
 
-TEST_F(EditCommandsTest, LineEditsAwayFromTheTextAreRefused)
-{
+TEST_F(EditCommandsTest, LineEditsAwayFromTheTextAreRefused) {
     struct Case {
         const char* name;
         uint32_t line, column;
@@ -298,10 +337,8 @@ TEST_F(EditCommandsTest, LineEditsAwayFromTheTextAreRefused)
     const Case cases[] = {
         {"delete to the end right of the line end", 0, 6,
          [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
-        {"delete to the end below the text", 4, 0,
-         [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
-        {"delete right of the last line's end", 1, 5,
-         [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
+        {"delete to the end below the text", 4, 0, [](EditSession& s) { return s.Run<CommandDeleteToEndOfLine>(); }},
+        {"delete right of the last line's end", 1, 5, [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
         {"delete below the text", 4, 1, [](EditSession& s) { return s.Run<CommandDeleteChar>(); }},
     };
     for (const Case& c : cases) {

@@ -70,24 +70,48 @@ const Mix Everything{static_cast<int>(std::size(Texts)), static_cast<int>(std::s
 const Mix NoWideCharacters{Everything.texts - 3, Everything.scraps - 1, Everything.typed - 2};
 
 enum class Op {
-    Up, Down, Left, Right, PageUp, PageDown, Home, End, WindowTop, WindowBottom,
-    BufferStart, BufferEnd, WordLeft, WordRight, ToggleInsert,
-    Type, Enter, Backspace, Delete, Tab, DeleteLine, DeleteToEnd,
-    MarkCharacters, MarkLines, MarkColumns, Copy, Cut, Paste,
+    Up,
+    Down,
+    Left,
+    Right,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    WindowTop,
+    WindowBottom,
+    BufferStart,
+    BufferEnd,
+    WordLeft,
+    WordRight,
+    ToggleInsert,
+    Type,
+    Enter,
+    Backspace,
+    Delete,
+    Tab,
+    DeleteLine,
+    DeleteToEnd,
+    MarkCharacters,
+    MarkLines,
+    MarkColumns,
+    Copy,
+    Cut,
+    Paste,
     Count
 };
 
 const char* const OpNames[] = {
-    "Up", "Down", "Left", "Right", "PgUp", "PgDn", "Home", "End", "WindowTop", "WindowBottom",
-    "BufferStart", "BufferEnd", "WordLeft", "WordRight", "Alt+I",
-    "Type", "Enter", "Backspace", "Del", "Tab", "Alt+D", "Alt+K",
-    "Alt+M", "Alt+L", "Alt+C", "Copy", "Cut", "Paste",
+    "Up",    "Down",      "Left",         "Right",       "PgUp",      "PgDn",     "Home",
+    "End",   "WindowTop", "WindowBottom", "BufferStart", "BufferEnd", "WordLeft", "WordRight",
+    "Alt+I", "Type",      "Enter",        "Backspace",   "Del",       "Tab",      "Alt+D",
+    "Alt+K", "Alt+M",     "Alt+L",        "Alt+C",       "Copy",      "Cut",      "Paste",
 };
 
 struct Step {
     Op op;
     std::string character;  // Type: one character, possibly several bytes
-    bool flag;       // WindowTop, WindowBottom: repeated
+    bool flag;              // WindowTop, WindowBottom: repeated
 };
 
 struct Scenario {
@@ -96,15 +120,14 @@ struct Scenario {
     BlockKind scrapKind = BlockKind::None;
     Options options;
     bool modified = false;
-    uint32_t line = 0;    // where the caret starts
+    uint32_t line = 0;  // where the caret starts
     uint32_t column = 0;
     std::vector<Step> steps;
 };
 
 // Shows line ends and tabs as escapes and bytes that are not UTF-8 as \xNN,
 // so that a failure report is readable and safe to print.
-std::string Escape(std::string_view bytes)
-{
+std::string Escape(std::string_view bytes) {
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
         uint32_t size = 0;
@@ -123,15 +146,12 @@ std::string Escape(std::string_view bytes)
     return out;
 }
 
-std::string Describe(const Scenario& s)
-{
+std::string Describe(const Scenario& s) {
     std::ostringstream out;
-    out << "text " << s.text << " ('" << Escape(Texts[s.text]) << "'), caret (" << s.line << ", " << s.column << "), scrap " << s.scrap << " kind "
-        << static_cast<int>(s.scrapKind) << ", tab width " << s.options.tabWidth
-        << (s.options.useTabs ? ", tabs" : ", blanks")
-        << (s.options.expandTabs ? ", expanded" : ", not expanded")
-        << (s.options.autoIndent ? ", auto-indent" : "") << (s.modified ? ", modified" : "")
-        << "\n  steps:";
+    out << "text " << s.text << " ('" << Escape(Texts[s.text]) << "'), caret (" << s.line << ", " << s.column
+        << "), scrap " << s.scrap << " kind " << static_cast<int>(s.scrapKind) << ", tab width " << s.options.tabWidth
+        << (s.options.useTabs ? ", tabs" : ", blanks") << (s.options.expandTabs ? ", expanded" : ", not expanded")
+        << (s.options.autoIndent ? ", auto-indent" : "") << (s.modified ? ", modified" : "") << "\n  steps:";
     for (const Step& step : s.steps) {
         out << ' ' << OpNames[static_cast<int>(step.op)];
         if (step.op == Op::Type)
@@ -157,8 +177,7 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
-State Capture(EditSession& s)
-{
+State Capture(EditSession& s) {
     State state{};
     View& view = s.GetView();
     state.bytes = commandtest::Bytes(s.GetText());
@@ -178,15 +197,14 @@ State Capture(EditSession& s)
     return state;
 }
 
-std::string Show(const State& state)
-{
+std::string Show(const State& state) {
     std::ostringstream out;
-    out << '"' << Escape(state.bytes) << "\" modified " << state.modified << " at (" << state.line << ", " << state.column
-        << ") window (" << state.topLine << ", " << state.leftColumn << ") "
+    out << '"' << Escape(state.bytes) << "\" modified " << state.modified << " at (" << state.line << ", "
+        << state.column << ") window (" << state.topLine << ", " << state.leftColumn << ") "
         << (state.insertMode ? "insert" : "overwrite");
     if (state.marked)
-        out << " block " << static_cast<int>(state.markKind) << " from (" << state.anchorLine
-            << ", " << state.anchorColumn << ")";
+        out << " block " << static_cast<int>(state.markKind) << " from (" << state.anchorLine << ", "
+            << state.anchorColumn << ")";
     out << " scrap kind " << static_cast<int>(state.scrapKind) << " \"" << Escape(state.scrap) << '"';
     return out.str();
 }
@@ -194,8 +212,7 @@ std::string Show(const State& state)
 // Builds the command a key makes, as the dispatcher does; none when the
 // dispatcher would build none (Tab with a block marked shifts it directly)
 // or when the paste could not be undone (a column scrap).
-std::unique_ptr<Command> MakeCommand(EditSession& s, const Step& step)
-{
+std::unique_ptr<Command> MakeCommand(EditSession& s, const Step& step) {
     View& view = s.GetView();
     switch (step.op) {
     case Op::Up: return std::make_unique<CommandCursorUp>(s);
@@ -234,16 +251,15 @@ std::unique_ptr<Command> MakeCommand(EditSession& s, const Step& step)
     case Op::Paste:
         if (s.GetScrapType() == BlockKind::Columns && !s.GetScrap().IsEmpty())
             return nullptr;
-        return std::make_unique<CommandPaste>(s, s, s.GetScrap(), s.GetMark(),
-                                              s.GetOptions().tabWidth, s.GetOptions().expandTabs);
+        return std::make_unique<CommandPaste>(s, s, s.GetScrap(), s.GetMark(), s.GetOptions().tabWidth,
+                                              s.GetOptions().expandTabs);
     case Op::Count: break;
     }
     return nullptr;
 }
 
 // Runs a scenario; an empty result means it held, otherwise what went wrong.
-std::string RunScenario(const Scenario& scenario)
-{
+std::string RunScenario(const Scenario& scenario) {
     EditSession s(Texts[scenario.text], scenario.options);
     s.SetScrap(Scraps[scenario.scrap], scenario.scrapKind);
     s.GetText().SetModified(scenario.modified ? 1 : 0);
@@ -261,8 +277,8 @@ std::string RunScenario(const Scenario& scenario)
             before.push_back(state);
             stepOf.push_back(i);
         } else if (!(Capture(s) == state)) {
-            return "step " + std::to_string(i + 1) + " failed but changed the state: " + Show(state) +
-                   " became " + Show(Capture(s));
+            return "step " + std::to_string(i + 1) + " failed but changed the state: " + Show(state) + " became " +
+                   Show(Capture(s));
         }
     }
     const std::string after = commandtest::WrittenBytes(s.GetText());
@@ -274,8 +290,8 @@ std::string RunScenario(const Scenario& scenario)
         const State now = Capture(s);
         if (!(now == before[k]))
             return "undo of step " + std::to_string(stepOf[k] + 1) + " (" +
-                   OpNames[static_cast<int>(scenario.steps[stepOf[k]].op)] + ")\n  expected " +
-                   Show(before[k]) + "\n  got      " + Show(now);
+                   OpNames[static_cast<int>(scenario.steps[stepOf[k]].op)] + ")\n  expected " + Show(before[k]) +
+                   "\n  got      " + Show(now);
     }
     if (s.Undo())
         return "an undo beyond the first command succeeded";
@@ -294,13 +310,11 @@ std::string RunScenario(const Scenario& scenario)
         return "the written text after redoing everything differs from the text after the sequence";
     const State redone = Capture(s);
     if (!(redone == end))
-        return "the state after redoing everything differs\n  expected " + Show(end) + "\n  got      " +
-               Show(redone);
+        return "the state after redoing everything differs\n  expected " + Show(end) + "\n  got      " + Show(redone);
     return "";
 }
 
-Scenario RandomScenario(std::mt19937& random, const Mix& mix)
-{
+Scenario RandomScenario(std::mt19937& random, const Mix& mix) {
     auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     Scenario s;
     s.text = pick(mix.texts);
@@ -315,16 +329,14 @@ Scenario RandomScenario(std::mt19937& random, const Mix& mix)
     s.column = static_cast<uint32_t>(pick(12));
     const int length = 1 + pick(14);
     for (int i = 0; i < length; ++i) {
-        Step step{static_cast<Op>(pick(static_cast<int>(Op::Count))),
-                  Typed[pick(mix.typed)], pick(2) != 0};
+        Step step{static_cast<Op>(pick(static_cast<int>(Op::Count))), Typed[pick(mix.typed)], pick(2) != 0};
         s.steps.push_back(step);
     }
     return s;
 }
 
 // Drops steps one at a time while the scenario still fails.
-Scenario Shrink(Scenario failing)
-{
+Scenario Shrink(Scenario failing) {
     bool shorter = true;
     while (shorter) {
         shorter = false;
@@ -345,8 +357,7 @@ Scenario Shrink(Scenario failing)
 // shrunk; the alarm reports its seed and ends the program instead.
 char hangReport[1024];
 
-void ReportHang(int)
-{
+void ReportHang(int) {
     const ssize_t ignored = write(2, hangReport, strlen(hangReport));
     (void)ignored;
     _exit(1);
@@ -354,25 +365,22 @@ void ReportHang(int)
 
 class HangGuard {
 public:
-    HangGuard(uint32_t seed, const Scenario& scenario)
-    {
-        snprintf(hangReport, sizeof hangReport, "seed %u (K_UNDO_SEED=%u K_UNDO_RUNS=1) did not end:\n  %s\n",
-                 seed, seed, Describe(scenario).c_str());
+    HangGuard(uint32_t seed, const Scenario& scenario) {
+        snprintf(hangReport, sizeof hangReport, "seed %u (K_UNDO_SEED=%u K_UNDO_RUNS=1) did not end:\n  %s\n", seed,
+                 seed, Describe(scenario).c_str());
         signal(SIGALRM, ReportHang);
         alarm(20);
     }
     ~HangGuard() { alarm(0); }
 };
 
-uint32_t BaseSeed()
-{
+uint32_t BaseSeed() {
     if (const char* seed = std::getenv("K_UNDO_SEED"))
         return static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
     return 20261222;
 }
 
-void RunRandomScenarios(const Mix& mix, int defaultRuns)
-{
+void RunRandomScenarios(const Mix& mix, int defaultRuns) {
     ConsoleSession console;
     const uint32_t base = BaseSeed();
     const int runs = std::getenv("K_UNDO_RUNS") ? std::atoi(std::getenv("K_UNDO_RUNS")) : defaultRuns;
@@ -390,22 +398,20 @@ void RunRandomScenarios(const Mix& mix, int defaultRuns)
             continue;
         ++failures;
         const Scenario shortest = Shrink(scenario);
-        ADD_FAILURE() << "seed " << seed << " (K_UNDO_SEED=" << seed << " K_UNDO_RUNS=1): "
-                      << RunScenario(shortest) << "\n  " << Describe(shortest);
+        ADD_FAILURE() << "seed " << seed << " (K_UNDO_SEED=" << seed << " K_UNDO_RUNS=1): " << RunScenario(shortest)
+                      << "\n  " << Describe(shortest);
     }
 }
 
 // ASCII texts and multi-byte ones without wide characters: several
 // scripts, combining marks, typed multi-byte characters, invalid bytes.
-TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly)
-{
+TEST(UndoRoundTripTest, RandomSequencesUndoAndRedoExactly) {
     RunRandomScenarios(NoWideCharacters, 3000);
 }
 
 // Wide characters, emoji and ZWJ sequences in the mix: Up or Down scrolling
 // the window and a line cut must leave the caret on a character's first column.
-TEST(UndoRoundTripTest, WithWideCharacters)
-{
+TEST(UndoRoundTripTest, WithWideCharacters) {
     RunRandomScenarios(Everything, 3000);
 }
 

@@ -21,8 +21,7 @@ protected:
 
     void Put(const std::string& text) const { support::WriteFile(path_, text); }
     std::string Get() const { return support::ReadFile(path_); }
-    std::vector<std::string> Entries() const
-    {
+    std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(root_))
             names.push_back(entry.path().filename().string());
@@ -33,8 +32,7 @@ protected:
     const std::string path_ = Path("k.ini");
 };
 
-TEST(IniTest, Reading)
-{
+TEST(IniTest, Reading) {
     const std::string text =
         "Stray=before any section\n"
         "; a comment\n"
@@ -89,15 +87,14 @@ TEST(IniTest, Reading)
     }
 }
 
-TEST(IniTest, Integers)
-{
+TEST(IniTest, Integers) {
     struct Case {
         const char* text;
         int value;
     };
     static const Case cases[] = {
-        {"12", 12}, {"0", 0}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"-3", -3}, {"+5", 5},
-        {"0x10", 0}, {"1 2", 1}, {"007", 7}, {"4294967297", 1},
+        {"12", 12}, {"0", 0},    {"12abc", 12}, {"abc", 0}, {"", 0},           {"-3", -3},
+        {"+5", 5},  {"0x10", 0}, {"1 2", 1},    {"007", 7}, {"4294967297", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -105,8 +102,7 @@ TEST(IniTest, Integers)
     }
 }
 
-TEST(IniTest, Writing)
-{
+TEST(IniTest, Writing) {
     // "set S K V", "delete-key S K", "delete-section S" applied to `before`.
     struct Case {
         const char* name;
@@ -119,41 +115,34 @@ TEST(IniTest, Writing)
          "; keep me\n[A]\nfirst=1\n  Key = old ; not a comment\nlast=3\n\n[B]\nKey=b\n",
          [](IniFile& ini) { return ini.SetString("a", "KEY", "new"); },
          "; keep me\n[A]\nfirst=1\nKey=new\nlast=3\n\n[B]\nKey=b\n"},
-        {"new key after the section's last entry, before blank lines",
-         "[A]\nx=1\n; note\n\n\n[B]\ny=2\n",
-         [](IniFile& ini) { return ini.SetString("A", "New", "v"); },
-         "[A]\nx=1\n; note\nNew=v\n\n\n[B]\ny=2\n"},
-        {"new key in an empty last section",
-         "[A]\n", [](IniFile& ini) { return ini.SetString("A", "k", "v"); }, "[A]\nk=v\n"},
-        {"new section at the end, set off by a blank line",
-         "[A]\nx=1\n", [](IniFile& ini) { return ini.SetString("B", "k", "v"); }, "[A]\nx=1\n\n[B]\nk=v\n"},
-        {"new section in an empty file",
-         "", [](IniFile& ini) { return ini.SetString("B", "k", "v"); }, "[B]\nk=v\n"},
-        {"CR LF file: new lines take CR LF",
-         "[A]\r\nx=1\r\n", [](IniFile& ini) { return ini.SetString("A", "y", "2") && ini.SetString("C", "z", "3"); },
+        {"new key after the section's last entry, before blank lines", "[A]\nx=1\n; note\n\n\n[B]\ny=2\n",
+         [](IniFile& ini) { return ini.SetString("A", "New", "v"); }, "[A]\nx=1\n; note\nNew=v\n\n\n[B]\ny=2\n"},
+        {"new key in an empty last section", "[A]\n", [](IniFile& ini) { return ini.SetString("A", "k", "v"); },
+         "[A]\nk=v\n"},
+        {"new section at the end, set off by a blank line", "[A]\nx=1\n",
+         [](IniFile& ini) { return ini.SetString("B", "k", "v"); }, "[A]\nx=1\n\n[B]\nk=v\n"},
+        {"new section in an empty file", "", [](IniFile& ini) { return ini.SetString("B", "k", "v"); }, "[B]\nk=v\n"},
+        {"CR LF file: new lines take CR LF", "[A]\r\nx=1\r\n",
+         [](IniFile& ini) { return ini.SetString("A", "y", "2") && ini.SetString("C", "z", "3"); },
          "[A]\r\nx=1\r\ny=2\r\n\r\n[C]\r\nz=3\r\n"},
-        {"last line without a line end",
-         "[A]\nx=1", [](IniFile& ini) { return ini.SetString("A", "y", "2"); }, "[A]\nx=1\ny=2\n"},
-        {"unchanged last line keeps its missing line end",
-         "[A]\nx=1\n[B]\ny=2", [](IniFile& ini) { return ini.SetString("A", "x", "9"); }, "[A]\nx=9\n[B]\ny=2"},
-        {"only the first of two same sections is written",
-         "[A]\nx=1\n[a]\nx=2\n", [](IniFile& ini) { return ini.SetString("A", "x", "3"); }, "[A]\nx=3\n[a]\nx=2\n"},
-        {"delete a section: header and everything to the next",
-         "top\n[A]\nx=1\n; c\n\n[B]\ny=2\n[A]\nz=3\n", [](IniFile& ini) { return ini.DeleteSection("a"); },
-         "top\n[B]\ny=2\n[A]\nz=3\n"},
+        {"last line without a line end", "[A]\nx=1", [](IniFile& ini) { return ini.SetString("A", "y", "2"); },
+         "[A]\nx=1\ny=2\n"},
+        {"unchanged last line keeps its missing line end", "[A]\nx=1\n[B]\ny=2",
+         [](IniFile& ini) { return ini.SetString("A", "x", "9"); }, "[A]\nx=9\n[B]\ny=2"},
+        {"only the first of two same sections is written", "[A]\nx=1\n[a]\nx=2\n",
+         [](IniFile& ini) { return ini.SetString("A", "x", "3"); }, "[A]\nx=3\n[a]\nx=2\n"},
+        {"delete a section: header and everything to the next", "top\n[A]\nx=1\n; c\n\n[B]\ny=2\n[A]\nz=3\n",
+         [](IniFile& ini) { return ini.DeleteSection("a"); }, "top\n[B]\ny=2\n[A]\nz=3\n"},
         {"delete a key", "[A]\nx=1\ny=2\n", [](IniFile& ini) { return ini.DeleteKey("A", "X"); }, "[A]\ny=2\n"},
-        {"deleting what is missing fails and changes nothing",
-         "[A]\nx=1\n", [](IniFile& ini) { return !ini.DeleteKey("A", "q") && !ini.DeleteSection("Q"); },
-         "[A]\nx=1\n"},
-        {"values that trimming or unquoting would change are quoted",
-         "[A]\n",
+        {"deleting what is missing fails and changes nothing", "[A]\nx=1\n",
+         [](IniFile& ini) { return !ini.DeleteKey("A", "q") && !ini.DeleteSection("Q"); }, "[A]\nx=1\n"},
+        {"values that trimming or unquoting would change are quoted", "[A]\n",
          [](IniFile& ini) {
              return ini.SetString("A", "a", " lead") && ini.SetString("A", "b", "trail ") &&
                     ini.SetString("A", "c", "'q'") && ini.SetString("A", "d", "in side") && ini.SetString("A", "e", "");
          },
          "[A]\na=\" lead\"\nb=\"trail \"\nc=\"'q'\"\nd=in side\ne=\n"},
-        {"line breaks are refused, nothing changes",
-         "[A]\nx=1\n",
+        {"line breaks are refused, nothing changes", "[A]\nx=1\n",
          [](IniFile& ini) {
              return !ini.SetString("A", "x", "1\n[Editor Settings]\nTab Width=0") && !ini.SetString("A", "y\r", "1") &&
                     !ini.SetString("A\n", "y", "1") && !ini.SetString("A", "", "1") && !ini.SetString("A", "a=b", "1");
@@ -169,8 +158,7 @@ TEST(IniTest, Writing)
     }
 }
 
-TEST(IniTest, WrittenValuesReadBack)
-{
+TEST(IniTest, WrittenValuesReadBack) {
     IniFile ini;
     for (const char* value : {"", " ", "  two  ", "\"", "\"\"", "'x'", "\"x\"", "a=b", "; x", "[x]", "\t"}) {
         SCOPED_TRACE(value);
@@ -181,8 +169,7 @@ TEST(IniTest, WrittenValuesReadBack)
     }
 }
 
-TEST_F(IniFileTest, FileFunctions)
-{
+TEST_F(IniFileTest, FileFunctions) {
     // A missing file reads as defaults and is made by the first write.
     EXPECT_EQ(ReadIniInt(path_, "S", "n", 42), 42);
     EXPECT_EQ(ReadIniString(path_, "S", "s", "dflt", 81), "dflt");
@@ -206,8 +193,7 @@ TEST_F(IniFileTest, FileFunctions)
     EXPECT_EQ(Entries(), std::vector<std::string>{"k.ini"});
 }
 
-TEST_F(IniFileTest, RewriteReplacesTheFileAndKeepsItsPermissions)
-{
+TEST_F(IniFileTest, RewriteReplacesTheFileAndKeepsItsPermissions) {
     Put("[S]\r\nn=1\r\n");
     ASSERT_EQ(chmod(path_.c_str(), 0604), 0);
     struct stat before {};
@@ -228,8 +214,7 @@ TEST_F(IniFileTest, RewriteReplacesTheFileAndKeepsItsPermissions)
     EXPECT_EQ(Entries(), std::vector<std::string>{"k.ini"});
 }
 
-TEST_F(IniFileTest, UnreadableFileIsNotReplaced)
-{
+TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
     fs::create_directory(path_);
     IniFile ini;
     EXPECT_FALSE(ini.Load(path_));

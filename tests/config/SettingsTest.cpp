@@ -31,8 +31,7 @@ class FakeEditor : public SessionEditor {
 public:
     FakeEditor() { Add(nullptr, {}); }
 
-    void ShowMessage(const char* format, ...) override
-    {
+    void ShowMessage(const char* format, ...) override {
         char text[PATH_MAX + 100];
         va_list args;
         va_start(args, format);
@@ -40,21 +39,17 @@ public:
         va_end(args);
         messages_.push_back(text);
     }
-    int LoadFile(const char* path, bool readOnly) override
-    {
+    int LoadFile(const char* path, bool readOnly) override {
         EXPECT_FALSE(readOnly);
         return Add(path, loadedPosition_);
     }
-    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine,
-                           uint32_t leftColumn) override
-    {
+    void SetBufferPosition(int index, uint32_t line, uint32_t column, uint32_t topLine, uint32_t leftColumn) override {
         positions_.at(index) = {line, column, topLine, leftColumn};
     }
     int BufferCount() const override { return static_cast<int>(buffers_.size()); }
     const Buffer& GetBuffer(int index) const override { return *buffers_.at(index); }
     void GetBufferPosition(int index, uint32_t& line, uint32_t& column, uint32_t& topLine,
-                           uint32_t& leftColumn) const override
-    {
+                           uint32_t& leftColumn) const override {
         const Position& p = positions_.at(index);
         line = p.line;
         column = p.column;
@@ -62,15 +57,13 @@ public:
         leftColumn = p.leftColumn;
     }
 
-    int Add(const char* name, Position position)
-    {
+    int Add(const char* name, Position position) {
         buffers_.push_back(std::make_unique<Buffer>());
         buffers_.back()->SetName(name);
         positions_.push_back(position);
         return static_cast<int>(buffers_.size()) - 1;
     }
-    std::string Name(int index) const
-    {
+    std::string Name(int index) const {
         const char* name = buffers_.at(index)->GetName();
         return name != nullptr ? name : "<none>";
     }
@@ -92,8 +85,7 @@ protected:
     const std::string path_ = Path("k.ini");
 };
 
-TEST_F(SettingsTest, DefaultsWithoutIniFile)
-{
+TEST_F(SettingsTest, DefaultsWithoutIniFile) {
     Settings settings;
     EXPECT_EQ(settings.GetIniPath(), "");
     settings.Load(path_);
@@ -122,8 +114,7 @@ TEST_F(SettingsTest, DefaultsWithoutIniFile)
     EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(SettingsTest, LoadReadsEveryKey)
-{
+TEST_F(SettingsTest, LoadReadsEveryKey) {
     Put("[editor settings]\r\n"
         "Use Tabs=1\r\n"
         "Tab Width = 8\r\n"
@@ -139,7 +130,9 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
         "File Code Page=1250\r\n"
         "[Editor Session]\r\n"
         "Search String=\"find me \"\r\n"
-        "Translate String=" + std::string(100, 'r') + "\r\n"
+        "Translate String=" +
+        std::string(100, 'r') +
+        "\r\n"
         "Case Sensitive Search=0\r\n");
     Settings settings;
     settings.Load(path_);
@@ -162,8 +155,7 @@ TEST_F(SettingsTest, LoadReadsEveryKey)
 
 // A key that is missing keeps the value the field has, so a second Load
 // overrides only what the file names; Reset leaves the help file.
-TEST_F(SettingsTest, MissingKeysKeepPresentValues)
-{
+TEST_F(SettingsTest, MissingKeysKeepPresentValues) {
     Put("[Editor Settings]\nTab Width=8\nHelp File=/h\n[Editor Session]\nSearch String=s\n");
     Settings settings;
     settings.Load(path_);
@@ -184,8 +176,7 @@ TEST_F(SettingsTest, MissingKeysKeepPresentValues)
     EXPECT_EQ(settings.GetIniPath(), other);
 }
 
-TEST_F(SettingsTest, TabWidthIsChecked)
-{
+TEST_F(SettingsTest, TabWidthIsChecked) {
     struct Case {
         const char* value;
         bool accepted;
@@ -218,17 +209,16 @@ TEST_F(SettingsTest, TabWidthIsChecked)
     }
 }
 
-TEST_F(SettingsTest, RecoveryIntervalIsInSecondsAndZeroTurnsItOff)
-{
+TEST_F(SettingsTest, RecoveryIntervalIsInSecondsAndZeroTurnsItOff) {
     struct Case {
         const char* line;
         int seconds;
     };
     static const Case cases[] = {
-        {"", 8},                            // the default
-        {"Recovery Interval=0\n", 0},      // off
+        {"", 8},                       // the default
+        {"Recovery Interval=0\n", 0},  // off
         {"Recovery Interval=30\n", 30},
-        {"Recovery Interval=-5\n", 8},     // no number of seconds: kept on
+        {"Recovery Interval=-5\n", 8},  // no number of seconds: kept on
         {"Recovery Interval=999999\n", 86400},
     };
     for (const Case& c : cases) {
@@ -240,8 +230,7 @@ TEST_F(SettingsTest, RecoveryIntervalIsInSecondsAndZeroTurnsItOff)
     }
 }
 
-TEST_F(SettingsTest, ParseNumber)
-{
+TEST_F(SettingsTest, ParseNumber) {
     struct Case {
         const char* text;
         bool ok;
@@ -279,8 +268,7 @@ TEST_F(SettingsTest, ParseNumber)
     }
 }
 
-TEST_F(SettingsTest, ParsePosition)
-{
+TEST_F(SettingsTest, ParsePosition) {
     struct Case {
         const char* text;
         bool ok;
@@ -305,8 +293,7 @@ TEST_F(SettingsTest, ParsePosition)
     }
 }
 
-TEST_F(SettingsTest, RestoreSession)
-{
+TEST_F(SettingsTest, RestoreSession) {
     fs::path old = fs::current_path();
     fs::current_path(root_);
     Put("[Editor Session]\n"
@@ -328,21 +315,17 @@ TEST_F(SettingsTest, RestoreSession)
     EXPECT_EQ(settings.defaultBuffer_, 1);
 }
 
-TEST_F(SettingsTest, RestoredPositionsAndDefaultBuffer)
-{
+TEST_F(SettingsTest, RestoredPositionsAndDefaultBuffer) {
     struct Case {
-        const char* pos;        // null: no Pos key
+        const char* pos;            // null: no Pos key
         const char* defaultBuffer;  // null: no key
         Position expected;
         int defaultIndex;
     };
     static const Case cases[] = {
-        {"12 3 0 0", "2", {12, 3, 0, 0}, 2},
-        {" 5 6 7 8 ", "0", {5, 6, 7, 8}, 1},
-        {"1 2 3", nullptr, {7, 7, 7, 7}, 1},
-        {"1 2 3 123456789", "x", {7, 7, 7, 7}, 1},
-        {"", "3", {7, 7, 7, 7}, 3},
-        {nullptr, nullptr, {7, 7, 7, 7}, 1},
+        {"12 3 0 0", "2", {12, 3, 0, 0}, 2}, {" 5 6 7 8 ", "0", {5, 6, 7, 8}, 1},
+        {"1 2 3", nullptr, {7, 7, 7, 7}, 1}, {"1 2 3 123456789", "x", {7, 7, 7, 7}, 1},
+        {"", "3", {7, 7, 7, 7}, 3},          {nullptr, nullptr, {7, 7, 7, 7}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pos ? c.pos : "<none>");
@@ -362,10 +345,8 @@ TEST_F(SettingsTest, RestoredPositionsAndDefaultBuffer)
     }
 }
 
-TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
-{
-    const std::string options =
-        "; my options\n[Editor Settings]\nUndo Available=5\nTab Width = 2\nLine Ends=CRLF\n\n";
+TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession) {
+    const std::string options = "; my options\n[Editor Settings]\nUndo Available=5\nTab Width = 2\nLine Ends=CRLF\n\n";
     Put(options + "[Editor Session]\nFile0001=/old/one\nFile0009=/old/nine\nSearch String=old\n");
     Settings settings;
     settings.Load(path_);
@@ -413,8 +394,7 @@ TEST_F(SettingsTest, SaveSessionRewritesOnlyTheSession)
     EXPECT_EQ(again.defaultBuffer_, 3);
 }
 
-TEST_F(SettingsTest, NoWriteWithoutSave)
-{
+TEST_F(SettingsTest, NoWriteWithoutSave) {
     const std::string text = "[Editor Settings]\r\nUndo Available=5\r\n[Editor Session]\r\nSearch String=x\r\n";
     Put(text);
     {
@@ -433,11 +413,10 @@ TEST_F(SettingsTest, NoWriteWithoutSave)
     EXPECT_EQ(Get(), text + "Translate String=\r\nCase Sensitive Search=1\r\nRegular Expression Search=0\r\n");
 }
 
-TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
-{
+TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason) {
     struct Case {
         const char* name;
-        bool directory;      // the INI file became a directory
+        bool directory;  // the INI file became a directory
         const char* reason;
     };
     const Case cases[] = {
@@ -462,8 +441,7 @@ TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
         EXPECT_EQ(TakeIniWriteFailure(), "");
         settings.SaveSession(editor);
         settings.Save();
-        EXPECT_EQ(TakeIniWriteFailure(), "Cannot write " + path + ": " + c.reason + ".")
-            << "the first failure, once";
+        EXPECT_EQ(TakeIniWriteFailure(), "Cannot write " + path + ": " + c.reason + ".") << "the first failure, once";
         EXPECT_EQ(TakeIniWriteFailure(), "");
         fs::remove_all(root_ + "/sub");
     }
@@ -478,8 +456,7 @@ TEST_F(SettingsTest, AnIniFileThatCannotBeWrittenIsRecordedOnceWithItsReason)
 
 }  // namespace
 
-TEST_F(SettingsTest, SyntaxKeysAndColours)
-{
+TEST_F(SettingsTest, SyntaxKeysAndColours) {
     struct Case {
         const char* limit;
         bool accepted;

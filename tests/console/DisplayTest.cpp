@@ -43,9 +43,7 @@ protected:
 
     // The attribute runs written since the screen was opened: tells "left
     // alone" from "rewritten with the same value".
-    int AttributeWrites() const {
-        return static_cast<int>(terminal_->AttributeWrites() - attributeWritesBefore_);
-    }
+    int AttributeWrites() const { return static_cast<int>(terminal_->AttributeWrites() - attributeWritesBefore_); }
     std::string Row(int y) const { return terminal_->Row(y); }
     bool ScreenIsBlank() const {
         for (const Cell& cell : terminal_->Cells()) {
@@ -69,11 +67,7 @@ TEST(ConsoleAttributes, BlockAndHighlightAreDerivedFromTheNormalAttribute) {
         unsigned short highlight;
     };
     static const Case cases[] = {
-        {0x07, 0x70, 0xF0},
-        {0x1F, 0xF1, 0xF1},
-        {0x70, 0x07, 0x87},
-        {0x4E, 0xE4, 0xE4},
-        {0x00, 0x00, 0x80},
+        {0x07, 0x70, 0xF0}, {0x1F, 0xF1, 0xF1}, {0x70, 0x07, 0x87}, {0x4E, 0xE4, 0xE4}, {0x00, 0x00, 0x80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.normal);
@@ -141,8 +135,8 @@ TEST(ConsoleStartupTest, ReportsAConsoleThatCannotBeOpened) {
         ConsoleStartup();
         FAIL() << "opened a console on a non-terminal";
     } catch (const ConsoleOpenError& error) {
-        EXPECT_EQ(std::string(error.what()), error.GetFunction() + " failed, error code " +
-                                                 std::to_string(error.GetErrorCode()) + ".");
+        EXPECT_EQ(std::string(error.what()),
+                  error.GetFunction() + " failed, error code " + std::to_string(error.GetErrorCode()) + ".");
         EXPECT_FALSE(error.GetFunction().empty());
         EXPECT_NE(error.GetErrorCode(), 0);
     }
@@ -251,10 +245,8 @@ TEST_F(DisplayTest, SetAttributeMapsKindsAndStopsAtTheRightEdge) {
         uint16_t attribute;
     };
     static const Case cases[] = {
-        {0, 5, 1, 10, 14, 0x70},
-        {15, 10, 1, 25, 29, 0x70},  // past the right edge: stops at column 29
-        {3, 4, 2, 13, 16, 0xF0},
-        {3, 4, 7, 13, 16, 0xF0},  // any other kind is the highlight
+        {0, 5, 1, 10, 14, 0x70},  {15, 10, 1, 25, 29, 0x70},  // past the right edge: stops at column 29
+        {3, 4, 2, 13, 16, 0xF0},  {3, 4, 7, 13, 16, 0xF0},    // any other kind is the highlight
         {0, 20, 0, 10, 29, 0x07},
     };
     for (const Case& c : cases) {

@@ -29,10 +29,9 @@ TEST(Glyphs, CodePage437ShowsThePcGlyphs) {
         const char* glyph;
     };
     static const Case cases[] = {
-        {0x00, " "},    {0x01, "☺"},   {0x02, "☻"}, {0x07, "•"}, {0x08, "◘"}, {0x09, "○"},
-        {0x0A, "◙"},    {0x0D, "♪"},   {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "},
-        {0x41, "A"},    {0x7E, "~"},   {0x7F, "⌂"}, {0x80, "Ç"}, {0x82, "é"}, {0x9B, "¢"},
-        {0xB3, "│"},    {0xC4, "─"},   {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
+        {0x00, " "}, {0x01, "☺"}, {0x02, "☻"}, {0x07, "•"}, {0x08, "◘"}, {0x09, "○"}, {0x0A, "◙"}, {0x0D, "♪"},
+        {0x1A, "→"}, {0x1B, "←"}, {0x1F, "▼"}, {0x20, " "}, {0x41, "A"}, {0x7E, "~"}, {0x7F, "⌂"}, {0x80, "Ç"},
+        {0x82, "é"}, {0x9B, "¢"}, {0xB3, "│"}, {0xC4, "─"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFE, "■"}, {0xFF, "\u00A0"},
     };
     const Glyphs glyphs(437);
     for (const Case& c : cases) {
@@ -92,8 +91,16 @@ TEST(Glyphs, Utf8TextIntoTheCodePage) {
     static const Case cases[] = {
         {"ASCII and line breaks", "ab\r\nc\td", "ab\r\nc\td"},
         {"accents", "caf\xc3\xa9 \xc3\xbc", "caf\x82 \x81"},
-        {"not in the page", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", "abc"},
-        {"malformed", "a\xc3" "b\xff\xa9" "c", "abc"},
+        {"not in the page",
+         "a\xe2\x82\xac"
+         "b\xf0\x9f\x98\x80"
+         "c",
+         "abc"},
+        {"malformed",
+         "a\xc3"
+         "b\xff\xa9"
+         "c",
+         "abc"},
         {"glyph of a control byte", "\xe2\x98\xba", "\x01"},
     };
     const Glyphs glyphs(437);
@@ -105,7 +112,8 @@ TEST(Glyphs, Utf8TextIntoTheCodePage) {
 
 TEST(Glyphs, TitleTextDropsControlsAndMarksInvalidBytes) {
     const Glyphs glyphs(437);
-    EXPECT_EQ("a]0;xb\xc3\xa9?", glyphs.ToUtf8Text("a\x1b]0;x\x07" "b\xc3\xa9\x82"));
+    EXPECT_EQ("a]0;xb\xc3\xa9?", glyphs.ToUtf8Text("a\x1b]0;x\x07"
+                                                   "b\xc3\xa9\x82"));
     // A C1 control written in UTF-8 (CSI) never reaches the title either.
     EXPECT_EQ("a[2J", glyphs.ToUtf8Text("a\xc2\x9b[2J"));
 }

@@ -30,8 +30,8 @@ std::string Describe(const InputRecord& r) {
     char text[96];
     switch (r.kind) {
     case InputKind::Key:
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey, static_cast<unsigned>(r.character),
-                      r.controlKeyState, r.keyDown ? "" : " up");
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X state=%03X%s", r.virtualKey,
+                      static_cast<unsigned>(r.character), r.controlKeyState, r.keyDown ? "" : " up");
         return text;
     case InputKind::Paste: return "paste \"" + r.text + "\"";
     case InputKind::Resize: return "resize";
@@ -115,15 +115,24 @@ TEST(KeyDecoder, CharactersAndControlBytes) {
 TEST(KeyDecoder, AltAgainstEsc) {
     static const Case cases[] = {
         {"lone ESC after the delay", "\x1b", {{VK_ESCAPE, 0x1B, 0}}},
-        {"Alt+a", "\x1b" "a", {{'A', 'a', ALT}}},
-        {"Alt+Shift+A", "\x1b" "A", {{'A', 'A', ALT | SHIFT}}},
+        {"Alt+a",
+         "\x1b"
+         "a",
+         {{'A', 'a', ALT}}},
+        {"Alt+Shift+A",
+         "\x1b"
+         "A",
+         {{'A', 'A', ALT | SHIFT}}},
         {"Alt+X", "\x1bx", {{'X', 'x', ALT}}},
         {"Alt+minus", "\x1b-", {{VK_OEM_MINUS, '-', ALT}}},
         {"Alt+Ctrl+A", "\x1b\x01", {{'A', 0x01, ALT | CTRL}}},
         {"Alt+[ after the delay", "\x1b[", {{VK_OEM_4, '[', ALT}}},
         {"Alt+Shift+O after the delay", "\x1bO", {{'O', 'O', ALT | SHIFT}}},
         {"Esc twice", "\x1b\x1b", {{VK_ESCAPE, 0x1B, 0}, {VK_ESCAPE, 0x1B, 0}}},
-        {"Esc then Alt+a", "\x1b\x1b" "a", {{VK_ESCAPE, 0x1B, 0}, {'A', 'a', ALT}}},
+        {"Esc then Alt+a",
+         "\x1b\x1b"
+         "a",
+         {{VK_ESCAPE, 0x1B, 0}, {'A', 'a', ALT}}},
         {"Alt+Up, rxvt", "\x1b\x1b[A", {{VK_UP, 0, ALT | ENH}}},
         {"Alt+Up, xterm", "\x1b[1;3A", {{VK_UP, 0, ALT | ENH}}},
         {"Alt+F5", "\x1b[15;3~", {{VK_F5, 0, ALT}}},
@@ -227,11 +236,10 @@ TEST(KeyDecoder, ShiftedFunctionKeysOfRxvtAndTheLinuxConsole) {
 // alone and in rxvt's Shift form "CSI n $".
 TEST(KeyDecoder, EveryTildeNumber) {
     static const uint16_t keys[41] = {
-        0,      VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,
-        0,      VK_F1,   VK_F2,     VK_F3,     VK_F4,  VK_F5,    0,       VK_F6,   VK_F7,  VK_F8,
-        VK_F9,  VK_F10,  0,         VK_F11,    VK_F12, VK_F13,   VK_F14,  0,       VK_F15, VK_F16,
-        0,      VK_F17,  VK_F18,    VK_F19,    VK_F20, 0,        0,       0,       0,      0,
-        0,
+        0,      VK_HOME, VK_INSERT, VK_DELETE, VK_END, VK_PRIOR, VK_NEXT, VK_HOME, VK_END, 0,      0,
+        VK_F1,  VK_F2,   VK_F3,     VK_F4,     VK_F5,  0,        VK_F6,   VK_F7,   VK_F8,  VK_F9,  VK_F10,
+        0,      VK_F11,  VK_F12,    VK_F13,    VK_F14, 0,        VK_F15,  VK_F16,  0,      VK_F17, VK_F18,
+        VK_F19, VK_F20,  0,         0,         0,      0,        0,       0,
     };
     for (int n = 0; n <= 40; ++n) {
         if (n == 27)
@@ -282,11 +290,26 @@ TEST(KeyDecoder, Utf8AsUnicodeCharacters) {
         {"smiley glyph", "\xe2\x98\xba", {{0, 0x263A, 0}}},
         {"euro", "\xe2\x82\xac", {{0, 0x20AC, 0}}},
         {"wide character", "\xe6\x97\xa5", {{0, 0x65E5, 0}}},
-        {"four-byte character", "\xf0\x9f\x98\x80" "a", {{0, 0x1F600, 0}, {'A', 'a', 0}}},
-        {"C1 control dropped", "\xc2\x9b" "a", {{'A', 'a', 0}}},
-        {"surrogate dropped", "\xed\xa0\x80" "a", {{'A', 'a', 0}}},
-        {"stray continuation byte dropped", "\xa9" "a", {{'A', 'a', 0}}},
-        {"truncated sequence dropped", "\xc3" "a", {{'A', 'a', 0}}},
+        {"four-byte character",
+         "\xf0\x9f\x98\x80"
+         "a",
+         {{0, 0x1F600, 0}, {'A', 'a', 0}}},
+        {"C1 control dropped",
+         "\xc2\x9b"
+         "a",
+         {{'A', 'a', 0}}},
+        {"surrogate dropped",
+         "\xed\xa0\x80"
+         "a",
+         {{'A', 'a', 0}}},
+        {"stray continuation byte dropped",
+         "\xa9"
+         "a",
+         {{'A', 'a', 0}}},
+        {"truncated sequence dropped",
+         "\xc3"
+         "a",
+         {{'A', 'a', 0}}},
         {"overlong slash dropped", "\xc0\xaf", {}},
         {"overlong three-byte ESC dropped", "\xe0\x80\x9b", {}},
     };
@@ -296,11 +319,20 @@ TEST(KeyDecoder, Utf8AsUnicodeCharacters) {
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
     static const Case cases[] = {
         {"unknown tilde key", "\x1b[99~x", {{'X', 'x', 0}}},
-        {"device attributes answer", "\x1b[>41;379;0c" "b", {{'B', 'b', 0}}},
+        {"device attributes answer",
+         "\x1b[>41;379;0c"
+         "b",
+         {{'B', 'b', 0}}},
         {"cursor position report", "\x1b[12;40R", {}},
         {"focus in and out", "\x1b[I\x1b[O", {}},
-        {"intermediate byte", "\x1b[1 q" "c", {{'C', 'c', 0}}},
-        {"unknown SS3", "\x1bOz" "d", {{'D', 'd', 0}}},
+        {"intermediate byte",
+         "\x1b[1 q"
+         "c",
+         {{'C', 'c', 0}}},
+        {"unknown SS3",
+         "\x1bOz"
+         "d",
+         {{'D', 'd', 0}}},
         {"unknown CSI u code", "\x1b[57358u", {}},
         {"broken by a control byte", "\x1b[1;\r", {{VK_RETURN, 0x0D, 0}}},
         {"broken sequence at the delay", "\x1b[1;5", {}},
@@ -349,11 +381,11 @@ TEST(KeyDecoder, KittyFormsOfEveryKey) {
     struct KittyCase {
         std::string name;
         Key key;
-        const char* flag1;    // the bytes with flag 1; null: the same as with 1|8, or no form of its own
-        std::string code;     // with 1|8: CSI code ; modifiers final
+        const char* flag1;  // the bytes with flag 1; null: the same as with 1|8, or no form of its own
+        std::string code;   // with 1|8: CSI code ; modifiers final
         int modifiers;
         char final;
-        const char* text;     // the text field, or null
+        const char* text;      // the text field, or null
         bool textless = true;  // the form without the text field gives the key too
     };
     std::vector<KittyCase> cases = {
@@ -406,12 +438,21 @@ TEST(KeyDecoder, KittyFormsOfEveryKey) {
         {"keypad Home without Num Lock", {VK_HOME, 0, 0}, nullptr, "57423", 1, 'u', nullptr},
     };
     for (char c : std::string("abcdefghiklmnrstuvwxz"))
-        cases.push_back({std::string("Alt+") + c, {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c), ALT},
-                         nullptr, std::to_string(int{c}), 3, 'u', nullptr});
+        cases.push_back({std::string("Alt+") + c,
+                         {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c), ALT},
+                         nullptr,
+                         std::to_string(int{c}),
+                         3,
+                         'u',
+                         nullptr});
     for (char c : std::string("yzxcv"))
         cases.push_back({std::string("Ctrl+") + c,
-                         {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c - 'a' + 1), CTRL}, nullptr,
-                         std::to_string(int{c}), 5, 'u', nullptr});
+                         {static_cast<uint16_t>(c - 'a' + 'A'), static_cast<char32_t>(c - 'a' + 1), CTRL},
+                         nullptr,
+                         std::to_string(int{c}),
+                         5,
+                         'u',
+                         nullptr});
 
     const Glyphs glyphs(437);
     const auto decode = [&glyphs](const std::string& bytes) {
@@ -503,14 +544,19 @@ TEST(KeyDecoder, BracketedPasteIsOneEvent) {
         std::string expected;  // descriptions of the records
     };
     static const PasteCase cases[] = {
-        {"line breaks kept as sent", {"\x1b[200~one\r\ntwo\rthree\nfour\x1b[201~"},
+        {"line breaks kept as sent",
+         {"\x1b[200~one\r\ntwo\rthree\nfour\x1b[201~"},
          "paste \"one\r\ntwo\rthree\nfour\"; "},
-        {"UTF-8 kept exactly", {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe6\x97\xa5!\x1b[201~"}, "paste \"\xc3\xa9\xe2\x82\xac\xe6\x97\xa5!\"; "},
+        {"UTF-8 kept exactly",
+         {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe6\x97\xa5!\x1b[201~"},
+         "paste \"\xc3\xa9\xe2\x82\xac\xe6\x97\xa5!\"; "},
         {"bytes that are not UTF-8 kept too", {"\x1b[200~caf\xe9\x1b[201~"}, "paste \"caf\xe9\"; "},
         {"sequences inside stay text", {"\x1b[200~\x1b[A\t\x1b[201~"}, "paste \"\x1b[A\t\"; "},
-        {"split markers and text", {"\x1b[20", "0~ab", "c\x1b[2", "01", "~x"},
+        {"split markers and text",
+         {"\x1b[20", "0~ab", "c\x1b[2", "01", "~x"},
          "paste \"abc\"; key vk=58 ch=78 state=000; "},
-        {"keys around", {"a\x1b[200~b\x1b[201~c"},
+        {"keys around",
+         {"a\x1b[200~b\x1b[201~c"},
          "key vk=41 ch=61 state=000; paste \"b\"; key vk=43 ch=63 state=000; "},
         {"empty paste", {"\x1b[200~\x1b[201~"}, "paste \"\"; "},
     };

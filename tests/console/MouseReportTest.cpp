@@ -132,7 +132,8 @@ TEST(MouseReport, ClickCounter) {
         std::vector<int> counts;
     };
     const Case cases[] = {
-        {"single, double, triple, then again", {press(1, 1, 1000), press(1, 1, 1200), press(1, 1, 1400), press(1, 1, 1500)},
+        {"single, double, triple, then again",
+         {press(1, 1, 1000), press(1, 1, 1200), press(1, 1, 1400), press(1, 1, 1500)},
          {1, 2, 3, 1}},
         {"too slow", {press(1, 1, 1000), press(1, 1, 1501)}, {1, 1}},
         {"just in time", {press(1, 1, 1000), press(1, 1, 1500)}, {1, 2}},

@@ -129,15 +129,22 @@ private:
             x_ = number(1, 1) - 1;
             ASSERT_TRUE(x_ >= 0 && x_ < width_ && y_ >= 0 && y_ < height_) << sequence.substr(1);
             break;
-        case 'C': x_ += number(0, 1); ASSERT_LT(x_, width_); break;
-        case 'D': x_ -= number(0, 1); ASSERT_GE(x_, 0); break;
+        case 'C':
+            x_ += number(0, 1);
+            ASSERT_LT(x_, width_);
+            break;
+        case 'D':
+            x_ -= number(0, 1);
+            ASSERT_GE(x_, 0);
+            break;
         case 'J':
             ASSERT_EQ("2", body);
             for (EmulatedCell& cell : cells_)
                 cell = {" ", rendition_};
             break;
         case 'm': rendition_ = sequence; break;
-        case 'l': case 'h':
+        case 'l':
+        case 'h':
             ASSERT_EQ("?25", body);
             visible_ = final == 'h';
             break;
@@ -213,8 +220,14 @@ TEST(Renderer, RandomFramesArriveExactly) {
     Emulator emulator(w, h);
     Screen screen(w, h);
     std::mt19937 random(7);
-    const uint16_t attributes[] = {0x07, 0x70, 0xF0, 0x1E, 0x4F, StyledAttribute(0x07, 4, false),
-                                   StyledAttribute(0x07, 13, true), StyledAttribute(0x07, -1, true)};
+    const uint16_t attributes[] = {0x07,
+                                   0x70,
+                                   0xF0,
+                                   0x1E,
+                                   0x4F,
+                                   StyledAttribute(0x07, 4, false),
+                                   StyledAttribute(0x07, 13, true),
+                                   StyledAttribute(0x07, -1, true)};
     int wide = 0;
     int cluster = 0;
     // Every kind of cell: ASCII and controls, bytes that are not UTF-8,
@@ -232,16 +245,17 @@ TEST(Renderer, RandomFramesArriveExactly) {
             const int x = static_cast<int>(random() % w);
             Cell& cell = screen.At(x, static_cast<int>(random() % h));
             const uint32_t pick = random() % 16;
-            cell.character = pick < 6 ? static_cast<char32_t>(random() % 128)
-                             : pick < 8 ? utf8::InvalidBase + 0x80 + random() % 128
+            cell.character = pick < 6    ? static_cast<char32_t>(random() % 128)
+                             : pick < 8  ? utf8::InvalidBase + 0x80 + random() % 128
                              : pick < 12 ? kinds[random() % 6]
-                                         : pick < 14 ? wideCell : emojiCell;
+                             : pick < 14 ? wideCell
+                                         : emojiCell;
             cell.attribute = attributes[random() % 8];
             if (pick >= 12 && random() % 4 != 0 && x + 1 < w)
                 (&cell)[1] = {CellWideTail, cell.attribute};
         }
-        screen.cursor = {static_cast<int>(random() % w), static_cast<int>(random() % h),
-                         random() % 2 ? 100 : 25, random() % 4 != 0};
+        screen.cursor = {static_cast<int>(random() % w), static_cast<int>(random() % h), random() % 2 ? 100 : 25,
+                         random() % 4 != 0};
         std::string out;
         renderer.Render(screen.cells, screen.cursor, out);
         emulator.Play(out);
@@ -327,13 +341,13 @@ TEST(Renderer, AttributesOfTheThreeKindsAndTheColours) {
         const char* sequence;
     };
     static const Case cases[] = {
-        {0x07, 0x07, "\x1b[0m"},          // normal: the terminal's own colours
-        {0x07, 0x70, "\x1b[0;7m"},        // block: reverse video
-        {0x07, 0xF0, "\x1b[0;30;103m"},   // highlight
+        {0x07, 0x07, "\x1b[0m"},         // normal: the terminal's own colours
+        {0x07, 0x70, "\x1b[0;7m"},       // block: reverse video
+        {0x07, 0xF0, "\x1b[0;30;103m"},  // highlight
         {0x1F, 0x1F, "\x1b[0m"},
-        {0x1F, 0xF1, "\x1b[0;7m"},        // with normal 0x1F the block and the highlight are one
-        {0x07, 0x1E, "\x1b[0;93;44m"},    // yellow on blue
-        {0x07, 0x4C, "\x1b[0;91;41m"},    // bright red on red
+        {0x1F, 0xF1, "\x1b[0;7m"},      // with normal 0x1F the block and the highlight are one
+        {0x07, 0x1E, "\x1b[0;93;44m"},  // yellow on blue
+        {0x07, 0x4C, "\x1b[0;91;41m"},  // bright red on red
         {0x07, 0x02, "\x1b[0;32;40m"},
         // Text styles over the normal attribute: the foreground (and bold)
         // alone, on the terminal's own background.

@@ -26,8 +26,8 @@
 namespace {
 
 bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -97,7 +97,9 @@ protected:
         return out;
     }
 
-    void Type(const std::string& bytes) { ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master_, bytes.data(), bytes.size())); }
+    void Type(const std::string& bytes) {
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), write(master_, bytes.data(), bytes.size()));
+    }
 
     // Plays the terminal while Open runs: reads what is written up to the
     // last question (the device attributes, "CSI c"), then sends `answers`.
@@ -175,7 +177,8 @@ TEST_F(TtyTerminalTest, RawModeAndModesComeBackExactly) {
     EXPECT_TRUE(Contains(drawing, "\x1b]2;title\x1b\\"));
     // Nothing answered the questions on the modes: they go back to off,
     // the cursor shown.
-    for (const char* mode : {"\x1b[<u", "\x1b[>4m", "\x1b[?2004l", "\x1b>", "\x1b[?1036r", "\x1b[?25h", "\x1b[0 q", "\x1b[?1049l", "\x1b[23;0t"})
+    for (const char* mode : {"\x1b[<u", "\x1b[>4m", "\x1b[?2004l", "\x1b>", "\x1b[?1036r", "\x1b[?25h", "\x1b[0 q",
+                             "\x1b[?1049l", "\x1b[23;0t"})
         EXPECT_TRUE(Contains(closing, mode)) << mode + 1;
     EXPECT_LT(closing.find("\x1b[<u"), closing.find("\x1b[?1049l")) << "the flags are popped on the alternate screen";
     EXPECT_TRUE(SameSettings(before_, after));
@@ -385,12 +388,14 @@ namespace {
 TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
     std::string opening;
     std::unique_ptr<TtyTerminal> terminal = OpenAnswering(
-        "\x1b[?2004;1$y"    // bracketed paste on
-        "\x1b[?66;3$y"      // the application keypad on for good
-        "\x1b[?1006;2$y"    // SGR mouse reports off
-        "\x1b[?25;2$y"      // the cursor hidden
-        "\x1b[?1002;0$y"    // a mode the terminal does not know
-        "\x1b[?0u" "x" "\x1b[?62;22c",
+        "\x1b[?2004;1$y"  // bracketed paste on
+        "\x1b[?66;3$y"    // the application keypad on for good
+        "\x1b[?1006;2$y"  // SGR mouse reports off
+        "\x1b[?25;2$y"    // the cursor hidden
+        "\x1b[?1002;0$y"  // a mode the terminal does not know
+        "\x1b[?0u"
+        "x"
+        "\x1b[?62;22c",
         opening);
     ASSERT_TRUE(terminal);
     terminal->EnterScreen();
@@ -405,7 +410,8 @@ TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
     // The questions come before any mode changes.
     const size_t modesOn = opening.find("\x1b[?2004h");
     ASSERT_NE(std::string::npos, modesOn) << opening;
-    for (const char* question : {"\x1b[?1006$p", "\x1b[?1002$p", "\x1b[?2004$p", "\x1b[?66$p", "\x1b[?25$p", "\x1b[?u", "\x1b[c"})
+    for (const char* question :
+         {"\x1b[?1006$p", "\x1b[?1002$p", "\x1b[?2004$p", "\x1b[?66$p", "\x1b[?25$p", "\x1b[?u", "\x1b[c"})
         EXPECT_LT(opening.find(question), modesOn) << question + 1;
     EXPECT_EQ(std::string::npos, opening.find("\x1b[>25u"));
     // The flags 1|8|16 after the alternate screen: pushed at once when the
@@ -414,11 +420,12 @@ TEST_F(TtyTerminalTest, ModesComeBackAsTheTerminalReportedThem) {
                 (entering.find("\x1b[?1049h\x1b[>1u") == 0 && Contains(entering, "\x1b[=25;1u")))
         << entering;
     EXPECT_EQ(InputRecord::Key('X', 'x'), x);
-    EXPECT_EQ("\x1b[<u"
-              "\x1b[?1006l\x1b[?1002l\x1b[?2004h\x1b=\x1b[?25l"
-              "\x1b[>4m\x1b[?1036r\x1b[0m"
-              "\x1b[0 q\x1b[?1049l\x1b[23;0t",
-              closing);
+    EXPECT_EQ(
+        "\x1b[<u"
+        "\x1b[?1006l\x1b[?1002l\x1b[?2004h\x1b=\x1b[?25l"
+        "\x1b[>4m\x1b[?1036r\x1b[0m"
+        "\x1b[0 q\x1b[?1049l\x1b[23;0t",
+        closing);
 }
 
 // Answers that come after the short wait still count: here only the
@@ -482,7 +489,8 @@ TEST_F(TtyTerminalTest, RxvtSavesTheModesAndKeepsItsTitle) {
     EXPECT_FALSE(Contains(opening, "\x1b[22;0t"));
     EXPECT_FALSE(Contains(drawing, "\x1b]2;")) << drawing;
     EXPECT_TRUE(Contains(drawing, "\x1b[?1049h\x1b[>1u"));
-    for (const char* mode : {"\x1b[?2004l\x1b[?2004r", "\x1b>\x1b[?66r", "\x1b[?25h\x1b[?25r", "\x1b[?1006l\x1b[?1006r"})
+    for (const char* mode :
+         {"\x1b[?2004l\x1b[?2004r", "\x1b>\x1b[?66r", "\x1b[?25h\x1b[?25r", "\x1b[?1006l\x1b[?1006r"})
         EXPECT_TRUE(Contains(closing, mode)) << mode + 1;
     EXPECT_FALSE(Contains(closing, "\x1b[23;0t"));
 }

@@ -33,13 +33,15 @@ TEST(CodePageE2E, OnlyAFileEncodingReadsBytesAsTheCharactersOfACodePage) {
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
-        fs::path dir = fs::temp_directory_path() / ("k-e2e-codepage-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+        fs::path dir = fs::temp_directory_path() /
+                       ("k-e2e-codepage-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "k.ini") << "[Editor Settings]\n" << c.setting << "\n";
         std::ofstream(dir / "text.txt", std::ios::binary) << "caf\x82 \x9b \xc3\xa9\n";
-        Tmux tmux("sleep 0.2; cd " + Tmux::Quote(dir.string()) + " && TOVEK_INI=" + Tmux::Quote((dir / "k.ini").string()) +
-                  " " + Tmux::Quote(K_BINARY) + " -nosavesettings text.txt; echo K-ENDED; exec sleep 120");
+        Tmux tmux("sleep 0.2; cd " + Tmux::Quote(dir.string()) +
+                  " && TOVEK_INI=" + Tmux::Quote((dir / "k.ini").string()) + " " + Tmux::Quote(K_BINARY) +
+                  " -nosavesettings text.txt; echo K-ENDED; exec sleep 120");
         ASSERT_TRUE(tmux.WaitFor("Line: 1")) << tmux.Capture();
         EXPECT_EQ(tmux.Row(0).substr(0, std::string(c.shown).size()), c.shown) << tmux.Capture();
         tmux.SendKeys({"M-x"});

@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 class EntryE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
     EntryE2ETest() : ScratchDirectory("k-e2e-entry") {}
-    void SetUp() override {
-        ini_ = Path("k.ini");
-    }
+    void SetUp() override { ini_ = Path("k.ini"); }
 
     // Starts k in the test's directory with `arguments` (already quoted for
     // sh) and its own INI file, standard input from `input` (a sh
@@ -37,9 +35,9 @@ protected:
         fs::remove(Path("status"));
         std::string k = "sh -c 'echo $$ > pid; exec \"$0\" \"$@\"' " + Tmux::Quote(K_BINARY) + " " + arguments;
         // The pause lets tmux settle the new pane before the program starts.
-        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && export TOVEK_INI=" +
-                              Tmux::Quote(ini_) + " && " + input + k + " 2>err; s=$?; stty -a > stty; " +
-                              "echo $s > status.new; mv status.new status";
+        std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) +
+                              " && export TOVEK_INI=" + Tmux::Quote(ini_) + " && " + input + k +
+                              " 2>err; s=$?; stty -a > stty; " + "echo $s > status.new; mv status.new status";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
     }
@@ -93,7 +91,9 @@ TEST_F(EntryE2ETest, WithoutAFileTheUsageIsPrintedAfterTheScreenIsRestored) {
         SCOPED_TRACE(c.arguments);
         Start(c.arguments);
         EXPECT_EQ(Finish(), 0);
-        EXPECT_EQ(Read("err"), std::string(c.before) + "No file specified.\nusage: " K_BINARY " [-readonly] [-noreadonly] [-nosavesettings] [--help] [--version] FILE...\n");
+        EXPECT_EQ(Read("err"), std::string(c.before) +
+                                   "No file specified.\nusage: " K_BINARY
+                                   " [-readonly] [-noreadonly] [-nosavesettings] [--help] [--version] FILE...\n");
         EXPECT_TRUE(TerminalIsSane());
         EXPECT_EQ(tmux_->Display("#{alternate_on}"), "0");
     }

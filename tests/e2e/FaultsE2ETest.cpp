@@ -70,7 +70,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
-
 };
 
 // --- Memory ----------------------------------------------------------------

@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 class FileCommandsE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
     FileCommandsE2ETest() : ScratchDirectory("k-e2e-files") {}
-    void SetUp() override {
-        Write("k.ini", "");
-    }
+    void SetUp() override { Write("k.ini", ""); }
 
     // Starts k in the test's directory on its own INI file with `arguments`
     // (quoted for sh); `limits` are sh commands run just before k replaces
@@ -28,8 +26,7 @@ protected:
         std::string k = "sh -c '" + limits + "exec \"$0\" \"$@\"' " + Tmux::Quote(K_BINARY) + " " + arguments;
         // TOVEK_INI, not TOVEK.INI: sh drops names with a dot from what it passes on.
         std::string command = "cd " + Tmux::Quote(dir_.string()) + " && env " +
-                              Tmux::Quote("TOVEK_INI=" + Path("k.ini")) + " " + k +
-                              "; echo K-ENDED; exec sleep 120";
+                              Tmux::Quote("TOVEK_INI=" + Path("k.ini")) + " " + k + "; echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
         ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();

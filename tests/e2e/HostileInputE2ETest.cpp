@@ -58,8 +58,8 @@ protected:
     bool ReadUntil(const std::string& text, int milliseconds = 10000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (output_.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                    std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             struct pollfd poller = {master_, POLLIN, 0};
@@ -74,7 +74,9 @@ protected:
         return true;
     }
 
-    void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void Send(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     // Reads to the end and returns the exit status.
     int Finish() {
@@ -94,13 +96,18 @@ protected:
 };
 
 TEST_F(HostileInputE2ETest, NamesAndTextsReachTheTerminalOnlyAsGlyphs) {
-    const std::string name = "evil\x1b]0;owned\x07\x1b[2J\x9b" "1m.txt";
-    std::ofstream(dir_ / name, std::ios::binary) << "red\x1b[31m bell\x07 csi\x9b" "2J dcs\x1bP+q\x1b\\ del\x7f end\n";
+    const std::string name =
+        "evil\x1b]0;owned\x07\x1b[2J\x9b"
+        "1m.txt";
+    std::ofstream(dir_ / name, std::ios::binary) << "red\x1b[31m bell\x07 csi\x9b"
+                                                    "2J dcs\x1bP+q\x1b\\ del\x7f end\n";
     Start({"-nosavesettings", name, "missing\x1b[6n\x07.txt"});
     // The text's ESC is drawn as its glyph, after the editor has started.
     ASSERT_TRUE(ReadUntil("\xe2\x86\x90[31m")) << soak::CheckTerminalBytes(output_);
-    Send("\x1b" "f");  // Alt+F shows the file name in the message line
-    Send("x");         // a change, so that Alt+X asks
+    Send(
+        "\x1b"
+        "f");   // Alt+F shows the file name in the message line
+    Send("x");  // a change, so that Alt+X asks
     Send("\x1bx");
     ASSERT_TRUE(ReadUntil("Exit [ynw]?"));
     Send("y");
@@ -116,7 +123,10 @@ TEST_F(HostileInputE2ETest, NamesAndTextsReachTheTerminalOnlyAsGlyphs) {
 // and a bad file name hold the name's bytes: C1 controls among them, raw or
 // as UTF-8, must not reach the terminal either.
 TEST_F(HostileInputE2ETest, ErrorLinesShowNamesWithoutC1Controls) {
-    Start({"-\xc2\x9b" "2J\x9b" "31m"});
+    Start(
+        {"-\xc2\x9b"
+         "2J\x9b"
+         "31m"});
     const int status = Finish();
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_NE(output_.find("Invalid option"), std::string::npos);

@@ -34,7 +34,7 @@ TEST_F(JourneyFilesTest, AroundTheRingTheListAndClosing) {
         const char* text;
     };
     static const Step steps[] = {
-        {"M-n", "b.txt", "bravo"}, {"M-n", "c.txt", "charlie"}, {"M-n", "a.txt", "alpha"},
+        {"M-n", "b.txt", "bravo"},   {"M-n", "c.txt", "charlie"}, {"M-n", "a.txt", "alpha"},
         {"M--", "c.txt", "charlie"}, {"M--", "b.txt", "bravo"},
     };
     for (const Step& step : steps) {

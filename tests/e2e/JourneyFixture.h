@@ -35,13 +35,13 @@ namespace fs = std::filesystem;
 
 // How k is started.
 struct Launch {
-    std::string arguments;       // quoted for sh
-    std::string term;            // TERM inside tmux; empty: tmux's own
-    std::string input;           // a sh prefix such as "printf 'x' | " or "< file "
-    bool stderrToScreen = false; // standard error to the terminal, not to the file "err"
-    bool waitForVersion = true;  // wait until k shows its version line
+    std::string arguments;                 // quoted for sh
+    std::string term;                      // TERM inside tmux; empty: tmux's own
+    std::string input;                     // a sh prefix such as "printf 'x' | " or "< file "
+    bool stderrToScreen = false;           // standard error to the terminal, not to the file "err"
+    bool waitForVersion = true;            // wait until k shows its version line
     std::string after = "exec sleep 120";  // run by the shell once k has ended
-    int width = 80;              // the terminal's columns
+    int width = 80;                        // the terminal's columns
 };
 
 class JourneyTest : public ::testing::Test, protected ScratchDirectory {
@@ -65,16 +65,16 @@ protected:
         fs::remove(Path("stty"));
         // The variables go on in env, after sh: sh drops a name with a dot
         // from the environment it passes on.
-        std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY " + Tmux::Quote("XDG_STATE_HOME=" + Path("state")) +
-                                  " " + Tmux::Quote("TOVEK.INI=" + Path("k.ini"));
+        std::string environment = "env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                  Tmux::Quote("XDG_STATE_HOME=" + Path("state")) + " " +
+                                  Tmux::Quote("TOVEK.INI=" + Path("k.ini"));
         if (!launch.term.empty())
             environment += " " + Tmux::Quote("TERM=" + launch.term);
         const std::string script = "echo $$ > pid; exec " + environment + " \"$0\" \"$@\"";
         std::string k = "sh -c " + Tmux::Quote(script) + " " + Tmux::Quote(K_BINARY) + " " + launch.arguments;
         // The pause lets tmux settle the new pane, and the test read its title.
         std::string command = "printf '\\033]2;before-k\\033\\\\'; sleep 0.2; cd " + Tmux::Quote(dir_.string()) +
-                              " && " + launch.input + k +
-                              (launch.stderrToScreen ? "" : " 2>err") +
+                              " && " + launch.input + k + (launch.stderrToScreen ? "" : " 2>err") +
                               "; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; " + launch.after;
         tmux_ = std::make_unique<Tmux>(command, launch.width);
         ASSERT_TRUE(tmux_->Started());
@@ -123,8 +123,8 @@ protected:
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } while (std::chrono::steady_clock::now() < end);
-        return ::testing::AssertionFailure() << "the message is \"" << Message() << "\", not \"" << message
-                                             << "\":\n" << Screen();
+        return ::testing::AssertionFailure() << "the message is \"" << Message() << "\", not \"" << message << "\":\n"
+                                             << Screen();
     }
     // Waits until the status field shows the caret at line and column (from 1).
     ::testing::AssertionResult At(int line, int column, int timeoutMs = 10000) const {

@@ -17,8 +17,9 @@ protected:
     }
     void Send(const std::string& bytes) const { tmux_->SendLiteral(bytes); }
     std::string MouseModes() const {
-        return tmux_->Display("button=#{mouse_button_flag} sgr=#{mouse_sgr_flag} any=#{mouse_any_flag} "
-                              "standard=#{mouse_standard_flag} all=#{mouse_all_flag}");
+        return tmux_->Display(
+            "button=#{mouse_button_flag} sgr=#{mouse_sgr_flag} any=#{mouse_any_flag} "
+            "standard=#{mouse_standard_flag} all=#{mouse_all_flag}");
     }
     static constexpr const char* modesOff = "button=0 sgr=0 any=0 standard=0 all=0";
 

@@ -65,7 +65,9 @@ TEST_F(JourneyRegexTest, SearchAndTranslateByPattern) {
 // the match's cell after wide characters, and the translate writes back
 // every other byte unchanged; the session keeps the pattern as typed.
 TEST_F(JourneyRegexTest, Utf8PatternsTypedAtThePrompt) {
-    Write("u.txt", "\xE6\x97\xA5\xE6\x9C\xAC na\xC3\xAFve caf\xC3\xA9\n\xC3\x89t\xC3\xA9: \xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9\n");
+    Write(
+        "u.txt",
+        "\xE6\x97\xA5\xE6\x9C\xAC na\xC3\xAFve caf\xC3\xA9\n\xC3\x89t\xC3\xA9: \xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9\n");
     Start("u.txt");
 
     Keys({"C-F6"});
@@ -93,8 +95,9 @@ TEST_F(JourneyRegexTest, Utf8PatternsTypedAtThePrompt) {
     EXPECT_TRUE(Says("Translation completed; 1 occurences changed."));
     Keys({"M-w"});
     EXPECT_TRUE(Says("Write successful."));
-    EXPECT_EQ(Read("u.txt"), "\xE6\x97\xA5\xE6\x9C\xAC na\xC3\xAFve caf\xC3\xA9\n"
-                             "\xC3\x89t\xC3\xA9: \xC3\x89T\xC3\x89 \xE2\x80\xB9\xC3\xA9\xE2\x80\xBA\n");
+    EXPECT_EQ(Read("u.txt"),
+              "\xE6\x97\xA5\xE6\x9C\xAC na\xC3\xAFve caf\xC3\xA9\n"
+              "\xC3\x89t\xC3\xA9: \xC3\x89T\xC3\x89 \xE2\x80\xB9\xC3\xA9\xE2\x80\xBA\n");
     EXPECT_EQ(Exit(), 0);
     const std::string ini = Read("k.ini");
     EXPECT_NE(ini.find("Search String=(\xC3\xA9)t(\xC3\xA9)"), std::string::npos) << ini;

@@ -11,8 +11,9 @@ class JourneyRobustnessTest : public JourneyTest {
 protected:
     // The pane's modes k switches on while it runs.
     std::string Modes() const {
-        return tmux_->Display("alternate=#{alternate_on} keypad=#{keypad_flag} cursor=#{cursor_flag} "
-                              "mouse=#{mouse_any_flag}");
+        return tmux_->Display(
+            "alternate=#{alternate_on} keypad=#{keypad_flag} cursor=#{cursor_flag} "
+            "mouse=#{mouse_any_flag}");
     }
 };
 

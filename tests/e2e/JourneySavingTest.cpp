@@ -193,15 +193,18 @@ TEST_F(JourneySavingTest, HelpAndVersionAnswerWithoutATerminal) {
         SCOPED_TRACE(option);
         // No terminal at all: a new session, standard input from /dev/null,
         // no INI file named and an empty home.
-        const std::string command = "cd " + Tmux::Quote(dir_.string()) + " && env -i " +
-                                    Tmux::Quote("HOME=" + home) + " setsid " + Tmux::Quote(K_BINARY) + " " +
-                                    option + " a.txt </dev/null >out 2>err; echo $? >status";
+        const std::string command = "cd " + Tmux::Quote(dir_.string()) + " && env -i " + Tmux::Quote("HOME=" + home) +
+                                    " setsid " + Tmux::Quote(K_BINARY) + " " + option +
+                                    " a.txt </dev/null >out 2>err; echo $? >status";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(Read("status"), "0\n");
         EXPECT_EQ(Read("err"), "");
         const std::string out = Read("out");
         if (std::string(option) == "--help") {
-            EXPECT_EQ(out.rfind("usage: " K_BINARY " [-readonly] [-noreadonly] [-nosavesettings] [--help] [--version] FILE...\n", 0), 0u)
+            EXPECT_EQ(out.rfind("usage: " K_BINARY
+                                " [-readonly] [-noreadonly] [-nosavesettings] [--help] [--version] FILE...\n",
+                                0),
+                      0u)
                 << out;
             for (const char* part : {"-nosavesettings", "--version", "Alt+W", "Alt+X", "Alt+U"}) {
                 EXPECT_NE(out.find(part), std::string::npos) << part;

@@ -59,14 +59,13 @@ TEST_F(JourneyUndoTest, EveryStepUndoneAndRedone) {
         bool visible;  // changes the window, the status or the caret
     };
     static const Step steps[] = {
-        {"a", true, true},       {"b", true, true},      {"Right", false, true}, {"Right", false, true},
-        {"Enter", false, true},  {"M-m", false, true},   {"Right", false, true}, {"Right", false, true},
-        {"KP-", false, true},    {"Down", false, true},  {"M-d", false, true},   {"Up", false, true},
-        {"IC", false, true},     {"M-k", false, true},   {"Tab", false, true},   {"BSpace", false, true},
-        {"M-l", false, true},    {"KP+", false, true},   {"C-PgDn", false, true}, {"IC", false, true},
-        {"M-i", false, false},   {"Z", true, true},      {"M-i", false, false},  {"Left", false, true},
-        {"DC", false, true},
-        {"M-g", false, true},
+        {"a", true, true},      {"b", true, true},     {"Right", false, true},  {"Right", false, true},
+        {"Enter", false, true}, {"M-m", false, true},  {"Right", false, true},  {"Right", false, true},
+        {"KP-", false, true},   {"Down", false, true}, {"M-d", false, true},    {"Up", false, true},
+        {"IC", false, true},    {"M-k", false, true},  {"Tab", false, true},    {"BSpace", false, true},
+        {"M-l", false, true},   {"KP+", false, true},  {"C-PgDn", false, true}, {"IC", false, true},
+        {"M-i", false, false},  {"Z", true, true},     {"M-i", false, false},   {"Left", false, true},
+        {"DC", false, true},    {"M-g", false, true},
     };
     std::vector<std::string> before;
     std::string now = Snapshot();

@@ -28,7 +28,9 @@ TEST_F(JourneyUtf8Test, TypedAndPastedCharactersAreSavedAsUtf8) {
 
 TEST_F(JourneyUtf8Test, AWideCharacterAtTheRightEdgeScrollsIntoViewWhole) {
     // Column 79 is the window's last; the wide character there does not fit.
-    Write("w.txt", std::string(79, 'x') + "\xE6\x97\xA5" "z\n");
+    Write("w.txt", std::string(79, 'x') +
+                       "\xE6\x97\xA5"
+                       "z\n");
     Start("w.txt");
     EXPECT_EQ(Row(0), std::string(79, 'x'));
     Keys({"End"});

@@ -86,9 +86,7 @@ inline bool WaitUntilGone(pid_t pid, int timeoutMs) {
 class KRunFixture : public ::testing::Test, protected ScratchDirectory {
 protected:
     explicit KRunFixture(const std::string& prefix) : ScratchDirectory(prefix) {}
-    void SetUp() override {
-        Write("k.ini", "");
-    }
+    void SetUp() override { Write("k.ini", ""); }
 
     // Starts `binary` with `arguments` (quoted for sh) in the test's
     // directory, on its own INI file. `environment` are env(1) assignments
@@ -106,18 +104,18 @@ protected:
         const std::string state = environment.find("XDG_STATE_HOME=") == std::string::npos
                                       ? Tmux::Quote("XDG_STATE_HOME=" + Path("state")) + " "
                                       : std::string();
-        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment +
-                        " " + state +
-                        Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
+        std::string k = "sh -c '" + limits + "echo $$ > pid; exec \"$@\"' sh " + runAs_ + " env " + environment + " " +
+                        state + Tmux::Quote("TOVEK.INI=" + Path("k.ini")) + " " + Tmux::Quote(binary) + " " + arguments;
         // The pause lets tmux settle the new pane before k takes it over.
-        std::string command = std::string(jobControl_ ? "set -m; " : "") + "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && " + k +
+        std::string command = std::string(jobControl_ ? "set -m; " : "") + "sleep 0.2; cd " +
+                              Tmux::Quote(dir_.string()) + " && " + k +
                               " 2>err; s=$?; stty -a > stty; echo $s > status.new; mv status.new status; "
                               "echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
     }
-    void StartAndWait(const std::string& arguments, const std::string& limits = "",
-                      const std::string& environment = "", const std::string& binary = K_BINARY) {
+    void StartAndWait(const std::string& arguments, const std::string& limits = "", const std::string& environment = "",
+                      const std::string& binary = K_BINARY) {
         Start(arguments, limits, environment, binary);
         ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();
     }

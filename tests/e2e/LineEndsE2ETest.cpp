@@ -53,8 +53,7 @@ std::string CaseName(const ::testing::TestParamInfo<size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, LineEndsE2ETest, ::testing::Range<size_t>(0, corpus::LineEndFiles().size()),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, LineEndsE2ETest, ::testing::Range<size_t>(0, corpus::LineEndFiles().size()), CaseName);
 
 }  // namespace
 }  // namespace journey

@@ -25,9 +25,7 @@ namespace fs = std::filesystem;
 class RecoveryE2ETest : public KRunFixture {
 protected:
     RecoveryE2ETest() : KRunFixture("k-e2e-recovery") {}
-    void SetUp() override {
-        Write("k.ini", "[Editor Settings]\nRecovery Interval=1\n");
-    }
+    void SetUp() override { Write("k.ini", "[Editor Settings]\nRecovery Interval=1\n"); }
 
     fs::path RecoveryDir() const { return dir_ / "state" / "k" / "recovery"; }
 
@@ -128,17 +126,15 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
 TEST_F(RecoveryE2ETest, AfterAKillTheQuestionAppearsAndEachAnswerDoesWhatItSays) {
     struct Case {
         const char* answer;
-        const char* firstLine;    // what the buffer shows after the answer
-        size_t files;             // recovery files after the answer
+        const char* firstLine;  // what the buffer shows after the answer
+        size_t files;           // recovery files after the answer
         size_t filesAfterExit;
-        bool altE;                // opened with Alt+E, not from the command line
+        bool altE;  // opened with Alt+E, not from the command line
     };
     static const Case cases[] = {
         {"y", "typed file", 1, 0, false},  // it becomes this editor's own, removed by the save
-        {"n", "file", 1, 1, false},
-        {"d", "file", 0, 0, false},
-        {"y", "typed file", 1, 0, true},
-        {"n", "file", 1, 1, true},
+        {"n", "file", 1, 1, false},       {"d", "file", 0, 0, false},
+        {"y", "typed file", 1, 0, true},  {"n", "file", 1, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.answer) + (c.altE ? " after Alt+E" : ""));
@@ -240,9 +236,9 @@ TEST_F(RecoveryE2ETest, ASaveAnUndoBackToTheSavedTextClosingAndANormalExitRemove
 }
 
 TEST_F(RecoveryE2ETest, TheFileIsPrivateAndItsHeaderNamesTheDocument) {
-    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write,
-                                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                     fs::perms::others_read}) {
+    for (const fs::perms mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read}) {
         SCOPED_TRACE(static_cast<int>(mode));
         tmux_.reset();
         Forget();

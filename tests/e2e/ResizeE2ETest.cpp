@@ -35,8 +35,8 @@ protected:
     // Starts k on lines.txt and waits for the version line.
     void Start() {
         std::string command = "sleep 0.2; cd " + Tmux::Quote(dir_.string()) + " && env " +
-                              Tmux::Quote("TOVEK.INI=" + (dir_ / "k.ini").string()) + " " +
-                              Tmux::Quote(K_BINARY) + " lines.txt; echo K-ENDED; exec sleep 120";
+                              Tmux::Quote("TOVEK.INI=" + (dir_ / "k.ini").string()) + " " + Tmux::Quote(K_BINARY) +
+                              " lines.txt; echo K-ENDED; exec sleep 120";
         tmux_ = std::make_unique<Tmux>(command);
         ASSERT_TRUE(tmux_->Started());
         ASSERT_TRUE(tmux_->WaitFor("Alt+H")) << tmux_->Capture();

@@ -31,9 +31,7 @@ protected:
         runAs_ = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
         fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     }
-    void GiveToNobody(const std::string& name) const {
-        ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0);
-    }
+    void GiveToNobody(const std::string& name) const { ASSERT_EQ(chown(Path(name).c_str(), 65534, 65534), 0); }
     mode_t ModeOf(const std::string& path) const {
         struct stat st;
         return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -154,10 +152,10 @@ TEST_F(SafetyE2ETest, EverySignalThatWouldEndKDumpsTheModifiedDocumentsAndRestor
         bool crash;  // the handler dumps; otherwise the main loop does
     };
     static const Case cases[] = {
-        {"SIGHUP", SIGHUP, false},     {"SIGTERM", SIGTERM, false},     {"SIGUSR1", SIGUSR1, false},
-        {"SIGUSR2", SIGUSR2, false},   {"SIGALRM", SIGALRM, false},     {"SIGXCPU", SIGXCPU, false},
-        {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false},   {"SIGSEGV", SIGSEGV, true},
-        {"SIGBUS", SIGBUS, true},      {"SIGFPE", SIGFPE, true},        {"SIGILL", SIGILL, true},
+        {"SIGHUP", SIGHUP, false},       {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
+        {"SIGUSR2", SIGUSR2, false},     {"SIGALRM", SIGALRM, false}, {"SIGXCPU", SIGXCPU, false},
+        {"SIGVTALRM", SIGVTALRM, false}, {"SIGPROF", SIGPROF, false}, {"SIGSEGV", SIGSEGV, true},
+        {"SIGBUS", SIGBUS, true},        {"SIGFPE", SIGFPE, true},    {"SIGILL", SIGILL, true},
         {"SIGABRT", SIGABRT, true},
     };
     for (const Case& c : cases) {
@@ -299,7 +297,9 @@ TEST_F(SafetyE2ETest, ReadingStandardInputCountsAndEndsOnAKeyOrASignal) {
         const char* key;  // null: SIGTERM instead
         int signal;
     };
-    static const Case cases[] = {{"Esc", "Escape", 0}, {"Ctrl+C", "C-c", 0}, {"SIGTERM", nullptr, SIGTERM},
+    static const Case cases[] = {{"Esc", "Escape", 0},
+                                 {"Ctrl+C", "C-c", 0},
+                                 {"SIGTERM", nullptr, SIGTERM},
                                  {"SIGHUP", nullptr, SIGHUP}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,9 +17,7 @@ namespace fs = std::filesystem;
 class SearchClipboardE2ETest : public ::testing::Test, protected ScratchDirectory {
 protected:
     SearchClipboardE2ETest() : ScratchDirectory("k-e2e-search") {}
-    void SetUp() override {
-        Write("k.ini", "");
-    }
+    void SetUp() override { Write("k.ini", ""); }
 
     // Starts k on `arguments` in the test's directory with its own INI file.
     // Inside tmux, TMUX names this test's server, so tmux's paste buffer is

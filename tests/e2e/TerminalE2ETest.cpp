@@ -33,8 +33,7 @@ protected:
     std::string Command(const std::string& arguments = "") const {
         // A sanitizer keeps the fault signals to itself unless told otherwise.
         return "echo BEFORE-MARK; stty -g > " + directory_ + "/before; ASAN_OPTIONS=allow_user_segv_handler=1 " +
-               probe + " " + arguments +
-               "; echo EXIT=$?; stty -g > " + directory_ + "/after; exec cat -v";
+               probe + " " + arguments + "; echo EXIT=$?; stty -g > " + directory_ + "/after; exec cat -v";
     }
 
     const std::string directory_ = dir_.string();
@@ -65,29 +64,29 @@ TEST_F(TerminalE2E, ScreenKeysAndRestore) {
         const char* record;
     };
     static const Case cases[] = {
-        {"F5", "key vk=74 ch=00 st=000"},     {"S-F5", "key vk=74 ch=00 st=010"},
-        {"C-F5", "key vk=74 ch=00 st=008"},   {"F6", "key vk=75 ch=00 st=000"},
-        {"S-F6", "key vk=75 ch=00 st=010"},   {"Home", "key vk=24 ch=00 st=100"},
-        {"End", "key vk=23 ch=00 st=100"},    {"C-Home", "key vk=24 ch=00 st=108"},
-        {"C-End", "key vk=23 ch=00 st=108"},  {"PPage", "key vk=21 ch=00 st=100"},
-        {"NPage", "key vk=22 ch=00 st=100"},  {"C-PPage", "key vk=21 ch=00 st=108"},
+        {"F5", "key vk=74 ch=00 st=000"},      {"S-F5", "key vk=74 ch=00 st=010"},
+        {"C-F5", "key vk=74 ch=00 st=008"},    {"F6", "key vk=75 ch=00 st=000"},
+        {"S-F6", "key vk=75 ch=00 st=010"},    {"Home", "key vk=24 ch=00 st=100"},
+        {"End", "key vk=23 ch=00 st=100"},     {"C-Home", "key vk=24 ch=00 st=108"},
+        {"C-End", "key vk=23 ch=00 st=108"},   {"PPage", "key vk=21 ch=00 st=100"},
+        {"NPage", "key vk=22 ch=00 st=100"},   {"C-PPage", "key vk=21 ch=00 st=108"},
         {"C-NPage", "key vk=22 ch=00 st=108"}, {"Up", "key vk=26 ch=00 st=100"},
-        {"Down", "key vk=28 ch=00 st=100"},   {"Left", "key vk=25 ch=00 st=100"},
-        {"Right", "key vk=27 ch=00 st=100"},  {"C-Right", "key vk=27 ch=00 st=108"},
-        {"C-Left", "key vk=25 ch=00 st=108"}, {"DC", "key vk=2E ch=00 st=100"},
-        {"IC", "key vk=2D ch=00 st=100"},     {"C-IC", "key vk=2D ch=00 st=108"},
-        {"S-IC", "key vk=2D ch=00 st=110"},   {"M-a", "key vk=41 ch=61 st=002"},
-        {"M-x", "key vk=58 ch=78 st=002"},    {"M--", "key vk=BD ch=2D st=002"},
-        {"C--", "key vk=BD ch=2D st=008"},    {"C-y", "key vk=59 ch=19 st=008"},
-        {"C-z", "key vk=5A ch=1A st=008"},    {"C-x", "key vk=58 ch=18 st=008"},
-        {"C-c", "key vk=43 ch=03 st=008"},    {"C-v", "key vk=56 ch=16 st=008"},
-        {"C-s", "key vk=53 ch=13 st=008"},    {"C-\\", "key vk=DC ch=1C st=008"},
-        {"Escape", "key vk=1B ch=1B st=000"}, {"Tab", "key vk=09 ch=09 st=000"},
-        {"BTab", "key vk=09 ch=09 st=010"},   {"BSpace", "key vk=08 ch=08 st=000"},
-        {"Enter", "key vk=0D ch=0D st=000"},  {"KP-", "key vk=6D ch=2D st=000"},
-        {"KP+", "key vk=6B ch=2B st=000"},    {"KP*", "key vk=6A ch=2A st=000"},
+        {"Down", "key vk=28 ch=00 st=100"},    {"Left", "key vk=25 ch=00 st=100"},
+        {"Right", "key vk=27 ch=00 st=100"},   {"C-Right", "key vk=27 ch=00 st=108"},
+        {"C-Left", "key vk=25 ch=00 st=108"},  {"DC", "key vk=2E ch=00 st=100"},
+        {"IC", "key vk=2D ch=00 st=100"},      {"C-IC", "key vk=2D ch=00 st=108"},
+        {"S-IC", "key vk=2D ch=00 st=110"},    {"M-a", "key vk=41 ch=61 st=002"},
+        {"M-x", "key vk=58 ch=78 st=002"},     {"M--", "key vk=BD ch=2D st=002"},
+        {"C--", "key vk=BD ch=2D st=008"},     {"C-y", "key vk=59 ch=19 st=008"},
+        {"C-z", "key vk=5A ch=1A st=008"},     {"C-x", "key vk=58 ch=18 st=008"},
+        {"C-c", "key vk=43 ch=03 st=008"},     {"C-v", "key vk=56 ch=16 st=008"},
+        {"C-s", "key vk=53 ch=13 st=008"},     {"C-\\", "key vk=DC ch=1C st=008"},
+        {"Escape", "key vk=1B ch=1B st=000"},  {"Tab", "key vk=09 ch=09 st=000"},
+        {"BTab", "key vk=09 ch=09 st=010"},    {"BSpace", "key vk=08 ch=08 st=000"},
+        {"Enter", "key vk=0D ch=0D st=000"},   {"KP-", "key vk=6D ch=2D st=000"},
+        {"KP+", "key vk=6B ch=2B st=000"},     {"KP*", "key vk=6A ch=2A st=000"},
         {"KPEnter", "key vk=0D ch=0D st=100"}, {"-", "key vk=BD ch=2D st=000"},
-        {"A", "key vk=41 ch=41 st=010"},      {"é", "key vk=00 ch=E9 st=000"},
+        {"A", "key vk=41 ch=41 st=010"},       {"é", "key vk=00 ch=E9 st=000"},
     };
     int serial = 0;
     for (const Case& c : cases) {

@@ -35,9 +35,8 @@ TEST_F(BufferRingTest, NextAndPreviousWrapAroundTheDocumentsAndNeverReachTheList
         int current;
     };
     static const Case cases[] = {
-        {CommandCode::NextBuffer, 2},     {CommandCode::NextBuffer, 3},
-        {CommandCode::NextBuffer, 1},     {CommandCode::PreviousBuffer, 3},
-        {CommandCode::PreviousBuffer, 2}, {CommandCode::PreviousBuffer, 1},
+        {CommandCode::NextBuffer, 2},     {CommandCode::NextBuffer, 3},     {CommandCode::NextBuffer, 1},
+        {CommandCode::PreviousBuffer, 3}, {CommandCode::PreviousBuffer, 2}, {CommandCode::PreviousBuffer, 1},
     };
     int step = 0;
     for (const Case& c : cases) {
@@ -144,12 +143,12 @@ TEST_F(BufferRingTest, EnterInTheListChoosesTheLineAndOnTheLastLineGoesBack) {
         int current;
     };
     static const Case cases[] = {
-        {"\r", 2},                     // the list starts on the current document's line
-        {"\x1b[A\r", 1},               // up one line
-        {"\x1b[B\r", 3},               // down one line
-        {"\x1b[B\x1b[B\r", 2},         // the empty last line: back to the old one
-        {"\x1bx\x1b[A\r", 1},          // Alt+X does nothing in the list
-        {"abc\x1b[A\r", 1},            // typing is refused: the list is read-only
+        {"\r", 2},              // the list starts on the current document's line
+        {"\x1b[A\r", 1},        // up one line
+        {"\x1b[B\r", 3},        // down one line
+        {"\x1b[B\x1b[B\r", 2},  // the empty last line: back to the old one
+        {"\x1bx\x1b[A\r", 1},   // Alt+X does nothing in the list
+        {"abc\x1b[A\r", 1},     // typing is refused: the list is read-only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -200,9 +199,9 @@ TEST_F(BufferRingTest, TheBufferListKeepsOneLinePerDocumentWhateverTheNames) {
         int current;
     };
     static const Case cases[] = {
-        {"\r", 1},              // the line of the name with a line feed
-        {"\x1b[B\r", 2},        // the line below it is the next document
-        {"\x1b[B\x1b[B\r", 3},  // and the one below that the third
+        {"\r", 1},                    // the line of the name with a line feed
+        {"\x1b[B\r", 2},              // the line below it is the next document
+        {"\x1b[B\x1b[B\r", 3},        // and the one below that the third
         {"\x1b[B\x1b[B\x1b[B\r", 1},  // the empty last line: back to the old one
     };
     for (const Case& c : cases) {
@@ -214,8 +213,8 @@ TEST_F(BufferRingTest, TheBufferListKeepsOneLinePerDocumentWhateverTheNames) {
         Key(CommandCode::BufferList);
         const Buffer& list = editor_->GetBuffer(0);
         EXPECT_EQ(list.GetCount(), 4u) << TextOf(list);
-        EXPECT_EQ(TextOf(list), "   1 " + PathOf("line\nfeed") + "\n   2 " + PathOf("b.txt") + "\n   3 " +
-                                    PathOf("c.txt") + "\n");
+        EXPECT_EQ(TextOf(list),
+                  "   1 " + PathOf("line\nfeed") + "\n   2 " + PathOf("b.txt") + "\n   3 " + PathOf("c.txt") + "\n");
         EXPECT_EQ(editor_->GetCurrent(), c.current);
         EXPECT_EQ(Row(0), std::string(1, "abc"[c.current - 1]));
     }

@@ -141,7 +141,14 @@ TEST_F(ClipboardTest, ShiftInsPastesTheClipboardAsCharacters) {
         {"letters beyond ASCII", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9", "X\xc3\xa9t\xc3\xa9Y", "0:4"},
         {"wide characters take two columns", "\xe6\x97\xa5\xe2\x82\xac", "\xe6\x97\xa5\xe2\x82\xac",
          "X\xe6\x97\xa5\xe2\x82\xacY", "0:4"},
-        {"bytes that are not UTF-8 are kept", "a\xe9" "b", "a\xe9" "b", "Xa\xe9" "bY", "0:4"},
+        {"bytes that are not UTF-8 are kept",
+         "a\xe9"
+         "b",
+         "a\xe9"
+         "b",
+         "Xa\xe9"
+         "bY",
+         "0:4"},
         {"the text ends at a zero byte", std::string("ab\0cd", 5), "ab", "XabY", "0:3"},
         {"tabs stay", "a\tb", "a\tb", "Xa\tbY", "0:5"},
     };
@@ -206,8 +213,10 @@ TEST_F(ClipboardTest, AFakeXclipIsUsedWhenDisplayIsSet) {
     EnvironmentSetting display("DISPLAY", ":99");
     const std::string data = (dir_ / "xclip.data").string();
     const std::string args = (dir_ / "xclip.args").string();
-    FakeProgram("xclip", "echo \"$@\" >> '" + args + "'\n"
-                         "case \"$*\" in *-in*) cat > '" + data + "' ;; *-out*) cat '" + data + "' ;; esac");
+    FakeProgram("xclip", "echo \"$@\" >> '" + args +
+                             "'\n"
+                             "case \"$*\" in *-in*) cat > '" +
+                             data + "' ;; *-out*) cat '" + data + "' ;; esac");
     Open("a\xc3\xa9\nb\n");
     Key(CommandCode::MarkLines);
     Key(CommandCode::CursorDown);
@@ -367,11 +376,22 @@ TEST_F(ClipboardTest, ColumnBlockOnTheClipboardKeepsItsRowsApart) {
         const char* clipboard;
     };
     static const Case cases[] = {
-        {"rows inside their lines", "\x1b[C\x1b" "c\x1b[B\x1b[B\x1b[C", "bc\nfg\nj"},
-        {"rows reaching past short lines", "\x1b[C\x1b[C\x1b" "c\x1b[B\x1b[B\x1b[C\x1b[C", "cd\ngh\n"},
+        {"rows inside their lines",
+         "\x1b[C\x1b"
+         "c\x1b[B\x1b[B\x1b[C",
+         "bc\nfg\nj"},
+        {"rows reaching past short lines",
+         "\x1b[C\x1b[C\x1b"
+         "c\x1b[B\x1b[B\x1b[C\x1b[C",
+         "cd\ngh\n"},
         {"rows reaching past their line ends: no line break after the last",
-         "\x1b[C\x1b[C\x1b[C\x1b" "c\x1b[B\x1b[C\x1b[C", "d\nh"},
-        {"one row", "\x1b[C\x1b" "c\x1b[C", "bc"},
+         "\x1b[C\x1b[C\x1b[C\x1b"
+         "c\x1b[B\x1b[C\x1b[C",
+         "d\nh"},
+        {"one row",
+         "\x1b[C\x1b"
+         "c\x1b[C",
+         "bc"},
         {"a line block keeps its line ends", "\x1bl\x1b[B", "abcd\nefgh\n"},
     };
     for (const Case& c : cases) {

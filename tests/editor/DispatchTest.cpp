@@ -31,10 +31,10 @@ TEST_F(DispatchTest, UndoStepsBackThroughMovesAndTypingAndRedoStepsForward) {
         const char* position;
     };
     static const Step steps[] = {
-        {CommandCode::Undo, "Undone.", "ab", "0:2"},  {CommandCode::Undo, "Undone.", "a", "0:1"},
-        {CommandCode::Undo, "Undone.", "", "0:0"},    {CommandCode::Undo, "Cannot undo.", "", "0:0"},
-        {CommandCode::Redo, "Redone.", "a", "0:1"},   {CommandCode::Redo, "Redone.", "ab", "0:2"},
-        {CommandCode::Redo, "Redone.", "ab", "0:1"},  {CommandCode::Redo, "Cannot redo.", "ab", "0:1"},
+        {CommandCode::Undo, "Undone.", "ab", "0:2"}, {CommandCode::Undo, "Undone.", "a", "0:1"},
+        {CommandCode::Undo, "Undone.", "", "0:0"},   {CommandCode::Undo, "Cannot undo.", "", "0:0"},
+        {CommandCode::Redo, "Redone.", "a", "0:1"},  {CommandCode::Redo, "Redone.", "ab", "0:2"},
+        {CommandCode::Redo, "Redone.", "ab", "0:1"}, {CommandCode::Redo, "Cannot redo.", "ab", "0:1"},
     };
     int index = 0;
     for (const Step& step : steps) {
@@ -98,8 +98,8 @@ TEST_F(DispatchTest, KeysWithoutAnActionChangeNothingAndKeepTheHistory) {
     Start({{"a.txt", "text"}});
     Type("x");
     // Numbers no command has (the keys of Alt+A, Alt+Z and Ctrl+Z once had them).
-    for (CommandCode code : {static_cast<CommandCode>(1), static_cast<CommandCode>(71),
-                             static_cast<CommandCode>(72), CommandCode::Escape, CommandCode::ShiftTab}) {
+    for (CommandCode code : {static_cast<CommandCode>(1), static_cast<CommandCode>(71), static_cast<CommandCode>(72),
+                             CommandCode::Escape, CommandCode::ShiftTab}) {
         SCOPED_TRACE(static_cast<int>(code));
         EXPECT_EQ(Key(code), 0);
         EXPECT_EQ(CurrentText(), "xtext");
@@ -165,12 +165,11 @@ TEST_F(DispatchTest, ReadOnlyBuffersRefuseEveryEditAndSaySo) {
         editor_->ShowMessage("before");
         Type("x");
         EXPECT_EQ(Message(), "Buffer is read-only.");
-        for (CommandCode code : {CommandCode::NewLine, CommandCode::Backspace, CommandCode::Delete,
-                                 CommandCode::Tab, CommandCode::ShiftTab, CommandCode::DeleteLine,
-                                 CommandCode::DeleteToEndOfLine, CommandCode::CutToScrap, CommandCode::PasteScrap,
-                                 CommandCode::WindowsCut, CommandCode::WindowsPaste, CommandCode::PasteFromClipboard,
-                                 CommandCode::Translate, CommandCode::TranslateAgain, CommandCode::InsertFile,
-                                 CommandCode::WriteBuffer}) {
+        for (CommandCode code : {CommandCode::NewLine, CommandCode::Backspace, CommandCode::Delete, CommandCode::Tab,
+                                 CommandCode::ShiftTab, CommandCode::DeleteLine, CommandCode::DeleteToEndOfLine,
+                                 CommandCode::CutToScrap, CommandCode::PasteScrap, CommandCode::WindowsCut,
+                                 CommandCode::WindowsPaste, CommandCode::PasteFromClipboard, CommandCode::Translate,
+                                 CommandCode::TranslateAgain, CommandCode::InsertFile, CommandCode::WriteBuffer}) {
             SCOPED_TRACE(FindCommand(code)->name);
             editor_->ShowMessage("before");
             Key(code);

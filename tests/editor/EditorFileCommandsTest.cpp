@@ -12,7 +12,9 @@ namespace {
 
 const std::string Esc = "\x1b";
 
-std::string Cut(const std::string& message) { return message.substr(0, 49); }
+std::string Cut(const std::string& message) {
+    return message.substr(0, 49);
+}
 
 // ---------------------------------------------------------------- Alt+E
 
@@ -122,9 +124,13 @@ TEST_F(FileCommandsTest, EditFileWhileTheBufferListIsShownOpensTheFileThere) {
     MakeFile("c.txt", "c");
     // In the list: Alt+E and the name; the list's loop goes on with the new
     // document current and ends with Alt+X.
-    Answer("\x1b" "e");
+    Answer(
+        "\x1b"
+        "e");
     Answer(PathOf("c.txt") + "\r");
-    Answer("\x1b" "x");
+    Answer(
+        "\x1b"
+        "x");
     Key(CommandCode::BufferList);
     ASSERT_EQ(editor_->BufferCount(), 3);
     EXPECT_STREQ(editor_->GetBuffer(2).GetName(), PathOf("c.txt").c_str());
@@ -222,7 +228,8 @@ TEST_F(FileCommandsTest, InsertFilePutsTheFileAtTheCaretAndMovesAfterIt) {
         EXPECT_EQ(Message(), "File read.");
         EXPECT_EQ(CurrentText(), c.after);
         EXPECT_EQ(Position(), c.position);
-        EXPECT_EQ(editor_->GetCurrentBuffer().GetText().IsModified() != 0, std::string(c.file) != "" || stored != before);
+        EXPECT_EQ(editor_->GetCurrentBuffer().GetText().IsModified() != 0,
+                  std::string(c.file) != "" || stored != before);
         EXPECT_EQ(editor_->GetCurrentBuffer().GetHistory().GetHead(), nullptr);
     }
 }

@@ -105,10 +105,10 @@ private:
 TEST_F(LoopTest, AnErrorOfTheEditorsTypesIsShownAndTheLoopGoesOn) {
     FailingEditor editor(ini_, false);
     editor.LoadFile(MakeFile("a.txt", "abc").c_str(), false);
-    Answer("\x1bv");    // Alt+V fails
-    Answer("\x1b[C");   // the next key works
+    Answer("\x1bv");   // Alt+V fails
+    Answer("\x1b[C");  // the next key works
     Answer("\x1bv");
-    Answer("\x1bx");    // Alt+X leaves at once: nothing is modified
+    Answer("\x1bx");  // Alt+X leaves at once: nothing is modified
     editor.Run();
     EXPECT_EQ(Message(), "Out of memory.") << "a plain sentence, not the operation's name";
     uint32_t line = 0, column = 0;

@@ -59,8 +59,8 @@ protected:
         header.written = std::time(nullptr) - 60;
         header.process = process;
         const std::string name = RecoveryFileName(path, process, serial);
-        support::WriteFile((Directory() / name).string(), FormatRecoveryHeader(header) + "text size: " +
-                                                              std::to_string(text.size()) + "\n\n" + text);
+        support::WriteFile((Directory() / name).string(),
+                           FormatRecoveryHeader(header) + "text size: " + std::to_string(text.size()) + "\n\n" + text);
         return name;
     }
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* RegexOn = "[Editor Session]\nRegular Expression Search=1\n";
 constexpr const char* RegexCaseOff = "[Editor Session]\nRegular Expression Search=1\nCase Sensitive Search=0\n";
-constexpr const char* RegexUndoOff = "[Editor Settings]\nUndo Available=0\n[Editor Session]\nRegular Expression Search=1\n";
+constexpr const char* RegexUndoOff =
+    "[Editor Settings]\nUndo Available=0\n[Editor Session]\nRegular Expression Search=1\n";
 
 // A message as the 49-column message field shows it.
 std::string Field(const std::string& message) {
@@ -156,13 +157,14 @@ TEST_F(EditorRegexTest, TypedUtf8PatternsMatchWholeCharacters) {
         const char* message;
     };
     static const Case cases[] = {
-        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9", "caf.$", 0, "0:5", "Search completed."},     // 日本 café
+        {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9", "caf.$", 0, "0:5", "Search completed."},  // 日本 café
         {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x9c\xac.", 0, "0:2", "Search completed."},  // 本.
         {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "^.{3}$", 0, "0:0", "Search completed."},
         {RegexOn, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "^.{4}", 0, "0:0", "Search string not found."},
         {RegexOn, "a\xe2\x82\xac b\xe2\x82\xac", "[\xe2\x82\xac\xc3\xa9]", 1, "0:4", "Search completed."},  // [€é]
-        {RegexOn, "x \xce\xb1\xce\xb2\xce\xb3 \xd0\xb4", "\\w+", 1, "0:2", "Search completed."},             // αβγ is a word
-        {RegexCaseOff, "\xe6\x97\xa5 \xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", 0, "0:3", "Search completed."},  // ÉTÉ finds été
+        {RegexOn, "x \xce\xb1\xce\xb2\xce\xb3 \xd0\xb4", "\\w+", 1, "0:2", "Search completed."},  // αβγ is a word
+        {RegexCaseOff, "\xe6\x97\xa5 \xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", 0, "0:3",
+         "Search completed."},  // ÉTÉ finds été
         {RegexOn, "\xe6\x97\xa5 \xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", 0, "0:0", "Search string not found."},
         // A combining mark belongs to the character before it: "e" alone
         // does not match the start of "é" written as e + U+0301.
@@ -193,8 +195,11 @@ TEST_F(EditorRegexTest, TypedUtf8PatternsMatchWholeCharacters) {
 TEST_F(EditorRegexTest, TypedUtf8TranslateKeepsEveryCharacterWhole) {
     static const TranslateCase cases[] = {
         {RegexOn, "\xe6\x97\xa5=\xc3\xa9 b=\xe2\x82\xac", "(.)=(.)\r$2\xe2\x86\x92$1\rg",  // $2→$1
-         "\xc3\xa9\xe2\x86\x92\xe6\x97\xa5 \xe2\x82\xac\xe2\x86\x92" "b", "0:5", "Translation completed; 2 occurences changed."},
-        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*\r-\rg", "-\xe6\x97\xa5-\xc3\xa9-", "0:5", "Translation completed; 3 occurences changed."},
+         "\xc3\xa9\xe2\x86\x92\xe6\x97\xa5 \xe2\x82\xac\xe2\x86\x92"
+         "b",
+         "0:5", "Translation completed; 2 occurences changed."},
+        {RegexOn, "\xe6\x97\xa5\xc3\xa9", "x*\r-\rg", "-\xe6\x97\xa5-\xc3\xa9-", "0:5",
+         "Translation completed; 3 occurences changed."},
         {RegexOn, "\xff\xe6\x97\xa5\xfe\xe6\x97\xa5", "\xe6\x97\xa5\r\xce\xb1\rg", "\xff\xce\xb1\xfe\xce\xb1", "0:3",
          "Translation completed; 2 occurences changed."},
         {RegexCaseOff, "\xd0\x9f\xd0\xb8\xd1\x80 \xd0\xbf\xd0\x98\xd0\xa0", "\xd0\xbf\xd0\xb8\xd1\x80\r\xe6\x97\xa5\rg",
@@ -227,12 +232,15 @@ TEST_F(EditorRegexTest, WithUndoOnASearchIsUndoneAndRedoneAsAPattern) {
 
 TEST_F(EditorRegexTest, TranslateFollowsEachAnswerAndExpandsGroups) {
     static const TranslateCase cases[] = {
-        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\ryy", "1:a 2:b", "0:7", "Translation completed; 2 occurences changed."},
-        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\rny", "a=1 2:b", "0:7", "Translation completed; 1 occurences changed."},
+        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\ryy", "1:a 2:b", "0:7",
+         "Translation completed; 2 occurences changed."},
+        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\rny", "a=1 2:b", "0:7",
+         "Translation completed; 1 occurences changed."},
         {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\rnn", "a=1 b=2", "0:4", ""},
         {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\ro", "1:a b=2", "0:0", "Translation completed; 1 occurences changed."},
         {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\rg", "1:a 2:b", "0:4", "Translation completed; 2 occurences changed."},
-        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\ry\x1b", "1:a b=2", "0:4", "Translation completed; 1 occurences changed."},
+        {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\ry\x1b", "1:a b=2", "0:4",
+         "Translation completed; 1 occurences changed."},
         {RegexOn, "a=1 b=2", "(\\w)=(\\d)\r$2:$1\r\x1b", "a=1 b=2", "0:0", "Command cancelled."},
         {RegexOn, "k=v", "(?<key>\\w)=(?<val>\\w)\r${val}=${key} $$ $9 ${x}\ry", "v=k $ $9 ${x}", "0:13",
          "Translation completed; 1 occurences changed."},
@@ -254,9 +262,17 @@ TEST_F(EditorRegexTest, TranslateFollowsEachAnswerAndExpandsGroups) {
         {RegexCaseOff, "Ab aB", "ab\r-\rg", "- -", "0:2", "Translation completed; 2 occurences changed."},
         {RegexOn, "Ab aB", "ab\r-\r", "Ab aB", "0:0", "Pattern not found."},
         {RegexOn, "a(b", "(b\r", "a(b", "0:0", "Invalid pattern at 2: missing closing parenthesis."},
-        {RegexOn, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "(a+)+$\rx\r", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!",
-         "0:0", "Search stopped: pattern too complex."},
-        {RegexOn, "\xff" "ab\xfe" "ab", "b\rc\rg", "\xff" "ac\xfe" "ac", "0:5", "Translation completed; 2 occurences changed."},
+        {RegexOn, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "(a+)+$\rx\r",
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!", "0:0", "Search stopped: pattern too complex."},
+        {RegexOn,
+         "\xff"
+         "ab\xfe"
+         "ab",
+         "b\rc\rg",
+         "\xff"
+         "ac\xfe"
+         "ac",
+         "0:5", "Translation completed; 2 occurences changed."},
     };
     for (const char* extra : {"", "[Editor Settings]\nUndo Available=0\n"}) {
         for (const TranslateCase& c : cases) {

@@ -37,12 +37,12 @@ TEST_F(SearchTest, SearchFindsForwardWithAndWithoutCase) {
     };
     const std::string text = "one two one\nTwo One\n";
     static const Case cases[] = {
-        {"", "one\r", false, "0:0", "Search completed."},         // the match under the caret counts
-        {"", "one\r", true, "0:8", "Search completed."},          // Shift+F5 steps over it
-        {"", "two\r", true, "0:4", "Search string not found."},   // "Two" differs in case
+        {"", "one\r", false, "0:0", "Search completed."},        // the match under the caret counts
+        {"", "one\r", true, "0:8", "Search completed."},         // Shift+F5 steps over it
+        {"", "two\r", true, "0:4", "Search string not found."},  // "Two" differs in case
         {CaseOff, "two\r", true, "1:0", "Search completed."},
         {CaseOff, "ONE\r", true, "0:8", "Search completed."},
-        {"", "Tw\t", false, "1:0", "Search completed."},           // Tab accepts as Enter does
+        {"", "Tw\t", false, "1:0", "Search completed."},  // Tab accepts as Enter does
         {"", "three\r", false, "0:0", "Search string not found."},
         {"", "one two one\r", true, "0:0", "Search string not found."},
         {"", "\r", false, "0:0", "No search string specified."},
@@ -245,8 +245,7 @@ TEST_F(SearchTest, TranslateFollowsEachAnswer) {
             EXPECT_EQ(Position(), c.position);
             EXPECT_EQ(Message(), c.message);
             EXPECT_EQ(terminal_.PendingInput(), 0u) << "every answer was asked for";
-            EXPECT_EQ(editor_->GetCurrentBuffer().GetText().IsModified() != 0,
-                      std::string(c.text) != c.result);
+            EXPECT_EQ(editor_->GetCurrentBuffer().GetText().IsModified() != 0, std::string(c.text) != c.result);
         }
     }
 }

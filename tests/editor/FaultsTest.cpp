@@ -74,10 +74,12 @@ TEST_F(FaultsTest, AbsurdOptionsAreReadWithoutHarm) {
         {"huge numbers", "Use Tabs=" + huge + "\nExpand Tabs=" + huge + "\nAuto Indent=" + huge +
                              "\nUndo Available=" + huge + "\nShow Pointer Char=" + huge +
                              "\nWindows Style Scrap Commands=" + huge + "\nDisplay Char Conversion=" + huge},
-        {"negative numbers", "Use Tabs=-1\nExpand Tabs=-2147483648\nAuto Indent=-7\nDisplay Char Conversion=-1\n"
-                             "Undo Available=-1\nShow Pointer Char=-9999999999"},
-        {"numbers that wrap", "Tab Width=8\nUse Tabs=4294967296\nUndo Available=4294967296\n"
-                              "Console Code Page=4294967733\nFile Code Page=-4294966044"},
+        {"negative numbers",
+         "Use Tabs=-1\nExpand Tabs=-2147483648\nAuto Indent=-7\nDisplay Char Conversion=-1\n"
+         "Undo Available=-1\nShow Pointer Char=-9999999999"},
+        {"numbers that wrap",
+         "Tab Width=8\nUse Tabs=4294967296\nUndo Available=4294967296\n"
+         "Console Code Page=4294967733\nFile Code Page=-4294966044"},
         {"absurd code pages", "Console Code Page=-5\nFile Code Page=2147483647"},
         {"binary values", "Use Tabs=" + binary + "\nHelp File=" + binary},
         {"a long help file name", "Help File=/" + std::string(100'000, 'h')},
@@ -116,12 +118,11 @@ TEST_F(FaultsTest, AbsurdSessionValuesAreReadWithoutHarm) {
         {"a file name of 100,000 characters", "File0001=" + PathOf(std::string(100'000, 'n')) + "\nFile0002=" + doc, 2},
         {"a file name of binary bytes", "File0001=" + PathOf(std::string("\x1b]0;x\x07\x01\xff", 8)), 2},
         {"huge search strings",
-         "File0001=" + doc + "\nSearch String=" + std::string(100'000, 's') + "\nTranslate String=" +
-             std::string(100'000, 't') + "\nCase Sensitive Search=" + std::string(100'000, '9'),
+         "File0001=" + doc + "\nSearch String=" + std::string(100'000, 's') +
+             "\nTranslate String=" + std::string(100'000, 't') + "\nCase Sensitive Search=" + std::string(100'000, '9'),
          2},
         {"binary search strings",
-         "File0001=" + doc + "\nSearch String=" + std::string("\x00\x1b[6n\x07\xff", 7) + "\nTranslate String=\x1b",
-         2},
+         "File0001=" + doc + "\nSearch String=" + std::string("\x00\x1b[6n\x07\xff", 7) + "\nTranslate String=\x1b", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,8 +12,7 @@ using editortest::EditorTest;
 
 class FileEncodingTest : public EditorTest {};
 
-TEST_F(FileEncodingTest, AFileInACodePageIsEditedAsUtf8AndSavedInItsPage)
-{
+TEST_F(FileEncodingTest, AFileInACodePageIsEditedAsUtf8AndSavedInItsPage) {
     WriteIni("[Editor Settings]\nFile Encoding=1252\n");
     Start({{"latin.txt", "caf\xE9 \x80\r\nna\xEFve\r\n"}});
     EXPECT_EQ(CurrentText(), "caf\xC3\xA9 \xE2\x82\xAC\nna\xC3\xAFve\n");
@@ -25,8 +24,7 @@ TEST_F(FileEncodingTest, AFileInACodePageIsEditedAsUtf8AndSavedInItsPage)
     EXPECT_EQ(ReadFile(PathOf("latin.txt")), "caf\xE9 \x80\xFC\r\nna\xEFve\r\n");
 }
 
-TEST_F(FileEncodingTest, ACharacterThePageCannotHoldKeepsTheOldFileAndNamesTheLine)
-{
+TEST_F(FileEncodingTest, ACharacterThePageCannotHoldKeepsTheOldFileAndNamesTheLine) {
     WriteIni("[Editor Settings]\nFile Encoding=1252\n");
     const std::string before = "one\r\ntwo\r\n";
     Start({{"latin.txt", before}});
@@ -38,8 +36,7 @@ TEST_F(FileEncodingTest, ACharacterThePageCannotHoldKeepsTheOldFileAndNamesTheLi
     EXPECT_NE(editor_->GetCurrentBuffer().GetText().IsModified(), 0);
 }
 
-TEST_F(FileEncodingTest, UnderUtf8EveryByteIsKeptAsItIs)
-{
+TEST_F(FileEncodingTest, UnderUtf8EveryByteIsKeptAsItIs) {
     // The default: a Latin-1 byte stays one byte, typed text is UTF-8.
     Start({{"mixed.txt", "caf\xE9\r\n"}});
     Key(CommandCode::LineEnd);

@@ -27,10 +27,14 @@ namespace {
 
 // A name with an OSC that would set the title, a bell, a clear-screen
 // sequence, a raw C1 CSI byte and DEL; a text with the same and more.
-const std::string hostileName = "evil\x1b]0;owned\x07\x1b[2J\x9b" "1m\x7f.txt";
+const std::string hostileName =
+    "evil\x1b]0;owned\x07\x1b[2J\x9b"
+    "1m\x7f.txt";
 const std::string bellName = "bell\x07\x08\x0d.txt";
-const std::string hostileText = "line\x1b[31mred\x07 \x1b]2;title\x1b\\ \x9b" "31m \x85 \x7f \x01\x02\x1f end\n"
-                                "\x1bP+q544e\x1b\\ \x90 dcs \x9d osc\n";
+const std::string hostileText =
+    "line\x1b[31mred\x07 \x1b]2;title\x1b\\ \x9b"
+    "31m \x85 \x7f \x01\x02\x1f end\n"
+    "\x1bP+q544e\x1b\\ \x90 dcs \x9d osc\n";
 
 // UTF-8 glyphs of the console code page for ESC, BEL and the C1 CSI byte.
 const char escGlyph[] = "\xe2\x86\x90";   // U+2190 for 0x1B
@@ -102,16 +106,20 @@ TEST(TerminalBytesCheck, RejectsControlsAndAcceptsOwnSequences) {
         {"\x1b]2;title\x1b\\", true},
         {"\r\n", true},
         {"bell\x07", false},
-        {"\x1b", false},                     // cut off
-        {"\x1bP+q\x1b\\", false},          // a device control string
-        {"\x9b" "2J", false},                 // a raw C1 byte
-        {"\xc2\x9b" "2J", false},            // C1 as UTF-8
+        {"\x1b", false},           // cut off
+        {"\x1bP+q\x1b\\", false},  // a device control string
+        {"\x9b"
+         "2J",
+         false},  // a raw C1 byte
+        {"\xc2\x9b"
+         "2J",
+         false},  // C1 as UTF-8
         {"\xc2\x85", false},
         {"del\x7f", false},
-        {"\xc0\x9b", false},                 // overlong
-        {"\xe2\x86", false},                 // cut-off character
-        {"\x1b]2;evil\x07more", true},      // BEL ends the title
-        {"\x1b]2;a\x1b[31mb\x07", false},     // ESC inside the title
+        {"\xc0\x9b", false},               // overlong
+        {"\xe2\x86", false},               // cut-off character
+        {"\x1b]2;evil\x07more", true},     // BEL ends the title
+        {"\x1b]2;a\x1b[31mb\x07", false},  // ESC inside the title
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -153,7 +161,7 @@ TEST_F(HostileInputTest, NothingButOwnSequencesReachesARealTerminal) {
             editor.LoadFile(first.c_str(), false);
             editor.LoadFile(second.c_str(), false);
             editor.SelectBuffer(1);
-            editor.ShowFileName();            // the name in the message line and the title
+            editor.ShowFileName();  // the name in the message line and the title
             GetTerminal()->Flush();
             editor.Dispatch(MakeCharacterKey(0x9B));  // typed C1 byte
             editor.Dispatch(MakeCharacterKey(0x85));

@@ -88,7 +88,7 @@ TEST(KeyBindingLines, BindUnbindAndProblems) {
         {"Alt+O", "EditFile"},
     });
     EXPECT_EQ(problems, (std::vector<std::string>{"unknown command 'Sav'", "unknown key 'Ctrl+Foo'",
-                                                   "duplicate key 'ctrl+s'", "unknown command 'InsertCharacter'"}));
+                                                  "duplicate key 'ctrl+s'", "unknown command 'InsertCharacter'"}));
     EXPECT_EQ(bindings.Find({Key::Ctrl, 'S'}), Code::WriteBuffer);
     EXPECT_EQ(bindings.Find({Key::None, Key::F5}), Code::Help);
     EXPECT_EQ(bindings.Find({Key::Alt, 'J'}), std::nullopt);
@@ -104,10 +104,10 @@ TEST(KeyBindingLines, FamiliarKeysGoOnFreeKeysAndTheSectionWins) {
     KeyBindings bindings;
     bindings.Reset(true);
     const std::pair<KeyChord, Code> familiar[] = {
-        {{Key::Ctrl, 'S'}, Code::WriteBuffer}, {{Key::Ctrl, 'Q'}, Code::Exit},
-        {{Key::Ctrl, 'F'}, Code::Search},      {{Key::Ctrl, 'G'}, Code::GoToLine},
-        {{Key::Ctrl, 'O'}, Code::EditFile},    {{Key::Ctrl, 'Z'}, Code::Undo},
-        {{Key::Ctrl, 'R'}, Code::InsertFile},  {{Key::None, Key::F1}, Code::Help},
+        {{Key::Ctrl, 'S'}, Code::WriteBuffer},     {{Key::Ctrl, 'Q'}, Code::Exit},
+        {{Key::Ctrl, 'F'}, Code::Search},          {{Key::Ctrl, 'G'}, Code::GoToLine},
+        {{Key::Ctrl, 'O'}, Code::EditFile},        {{Key::Ctrl, 'Z'}, Code::Undo},
+        {{Key::Ctrl, 'R'}, Code::InsertFile},      {{Key::None, Key::F1}, Code::Help},
         {{Key::None, Key::F3}, Code::SearchAgain},
     };
     for (const auto& [chord, command] : familiar) {
@@ -156,7 +156,8 @@ TEST_F(KeyBindingsEditorTest, SeveralBadLinesAreCounted) {
 
 TEST_F(KeyBindingsEditorTest, TheHelpBufferListsTheKeysInForceBeforeTheHelpFile) {
     MakeFile("k.hlp", "HELP FILE TEXT\n");
-    WriteIni("[Editor Settings]\nHelp File=" + PathOf("k.hlp") + "\nFamiliar Keys=1\n[Key Bindings]\nAlt+J=Redo\nAlt+R=None\n");
+    WriteIni("[Editor Settings]\nHelp File=" + PathOf("k.hlp") +
+             "\nFamiliar Keys=1\n[Key Bindings]\nAlt+J=Redo\nAlt+R=None\n");
     Start({{"a.txt", "text"}});
     Key(Code::Help);
     const Buffer& help = editor_->GetCurrentBuffer().GetText();

@@ -23,8 +23,12 @@ protected:
     support::HeadlessConsole terminal_{80, 25};
 };
 
-constexpr unsigned Character(char c) { return MakeCharacterKey(static_cast<unsigned char>(c)); }
-constexpr unsigned Command(unsigned command) { return command; }
+constexpr unsigned Character(char c) {
+    return MakeCharacterKey(static_cast<unsigned char>(c));
+}
+constexpr unsigned Command(unsigned command) {
+    return command;
+}
 
 TEST(KeyTableShape, RowsKeysAndCommands) {
     std::set<std::pair<int, int>> keys;
@@ -58,28 +62,94 @@ struct ByteCase {
 };
 
 const ByteCase byteCases[] = {
-    {"Alt+A", "\x1b" "a", 0x4112, KeyStop},
-    {"Alt+B", "\x1b" "b", 0x4212, 2},
-    {"Alt+C", "\x1b" "c", 0x4312, 4},
-    {"Alt+D", "\x1b" "d", 0x4412, 6},
-    {"Alt+E", "\x1b" "e", 0x4512, 8},
-    {"Alt+F", "\x1b" "f", 0x4612, 9},
-    {"Alt+G", "\x1b" "g", 0x4712, 10},
-    {"Alt+H", "\x1b" "h", 0x4812, 11},
-    {"Alt+I", "\x1b" "i", 0x4912, 12},
-    {"Alt+K", "\x1b" "k", 0x4B12, 14},
-    {"Alt+L", "\x1b" "l", 0x4C12, 15},
-    {"Alt+M", "\x1b" "m", 0x4D12, 16},
-    {"Alt+N", "\x1b" "n", 0x4E12, 17},
-    {"Alt+R", "\x1b" "r", 0x5212, 21},
-    {"Alt+S", "\x1b" "s", 0x5312, 23},
-    {"Alt+T", "\x1b" "t", 0x5412, 24},
-    {"Alt+U", "\x1b" "u", 0x5512, 26},
-    {"Alt+V", "\x1b" "v", 0x5612, 28},
-    {"Alt+W", "\x1b" "w", 0x5712, 29},
-    {"Alt+X", "\x1b" "x", 0x5812, 31},
-    {"Alt+Z", "\x1b" "z", 0x5A12, KeyStop},
-    {"Alt+Shift+X", "\x1b" "X", 0x5812, 31},
+    {"Alt+A",
+     "\x1b"
+     "a",
+     0x4112, KeyStop},
+    {"Alt+B",
+     "\x1b"
+     "b",
+     0x4212, 2},
+    {"Alt+C",
+     "\x1b"
+     "c",
+     0x4312, 4},
+    {"Alt+D",
+     "\x1b"
+     "d",
+     0x4412, 6},
+    {"Alt+E",
+     "\x1b"
+     "e",
+     0x4512, 8},
+    {"Alt+F",
+     "\x1b"
+     "f",
+     0x4612, 9},
+    {"Alt+G",
+     "\x1b"
+     "g",
+     0x4712, 10},
+    {"Alt+H",
+     "\x1b"
+     "h",
+     0x4812, 11},
+    {"Alt+I",
+     "\x1b"
+     "i",
+     0x4912, 12},
+    {"Alt+K",
+     "\x1b"
+     "k",
+     0x4B12, 14},
+    {"Alt+L",
+     "\x1b"
+     "l",
+     0x4C12, 15},
+    {"Alt+M",
+     "\x1b"
+     "m",
+     0x4D12, 16},
+    {"Alt+N",
+     "\x1b"
+     "n",
+     0x4E12, 17},
+    {"Alt+R",
+     "\x1b"
+     "r",
+     0x5212, 21},
+    {"Alt+S",
+     "\x1b"
+     "s",
+     0x5312, 23},
+    {"Alt+T",
+     "\x1b"
+     "t",
+     0x5412, 24},
+    {"Alt+U",
+     "\x1b"
+     "u",
+     0x5512, 26},
+    {"Alt+V",
+     "\x1b"
+     "v",
+     0x5612, 28},
+    {"Alt+W",
+     "\x1b"
+     "w",
+     0x5712, 29},
+    {"Alt+X",
+     "\x1b"
+     "x",
+     0x5812, 31},
+    {"Alt+Z",
+     "\x1b"
+     "z",
+     0x5A12, KeyStop},
+    {"Alt+Shift+X",
+     "\x1b"
+     "X",
+     0x5812, 31},
     {"Ctrl+Alt+X", "\x1b\x18", 0x5812, 31},
     {"Ctrl+Y", "\x19", 0x5911, 33},
     {"Alt+minus", "\x1b-", 0xBD12, 34},
@@ -170,9 +240,9 @@ TEST_F(KeyboardTest, TerminalBytesReachTheirCommands) {
 }
 
 TEST_F(KeyboardTest, SwallowedKeysWaitForTheNextOne) {
-    terminal_.PushBytes("\x1b[1;2B");       // Shift+Down
-    terminal_.PushBytes("\x1bq");           // Alt+Q
-    terminal_.PushBytes("\x1b[99~");        // unknown: never typed
+    terminal_.PushBytes("\x1b[1;2B");  // Shift+Down
+    terminal_.PushBytes("\x1bq");      // Alt+Q
+    terminal_.PushBytes("\x1b[99~");   // unknown: never typed
     terminal_.PushKey(VK_SHIFT, 0, SHIFT_PRESSED);
     terminal_.PushKey(VK_CONTROL, 0, LEFT_CTRL_PRESSED);
     terminal_.PushKey(VK_MENU, 0, LEFT_ALT_PRESSED);
@@ -183,7 +253,9 @@ TEST_F(KeyboardTest, SwallowedKeysWaitForTheNextOne) {
 }
 
 TEST_F(KeyboardTest, AltFollowedByAKeyVersusEscThenTheKey) {
-    terminal_.PushBytes("\x1b" "x");
+    terminal_.PushBytes(
+        "\x1b"
+        "x");
     EXPECT_EQ(GetKey(), Command(31));
     // Esc on its own (the delay passed), then x.
     terminal_.PushBytes("\x1b");
@@ -211,8 +283,7 @@ TEST_F(KeyboardTest, EventEncodingFollowsTheOrderOfTests) {
         {"left Alt+Ctrl", InputRecord::Key('S', 0x13, LEFT_ALT_PRESSED | LEFT_CTRL_PRESSED), 0x5312, 23},
         {"left and right Alt", InputRecord::Key('S', 's', LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED), 0x5312, 23},
         // AltGr types its character, never an Alt command.
-        {"AltGr+Q types @", InputRecord::Key('Q', '@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), 0x5140,
-         Character('@')},
+        {"AltGr+Q types @", InputRecord::Key('Q', '@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED), 0x5140, Character('@')},
         {"AltGr+S with no character", InputRecord::Key('S', 0, RIGHT_ALT_PRESSED), 0x5300, KeyStop},
         {"Ctrl+Y", InputRecord::Key('Y', 0x19, RIGHT_CTRL_PRESSED), 0x5911, 33},
         {"Ctrl+Shift+Y", InputRecord::Key('Y', 0x19, LEFT_CTRL_PRESSED | SHIFT_PRESSED), 0x5911, 33},
@@ -259,12 +330,12 @@ TEST_F(KeyboardTest, CharactersFromUtf8) {
         unsigned key;
     };
     static const Case cases[] = {
-        {"\xc3\xa9", MakeCharacterKey(U'\u00e9')},  // é
-        {"\xc3\x84", MakeCharacterKey(U'\u00c4')},  // Ä
-        {"\xe2\x96\x88", MakeCharacterKey(U'\u2588')},  // full block
-        {"\xe2\x82\xac", MakeCharacterKey(U'\u20ac')},  // the euro sign
+        {"\xc3\xa9", MakeCharacterKey(U'\u00e9')},              // é
+        {"\xc3\x84", MakeCharacterKey(U'\u00c4')},              // Ä
+        {"\xe2\x96\x88", MakeCharacterKey(U'\u2588')},          // full block
+        {"\xe2\x82\xac", MakeCharacterKey(U'\u20ac')},          // the euro sign
         {"\xf0\x9f\x98\x80", MakeCharacterKey(U'\U0001F600')},  // an emoji
-        {"\xc2\x9b", KeyStop},  // a C1 control types nothing
+        {"\xc2\x9b", KeyStop},                                  // a C1 control types nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);

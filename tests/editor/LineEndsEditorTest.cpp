@@ -68,10 +68,8 @@ TEST_F(LineEndsEditorTest, EditsKeepTheLinesLineEndsAndNewLinesTakeTheDocuments)
              t.Type("two");
          },
          "one\r\ntwo"},
-        {"the setting in any case", "crlf", "",
-         [](LineEndsEditorTest& t) { t.Key(CommandCode::NewLine); }, "\r\n"},
-        {"no setting: LF", nullptr, "", [](LineEndsEditorTest& t) { t.Key(CommandCode::NewLine); },
-         "\n"},
+        {"the setting in any case", "crlf", "", [](LineEndsEditorTest& t) { t.Key(CommandCode::NewLine); }, "\r\n"},
+        {"no setting: LF", nullptr, "", [](LineEndsEditorTest& t) { t.Key(CommandCode::NewLine); }, "\n"},
         {"an unknown setting: LF", "CR", "last line",
          [](LineEndsEditorTest& t) {
              t.Key(CommandCode::LineEnd);

@@ -63,7 +63,9 @@ struct Case {
     unsigned keyCode;
 };
 
-constexpr unsigned Command(CommandCode code) { return static_cast<unsigned>(code); }
+constexpr unsigned Command(CommandCode code) {
+    return static_cast<unsigned>(code);
+}
 // A key that does nothing.
 constexpr unsigned Nothing = KeyStop;
 
@@ -109,27 +111,90 @@ TEST_F(LinuxConsoleKeysTest, KeysOfTheKeyTable) {
         {"Ctrl+V", "\x16", Command(CommandCode::WindowsPaste)},
         {"Ctrl+Z", "\x1a", Nothing},
         // Alt sends ESC before the key.
-        {"Alt+A", "\x1b" "a", Nothing},
-        {"Alt+B", "\x1b" "b", Command(CommandCode::BufferList)},
-        {"Alt+C", "\x1b" "c", Command(CommandCode::MarkColumns)},
-        {"Alt+D", "\x1b" "d", Command(CommandCode::DeleteLine)},
-        {"Alt+E", "\x1b" "e", Command(CommandCode::EditFile)},
-        {"Alt+F", "\x1b" "f", Command(CommandCode::ShowFileName)},
-        {"Alt+G", "\x1b" "g", Command(CommandCode::GoToLine)},
-        {"Alt+H", "\x1b" "h", Command(CommandCode::Help)},
-        {"Alt+I", "\x1b" "i", Command(CommandCode::ToggleInsertMode)},
-        {"Alt+K", "\x1b" "k", Command(CommandCode::DeleteToEndOfLine)},
-        {"Alt+L", "\x1b" "l", Command(CommandCode::MarkLines)},
-        {"Alt+M", "\x1b" "m", Command(CommandCode::MarkCharacters)},
-        {"Alt+N", "\x1b" "n", Command(CommandCode::NextBuffer)},
-        {"Alt+R", "\x1b" "r", Command(CommandCode::InsertFile)},
-        {"Alt+S", "\x1b" "s", Command(CommandCode::Search)},
-        {"Alt+T", "\x1b" "t", Command(CommandCode::Translate)},
-        {"Alt+U", "\x1b" "u", Command(CommandCode::Undo)},
-        {"Alt+V", "\x1b" "v", Command(CommandCode::ShowVersion)},
-        {"Alt+W", "\x1b" "w", Command(CommandCode::WriteBuffer)},
-        {"Alt+X", "\x1b" "x", Command(CommandCode::Exit)},
-        {"Alt+Z", "\x1b" "z", Nothing},
+        {"Alt+A",
+         "\x1b"
+         "a",
+         Nothing},
+        {"Alt+B",
+         "\x1b"
+         "b",
+         Command(CommandCode::BufferList)},
+        {"Alt+C",
+         "\x1b"
+         "c",
+         Command(CommandCode::MarkColumns)},
+        {"Alt+D",
+         "\x1b"
+         "d",
+         Command(CommandCode::DeleteLine)},
+        {"Alt+E",
+         "\x1b"
+         "e",
+         Command(CommandCode::EditFile)},
+        {"Alt+F",
+         "\x1b"
+         "f",
+         Command(CommandCode::ShowFileName)},
+        {"Alt+G",
+         "\x1b"
+         "g",
+         Command(CommandCode::GoToLine)},
+        {"Alt+H",
+         "\x1b"
+         "h",
+         Command(CommandCode::Help)},
+        {"Alt+I",
+         "\x1b"
+         "i",
+         Command(CommandCode::ToggleInsertMode)},
+        {"Alt+K",
+         "\x1b"
+         "k",
+         Command(CommandCode::DeleteToEndOfLine)},
+        {"Alt+L",
+         "\x1b"
+         "l",
+         Command(CommandCode::MarkLines)},
+        {"Alt+M",
+         "\x1b"
+         "m",
+         Command(CommandCode::MarkCharacters)},
+        {"Alt+N",
+         "\x1b"
+         "n",
+         Command(CommandCode::NextBuffer)},
+        {"Alt+R",
+         "\x1b"
+         "r",
+         Command(CommandCode::InsertFile)},
+        {"Alt+S",
+         "\x1b"
+         "s",
+         Command(CommandCode::Search)},
+        {"Alt+T",
+         "\x1b"
+         "t",
+         Command(CommandCode::Translate)},
+        {"Alt+U",
+         "\x1b"
+         "u",
+         Command(CommandCode::Undo)},
+        {"Alt+V",
+         "\x1b"
+         "v",
+         Command(CommandCode::ShowVersion)},
+        {"Alt+W",
+         "\x1b"
+         "w",
+         Command(CommandCode::WriteBuffer)},
+        {"Alt+X",
+         "\x1b"
+         "x",
+         Command(CommandCode::Exit)},
+        {"Alt+Z",
+         "\x1b"
+         "z",
+         Nothing},
         {"Alt+minus", "\x1b-", Command(CommandCode::PreviousBuffer)},
         // Characters; the keypad's digits in application mode type digits.
         {"minus of the main keyboard", "-", MakeCharacterKey('-')},

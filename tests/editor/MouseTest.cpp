@@ -154,17 +154,28 @@ TEST_F(MouseTest, ADragMarksTheSameBlockAsAltMThereAndAMove) {
 // character, so the caret goes to its first cell and a block taken by a
 // drag is the one the keys mark from there.
 TEST_F(MouseTest, TheSecondCellOfAWideCharacterMeansTheCharacter) {
-    const std::string text = "a\xe6\x97\xa5\xe6\x9c\xac" "b\n\xe8\xaa\x9e" "cd\xe2\x82\xac\n";  // a日本b / 語cd€
+    const std::string text =
+        "a\xe6\x97\xa5\xe6\x9c\xac"
+        "b\n\xe8\xaa\x9e"
+        "cd\xe2\x82\xac\n";  // a日本b / 語cd€
     struct ClickCase {
         int x, y;
         const char* position;
         const char* typed;  // the line after typing X there
     };
     static const ClickCase clicks[] = {
-        {2, 0, "0:1", "aX\xe6\x97\xa5\xe6\x9c\xac" "b"},
-        {4, 0, "0:3", "a\xe6\x97\xa5X\xe6\x9c\xac" "b"},
-        {1, 1, "1:0", "X\xe8\xaa\x9e" "cd\xe2\x82\xac"},
-        {5, 1, "1:5", "\xe8\xaa\x9e" "cd\xe2\x82\xacX"},
+        {2, 0, "0:1",
+         "aX\xe6\x97\xa5\xe6\x9c\xac"
+         "b"},
+        {4, 0, "0:3",
+         "a\xe6\x97\xa5X\xe6\x9c\xac"
+         "b"},
+        {1, 1, "1:0",
+         "X\xe8\xaa\x9e"
+         "cd\xe2\x82\xac"},
+        {5, 1, "1:5",
+         "\xe8\xaa\x9e"
+         "cd\xe2\x82\xacX"},
     };
     for (const ClickCase& c : clicks) {
         SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
@@ -185,7 +196,9 @@ TEST_F(MouseTest, TheSecondCellOfAWideCharacterMeansTheCharacter) {
     };
     static const DragCase drags[] = {
         {"characters", 0, 2, 0, 4, 0, 1, 3, "\xe6\x97\xa5\xe6\x9c\xac"},
-        {"characters over a line end", 0, 4, 0, 1, 1, 3, 0, "\xe6\x9c\xac" "b\n\xe8\xaa\x9e"},
+        {"characters over a line end", 0, 4, 0, 1, 1, 3, 0,
+         "\xe6\x9c\xac"
+         "b\n\xe8\xaa\x9e"},
         {"columns", LEFT_ALT_PRESSED, 2, 0, 1, 1, 1, 0, "a\xe6\x97\xa5\xe8\xaa\x9e"},
     };
     for (const DragCase& c : drags) {
@@ -389,7 +402,9 @@ TEST_F(MouseTest, AClickInTheBufferListChoosesTheBufferOfItsLine) {
 
 TEST_F(MouseTest, AQuestionIsNeverAnsweredByTheMouse) {
     Start({{"a.txt", Lines(10)}});
-    Answer("\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<1;5;25M" "3\r");
+    Answer(
+        "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<1;5;25M"
+        "3\r");
     Key(CommandCode::GoToLine);
     EXPECT_EQ(Position(), "2:0");
     EXPECT_EQ(CurrentText(), Lines(10));

@@ -122,16 +122,13 @@ TEST_F(OverwriteQuestionsTest, TheSaveOnExitAndTheCloseQuestionKeepTheHistoryRig
 TEST_F(OverwriteQuestionsTest, ASaveOfAFileChangedOnDiskAsksFirst) {
     struct Case {
         const char* name;
-        bool replace;            // renamed over (same size) rather than rewritten
+        bool replace;  // renamed over (same size) rather than rewritten
         std::string answer;
         bool written;
     };
     const Case cases[] = {
-        {"rewritten, y", false, "y", true},
-        {"rewritten, n", false, "n", false},
-        {"rewritten, Esc", false, Esc, false},
-        {"replaced, y", true, "y", true},
-        {"replaced, n", true, "n", false},
+        {"rewritten, y", false, "y", true}, {"rewritten, n", false, "n", false}, {"rewritten, Esc", false, Esc, false},
+        {"replaced, y", true, "y", true},   {"replaced, n", true, "n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

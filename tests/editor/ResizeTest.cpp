@@ -145,7 +145,8 @@ TEST_F(ResizeTest, TheMainLoopKeepsTheWindowOriginAndTheCaretOrScrollsToIt) {
         {"larger, caret kept", 19, 5, 100, 40, 0, 0, 19, 5, "line 20"},
         {"smaller, caret still inside", 3, 5, 60, 10, 0, 0, 3, 5, "line 4"},
         {"lower, caret below the window", 19, 5, 60, 10, 15, 0, 4, 5, "line 20"},
-        {"narrower, caret right of the window", 2, 70, 40, 25, 0, 50, 2, 20, "ffffffffffgggggggggghhhhhhhhhhiiiiiiiiii"},
+        {"narrower, caret right of the window", 2, 70, 40, 25, 0, 50, 2, 20,
+         "ffffffffffgggggggggghhhhhhhhhhiiiiiiiiii"},
         {"scrolled window, larger", 60, 0, 100, 40, 48, 0, 12, 0, "line 61"},
         {"scrolled window, lower", 60, 0, 80, 10, 56, 0, 4, 0, "line 61"},
         {"the same size", 60, 3, 80, 25, 48, 0, 12, 3, "line 61"},
@@ -180,8 +181,9 @@ TEST_F(ResizeTest, TheMainLoopKeepsTheWindowOriginAndTheCaretOrScrollsToIt) {
             EXPECT_EQ(screen.Row(y).substr(0, 4), y + c.top == 2 ? "aaaa" : "line") << "row " << y;
         }
         EXPECT_EQ(Status(), StatusOf(static_cast<int>(c.line) + 1, static_cast<int>(c.column) + 1));
-        EXPECT_EQ(ScreenMessage(),
-                  Trimmed(std::string("A message kept over the resize").substr(0, static_cast<size_t>(MessageFieldWidth()))));
+        EXPECT_EQ(
+            ScreenMessage(),
+            Trimmed(std::string("A message kept over the resize").substr(0, static_cast<size_t>(MessageFieldWidth()))));
     }
 }
 
@@ -224,8 +226,8 @@ TEST_F(ResizeTest, APromptOrAQuestionIsDrawnAgainOnTheNewBottomLine) {
         std::string finalPosition;
     };
     const Case cases[] = {
-        {"a number", CommandCode::GoToLine, false, "1", 60, 12, "5\r",
-         Pad("Go to line: 1", 30) + "Line: 1    Col: 1", 13, "a.txt", "14:0"},
+        {"a number", CommandCode::GoToLine, false, "1", 60, 12, "5\r", Pad("Go to line: 1", 30) + "Line: 1    Col: 1",
+         13, "a.txt", "14:0"},
         // The field shrinks to what is left of the message field and
         // scrolls to keep the caret at the end of the answer in view.
         {"a file name in a narrow window", CommandCode::EditFile, false, longName, 40, 6, "\x1b",
@@ -340,8 +342,8 @@ TEST_F(ResizeTest, ATinyWindowShowsWhatFitsAndComesBackWhole) {
         const char* bottom;  // the bottom row after the resize
     };
     static const Step steps[] = {
-        {20, 1, "Kept"},   // no text window: the message has the line
-        {30, 2, "Kept"},   // one text row; no status field beside the message
+        {20, 1, "Kept"},  // no text window: the message has the line
+        {30, 2, "Kept"},  // one text row; no status field beside the message
         {10, 3, "Kept"},
         {31, 2, "KLine: 1    Col: 1"},
     };
@@ -350,9 +352,9 @@ TEST_F(ResizeTest, ATinyWindowShowsWhatFitsAndComesBackWhole) {
         Resize(step.width, step.height);
         EXPECT_EQ(probe_.Now().Bottom(), std::string(step.bottom).substr(0, static_cast<size_t>(step.width)));
         // Keys work in a window this small.
-        for (CommandCode code : {CommandCode::CursorDown, CommandCode::PageDown, CommandCode::PageUp,
-                                 CommandCode::CursorRight, CommandCode::WindowBottom, CommandCode::CursorUp,
-                                 CommandCode::LineEnd, CommandCode::BufferStart}) {
+        for (CommandCode code :
+             {CommandCode::CursorDown, CommandCode::PageDown, CommandCode::PageUp, CommandCode::CursorRight,
+              CommandCode::WindowBottom, CommandCode::CursorUp, CommandCode::LineEnd, CommandCode::BufferStart}) {
             Key(code);
         }
         editor_->ShowMessage("Kept");

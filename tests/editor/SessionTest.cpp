@@ -69,8 +69,8 @@ TEST_F(SessionTest, ADefaultBufferOutsideTheRestoredDocumentsIsBroughtInside) {
     static const Case cases[] = {{"0", 1}, {"2", 2}, {"7", 2}, {"-3", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        WriteIni("[Editor Session]\nFile0001=" + MakeFile("a.txt", "a") + "\nFile0002=" +
-                 MakeFile("b.txt", "b") + "\nDefault Buffer=" + c.value + "\n");
+        WriteIni("[Editor Session]\nFile0001=" + MakeFile("a.txt", "a") + "\nFile0002=" + MakeFile("b.txt", "b") +
+                 "\nDefault Buffer=" + c.value + "\n");
         editor_ = std::make_unique<Editor>(ini_, true);
         EXPECT_EQ(editor_->BufferCount(), 3);
         EXPECT_EQ(editor_->GetCurrent(), c.current);

@@ -58,8 +58,8 @@ inline std::string CheckBuffer(EditorBuffer& buffer, int place) {
         return where + "the cursor's index " + std::to_string(index) + " does not belong to its column " +
                std::to_string(column);
 
-    const std::string position = " (view " + std::to_string(viewLine) + ":" + std::to_string(viewColumn) +
-                                 ", cursor " + std::to_string(line) + ":" + std::to_string(column) + ")";
+    const std::string position = " (view " + std::to_string(viewLine) + ":" + std::to_string(viewColumn) + ", cursor " +
+                                 std::to_string(line) + ":" + std::to_string(column) + ")";
     if (viewLine < count) {
         // On a line of the text the Cursor is the view position clamped to
         // the line's width.

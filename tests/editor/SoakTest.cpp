@@ -33,11 +33,33 @@ unsigned long EnvironmentNumber(const char* name, unsigned long otherwise) {
 // directory (never a path, never Tab: nothing leaves the test's directory),
 // and line editing inside the prompt.
 const char* const answers[] = {
-    "",        "\x1b",        "y",          "n",          "w",           "Y",
-    "N",       "\r",          "1\r",        "7\r",        "99999\r",     "0\r",
-    "abc\r",   "e\r",         "a\r",        "line\r",     "e\rE\rg",     "a\rbb\ryny\x1b",
-    "e\r\rg",  "l\rL\ryynn",  "a.txt\r",    "b.txt\r",    "new.txt\r",   "x\x08\x08zz\r",
-    "\x1b[D\x1b[3~q\r", "g",  "ny",
+    "",
+    "\x1b",
+    "y",
+    "n",
+    "w",
+    "Y",
+    "N",
+    "\r",
+    "1\r",
+    "7\r",
+    "99999\r",
+    "0\r",
+    "abc\r",
+    "e\r",
+    "a\r",
+    "line\r",
+    "e\rE\rg",
+    "a\rbb\ryny\x1b",
+    "e\r\rg",
+    "l\rL\ryynn",
+    "a.txt\r",
+    "b.txt\r",
+    "new.txt\r",
+    "x\x08\x08zz\r",
+    "\x1b[D\x1b[3~q\r",
+    "g",
+    "ny",
 };
 
 // Texts that exercise tabs, long lines, scrolling and empty lines.
@@ -48,12 +70,8 @@ std::string Document(int which) {
         for (int i = 0; i < 60; ++i)
             text += "line " + std::to_string(i) + (i % 7 == 0 ? "\twith\ttabs" : "") + "\n";
         break;
-    case 1:
-        text = std::string(200, 'x') + "\n\n\t\t\tindented\n" + std::string(90, ' ') + "end";
-        break;
-    default:
-        text = "short\r\nlines\r\n\r\nab\tc\td\te\n";
-        break;
+    case 1: text = std::string(200, 'x') + "\n\n\t\t\tindented\n" + std::string(90, ' ') + "end"; break;
+    default: text = "short\r\nlines\r\n\r\nab\tc\td\te\n"; break;
     }
     return text;
 }
@@ -132,9 +150,11 @@ void SoakTest::Soak(HeadlessTerminal& screen, unsigned long keys) {
             // The main loop shows these and goes on; so does the soak.
             ++errors;
         } catch (const EditorEmergency& emergency) {
-            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": unexpected failure " << emergency.what;
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step
+                   << ": unexpected failure " << emergency.what;
         } catch (const EditorStop&) {
-            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": a loop ran out of keys";
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step
+                   << ": a loop ran out of keys";
         }
         while (screen.PendingInput() > 0)
             screen.ReadInput();
@@ -144,8 +164,8 @@ void SoakTest::Soak(HeadlessTerminal& screen, unsigned long keys) {
             std::string keysText;
             for (const std::string& k : recent)
                 keysText += " " + k;
-            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": " << fault << "\nlast keys (command/character):"
-                   << keysText;
+            FAIL() << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ": " << fault
+                   << "\nlast keys (command/character):" << keysText;
         }
 
         if ((step + 1) % report == 0) {
@@ -169,7 +189,8 @@ void SoakTest::Soak(HeadlessTerminal& screen, unsigned long keys) {
                 while (screen.PendingInput() > 0)
                     screen.ReadInput();
                 fault = soak::CheckEditor(*editor_);
-                ASSERT_EQ(fault, "") << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key " << step << ", after closing a buffer";
+                ASSERT_EQ(fault, "") << screen.Width() << "x" << screen.Height() << ", seed " << seed << ", key "
+                                     << step << ", after closing a buffer";
             }
         }
         while (Documents() < 3) {
@@ -199,7 +220,6 @@ TEST_F(SoakTest, RandomKeysInSmallWindows) {
             return;
     }
 }
-
 
 // Faults the random keys found, each as a fixed case.
 

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<std::string> Names(const std::vector<DirectoryEntry>& entries) {
     std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
+    for (const auto& entry : entries)
+        names.push_back(entry.name);
     return names;
 }
 
@@ -35,8 +36,8 @@ protected:
 TEST_F(DirectoryListingTest, DirectoriesFirstThenFilesEachSorted) {
     auto listing = ListDirectory(named_, ListingFilter::All);
     ASSERT_TRUE(listing.has_value());
-    EXPECT_EQ(Names(*listing), (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "Makefile", "b.txt",
-                                                         "c.Txt", "notes.md"}));
+    EXPECT_EQ(Names(*listing),
+              (std::vector<std::string>{"../", "alpha/", "zeta/", "A.TXT", "Makefile", "b.txt", "c.Txt", "notes.md"}));
     EXPECT_TRUE((*listing)[1].isDirectory);
     EXPECT_FALSE((*listing)[3].isDirectory);
 }

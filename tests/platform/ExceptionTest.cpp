@@ -23,8 +23,7 @@ TEST(ExceptionTest, EachKindIsCaughtAsAStandardExceptionWithItsTextAndName) {
         {[] { throw LineTooLongException("Paragraph::Insert"); }, "Memory exception", "Line too long."},
         {[] { throw FileException("Buffer::Read"); }, "File exception", "File error."},
         {[] { throw FileException("No such file."); }, "File exception", "No such file."},
-        {[] { throw InvalidParamException("View::Unassociate"); }, "Invalid parameter exception",
-         "Internal error."},
+        {[] { throw InvalidParamException("View::Unassociate"); }, "Invalid parameter exception", "Internal error."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -19,8 +19,7 @@ namespace {
 class FileNamesTest : public ::testing::Test, public ScratchDirectory {
 protected:
     FileNamesTest() : ScratchDirectory("k-names") {}
-    void SetUp() override
-    {
+    void SetUp() override {
         old_ = fs::current_path();
         fs::current_path(root_);
     }
@@ -33,16 +32,14 @@ protected:
     fs::path old_;
 };
 
-std::string Full(const std::string& name)
-{
+std::string Full(const std::string& name) {
     std::string result = "unchanged";
     size_t length = FullPathName(name, result);
     EXPECT_EQ(length, length == 0 ? 0 : result.size());
     return length == 0 ? "<fail>" : result;
 }
 
-TEST_F(FileNamesTest, FullPathNameResolvesTheDirectoryAsTheFileSystemDoes)
-{
+TEST_F(FileNamesTest, FullPathNameResolvesTheDirectoryAsTheFileSystemDoes) {
     Directory("real/inner");
     fs::create_directory_symlink(root_ + "/real/inner", root_ + "/link");
     std::string parent = fs::path(root_).parent_path().string();
@@ -78,15 +75,13 @@ TEST_F(FileNamesTest, FullPathNameResolvesTheDirectoryAsTheFileSystemDoes)
     }
 }
 
-TEST_F(FileNamesTest, FullPathNameFailureLeavesResultAlone)
-{
+TEST_F(FileNamesTest, FullPathNameFailureLeavesResultAlone) {
     std::string result = "unchanged";
     EXPECT_EQ(FullPathName("", result), 0u);
     EXPECT_EQ(result, "unchanged");
 }
 
-TEST_F(FileNamesTest, ProgramDirectoryHoldsTheRunningProgram)
-{
+TEST_F(FileNamesTest, ProgramDirectoryHoldsTheRunningProgram) {
     std::string directory = ProgramDirectory();
     ASSERT_FALSE(directory.empty());
     EXPECT_EQ(directory.front(), '/');
@@ -96,8 +91,7 @@ TEST_F(FileNamesTest, ProgramDirectoryHoldsTheRunningProgram)
     EXPECT_EQ(self.find('/', directory.size()), std::string::npos);
 }
 
-TEST_F(FileNamesTest, NameTests)
-{
+TEST_F(FileNamesTest, NameTests) {
     File("file");
     Directory("dir");
     struct Case {
@@ -106,15 +100,9 @@ TEST_F(FileNamesTest, NameTests)
         bool exists;
     };
     const Case cases[] = {
-        {"file", true, true},
-        {root_ + "/file", true, true},
-        {"new", true, false},
-        {"dir/new", true, false},
-        {"missing/new", false, false},
-        {"dir", false, false},
-        {"dir/", false, false},
-        {"file/x", false, false},
-        {"new/", false, false},
+        {"file", true, true},     {root_ + "/file", true, true}, {"new", true, false},
+        {"dir/new", true, false}, {"missing/new", false, false}, {"dir", false, false},
+        {"dir/", false, false},   {"file/x", false, false},      {"new/", false, false},
         {"", false, false},
     };
     for (const Case& c : cases) {
@@ -124,8 +112,7 @@ TEST_F(FileNamesTest, NameTests)
     }
 }
 
-TEST_F(FileNamesTest, CompleteFileName)
-{
+TEST_F(FileNamesTest, CompleteFileName) {
     File("alpha.txt");
     File("beta1");
     File("beta2");
@@ -157,8 +144,7 @@ TEST_F(FileNamesTest, CompleteFileName)
     }
 }
 
-TEST_F(FileNamesTest, CompleteEmptyNameGivesBareEntry)
-{
+TEST_F(FileNamesTest, CompleteEmptyNameGivesBareEntry) {
     EXPECT_EQ(CompleteFileName(""), std::nullopt);
     File("only");
     EXPECT_EQ(CompleteFileName(""), std::optional<std::string>("only"));
@@ -166,8 +152,7 @@ TEST_F(FileNamesTest, CompleteEmptyNameGivesBareEntry)
     EXPECT_EQ(CompleteFileName(""), std::nullopt);
 }
 
-TEST_F(FileNamesTest, ExpandWildcards)
-{
+TEST_F(FileNamesTest, ExpandWildcards) {
     for (const char* name : {"c.txt", "a.txt", "b.log", "b.txt"})
         File(name);
     Directory("d.txt");
@@ -215,8 +200,14 @@ TEST(PrintableTextTest, ControlsOfEveryKindBecomeQuestionMarks) {
     const Case cases[] = {
         {"plain and UTF-8 letters", "caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
         {"C0 and DEL", "a\x1b[2J\x07\x7f", "a?[2J??"},
-        {"raw C1", "a\x9b" "31m", "a?31m"},
-        {"C1 in UTF-8", "a\xc2\x9b" "2J", "a?2J"},
+        {"raw C1",
+         "a\x9b"
+         "31m",
+         "a?31m"},
+        {"C1 in UTF-8",
+         "a\xc2\x9b"
+         "2J",
+         "a?2J"},
         {"a Latin-1 letter stays", "\xe9", "\xe9"},
     };
     for (const Case& c : cases) {

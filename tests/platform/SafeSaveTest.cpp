@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteText(int fd, const std::string& text)
-{
+bool WriteText(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         ssize_t put = write(fd, text.data() + done, text.size() - done);
@@ -40,15 +39,13 @@ bool WriteText(int fd, const std::string& text)
     return true;
 }
 
-std::function<bool(int)> Writes(const std::string& text)
-{
+std::function<bool(int)> Writes(const std::string& text) {
     return [text](int fd) { return WriteText(fd, text); };
 }
 
 class SafeSaveTest : public ::testing::Test, public ScratchDirectory {
 protected:
-    SafeSaveTest() : ScratchDirectory("k-save")
-    {
+    SafeSaveTest() : ScratchDirectory("k-save") {
         // Other users' saves must reach the files.
         chmod(root_.c_str(), 0755);
     }
@@ -56,16 +53,14 @@ protected:
     static void Put(const std::string& path, const std::string& text) { support::WriteFile(path, text); }
     static std::string Get(const std::string& path) { return support::ReadFile(path); }
 
-    static struct stat Stat(const std::string& path)
-    {
+    static struct stat Stat(const std::string& path) {
         struct stat st {};
         EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
         return st;
     }
 
     // The names in the directory, so that a stray temporary file shows.
-    std::vector<std::string> Entries(const std::string& directory = {}) const
-    {
+    std::vector<std::string> Entries(const std::string& directory = {}) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(directory.empty() ? root_ : directory))
             names.push_back(entry.path().filename().string());
@@ -76,8 +71,7 @@ protected:
     const std::string root_ = dir_.string();
 };
 
-TEST_F(SafeSaveTest, NewFileTakesTheUmask)
-{
+TEST_F(SafeSaveTest, NewFileTakesTheUmask) {
     for (mode_t mask : {mode_t(022), mode_t(077), mode_t(0)}) {
         SCOPED_TRACE(mask);
         mode_t old = umask(mask);
@@ -90,8 +84,7 @@ TEST_F(SafeSaveTest, NewFileTakesTheUmask)
     }
 }
 
-TEST_F(SafeSaveTest, ReplacesByRenameKeepingPermissions)
-{
+TEST_F(SafeSaveTest, ReplacesByRenameKeepingPermissions) {
     std::string path = Path("file");
     Put(path, "old contents that are longer than the new ones\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -105,8 +98,7 @@ TEST_F(SafeSaveTest, ReplacesByRenameKeepingPermissions)
     EXPECT_EQ(Entries(), std::vector<std::string>{"file"});
 }
 
-TEST_F(SafeSaveTest, RelativeNameAndEmptyContents)
-{
+TEST_F(SafeSaveTest, RelativeNameAndEmptyContents) {
     fs::path old = fs::current_path();
     fs::current_path(root_);
     Put("rel", "something");
@@ -117,8 +109,7 @@ TEST_F(SafeSaveTest, RelativeNameAndEmptyContents)
     EXPECT_EQ(Entries(), std::vector<std::string>{"rel"});
 }
 
-TEST_F(SafeSaveTest, FollowsSymbolicLinks)
-{
+TEST_F(SafeSaveTest, FollowsSymbolicLinks) {
     fs::create_directory(Path("real"));
     Put(Path("real/target"), "old");
     // A relative link in another directory, reached through a second link.
@@ -138,8 +129,7 @@ TEST_F(SafeSaveTest, FollowsSymbolicLinks)
     EXPECT_EQ(Get(Path("real/later")), "made");
 }
 
-TEST_F(SafeSaveTest, HardLinkedFileIsWrittenInPlace)
-{
+TEST_F(SafeSaveTest, HardLinkedFileIsWrittenInPlace) {
     std::string path = Path("one");
     Put(path, "old contents, longer than the new\n");
     ASSERT_EQ(link(path.c_str(), Path("two").c_str()), 0);
@@ -152,8 +142,7 @@ TEST_F(SafeSaveTest, HardLinkedFileIsWrittenInPlace)
     EXPECT_EQ(Entries(), (std::vector<std::string>{"one", "two"}));
 }
 
-TEST_F(SafeSaveTest, LongestNameStillSavedByRename)
-{
+TEST_F(SafeSaveTest, LongestNameStillSavedByRename) {
     std::string path = Path(std::string(NAME_MAX, 'n'));
     Put(path, "old");
     ino_t before = Stat(path).st_ino;
@@ -163,8 +152,7 @@ TEST_F(SafeSaveTest, LongestNameStillSavedByRename)
     EXPECT_EQ(Entries().size(), 1u);
 }
 
-TEST_F(SafeSaveTest, FailuresKeepTheOldFile)
-{
+TEST_F(SafeSaveTest, FailuresKeepTheOldFile) {
     std::string path = Path("file");
     Put(path, "old\n");
 
@@ -178,11 +166,13 @@ TEST_F(SafeSaveTest, FailuresKeepTheOldFile)
     EXPECT_EQ(Entries(), std::vector<std::string>{"file"});
 }
 
-TEST_F(SafeSaveTest, UnusableTargetsFail)
-{
+TEST_F(SafeSaveTest, UnusableTargetsFail) {
     fs::create_directory(Path("dir"));
     int calls = 0;
-    auto counting = [&calls](int) { ++calls; return true; };
+    auto counting = [&calls](int) {
+        ++calls;
+        return true;
+    };
     EXPECT_FALSE(SaveFileSafely(Path("dir"), counting));
     EXPECT_FALSE(SaveFileSafely(Path("missing/file"), counting));
     EXPECT_FALSE(SaveFileSafely("", counting));
@@ -192,8 +182,7 @@ TEST_F(SafeSaveTest, UnusableTargetsFail)
 
 // A write that fails part way (the file size limit stands in for a full
 // disk) reports failure and leaves the old file byte for byte as it was.
-TEST_F(SafeSaveTest, WriteFailingPartWayLeavesOldFileIntact)
-{
+TEST_F(SafeSaveTest, WriteFailingPartWayLeavesOldFileIntact) {
     std::string path = Path("file");
     std::string old;
     for (int i = 0; i < 200; ++i)
@@ -226,8 +215,7 @@ namespace {
 // Runs `body` in a child process and returns its exit status (-1 when it
 // did not exit). The child may change its user, its limits and its mounts
 // without touching the test process.
-int InChild(const std::function<int()>& body)
-{
+int InChild(const std::function<int()>& body) {
     pid_t child = fork();
     if (child < 0)
         return -1;
@@ -243,22 +231,19 @@ constexpr const char* NeedsRoot = "needs root: another user, a mount of its own"
 constexpr uid_t Nobody = 65534;
 
 // Becomes nobody for good; false when that failed.
-bool BecomeNobody()
-{
+bool BecomeNobody() {
     return setgroups(0, nullptr) == 0 && setresgid(Nobody, Nobody, Nobody) == 0 &&
            setresuid(Nobody, Nobody, Nobody) == 0;
 }
 
 // A private mount namespace with a 64 KB tmpfs at `directory`.
-bool MountSmallDisk(const std::string& directory)
-{
+bool MountSmallDisk(const std::string& directory) {
     return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
            mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
 }
 
 // Fills the file system holding `directory` to the last block.
-void FillDisk(const std::string& directory)
-{
+void FillDisk(const std::string& directory) {
     int fd = open((directory + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::string block(4096, 'f');
     while (write(fd, block.data(), block.size()) > 0) {
@@ -276,8 +261,7 @@ struct Layout {
     std::string file;
 };
 
-Layout MakeLayout(const std::string& root, bool longPath)
-{
+Layout MakeLayout(const std::string& root, bool longPath) {
     Layout layout{root + "/d", ""};
     mkdir(layout.directory.c_str(), 0755);
     if (longPath) {
@@ -313,8 +297,7 @@ const ShapeCase shapeCases[] = {
 
 // Sets the case up under `root` with the old text in the file and returns
 // the layout; the caller is still root.
-Layout SetUpShape(const std::string& root, Shape shape, const std::string& old)
-{
+Layout SetUpShape(const std::string& root, Shape shape, const std::string& old) {
     Layout layout = MakeLayout(root, shape == Shape::LongPath);
     std::ofstream(layout.file, std::ios::binary) << old;
     if (shape == Shape::HardLink)
@@ -330,8 +313,7 @@ Layout SetUpShape(const std::string& root, Shape shape, const std::string& old)
     return layout;
 }
 
-std::string Contents(const std::string& path)
-{
+std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -341,8 +323,7 @@ std::string Contents(const std::string& path)
 // Exit codes of the children, for the messages.
 enum ChildResult { Kept = 0, SetUpFailed = 2, Saved = 3, OldFileChanged = 4, CopyLeft = 5, WrongOutcome = 6 };
 
-std::string OldText()
-{
+std::string OldText() {
     std::string old;
     for (int i = 0; i < 300; ++i)
         old += "old line " + std::to_string(i) + "\r\n";
@@ -351,8 +332,7 @@ std::string OldText()
 
 }  // namespace
 
-TEST_F(SafeSaveTest, WithoutARenameTheNewTextIsWrittenInPlaceAndEveryNameSeesIt)
-{
+TEST_F(SafeSaveTest, WithoutARenameTheNewTextIsWrittenInPlaceAndEveryNameSeesIt) {
     if (geteuid() != 0)
         GTEST_SKIP() << NeedsRoot;
     for (const ShapeCase& c : shapeCases) {
@@ -381,8 +361,7 @@ TEST_F(SafeSaveTest, WithoutARenameTheNewTextIsWrittenInPlaceAndEveryNameSeesIt)
     }
 }
 
-TEST_F(SafeSaveTest, AFullDiskOrAFileSizeLimitLeavesTheOldFileWhole)
-{
+TEST_F(SafeSaveTest, AFullDiskOrAFileSizeLimitLeavesTheOldFileWhole) {
     if (geteuid() != 0)
         GTEST_SKIP() << NeedsRoot;
     struct Limit {
@@ -432,8 +411,7 @@ TEST_F(SafeSaveTest, AFullDiskOrAFileSizeLimitLeavesTheOldFileWhole)
     }
 }
 
-TEST_F(SafeSaveTest, AnotherUsersSaveKeepsTheOwnerTheGroupAndTheBits)
-{
+TEST_F(SafeSaveTest, AnotherUsersSaveKeepsTheOwnerTheGroupAndTheBits) {
     if (geteuid() != 0)
         GTEST_SKIP() << NeedsRoot;
     struct Case {
@@ -468,8 +446,7 @@ TEST_F(SafeSaveTest, AnotherUsersSaveKeepsTheOwnerTheGroupAndTheBits)
     }
 }
 
-TEST_F(SafeSaveTest, TheRenameKeepsExtendedAttributes)
-{
+TEST_F(SafeSaveTest, TheRenameKeepsExtendedAttributes) {
     std::string path = Path("tagged");
     Put(path, "old");
     if (setxattr(path.c_str(), "user.k-test", "value", 5, 0) != 0)
@@ -482,8 +459,7 @@ TEST_F(SafeSaveTest, TheRenameKeepsExtendedAttributes)
     EXPECT_EQ(Entries(), std::vector<std::string>{"tagged"});
 }
 
-TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWrittenThrough)
-{
+TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWrittenThrough) {
     if (geteuid() != 0)
         GTEST_SKIP() << NeedsRoot;
     // The kernel's protection is what must not be sidestepped; where it is
@@ -492,7 +468,10 @@ TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWritt
     const std::string wasOn = Get(sysctl);
     struct Restore {
         std::string path, value;
-        ~Restore() { if (!value.empty()) std::ofstream(path) << value; }
+        ~Restore() {
+            if (!value.empty())
+                std::ofstream(path) << value;
+        }
     } restore{sysctl, wasOn.rfind("1", 0) == 0 ? std::string() : wasOn};
     if (wasOn.rfind("1", 0) != 0)
         std::ofstream(sysctl) << "1\n";
@@ -503,9 +482,8 @@ TEST_F(SafeSaveTest, ALinkPlantedByAnotherUserInASharedStickyDirectoryIsNotWritt
     chmod(shared.c_str(), 01777);
     const std::string victim = Path("victim");
     Put(victim, "precious");
-    const int planted = InChild([&] {
-        return BecomeNobody() && symlink(victim.c_str(), (shared + "/doc").c_str()) == 0 ? 0 : 1;
-    });
+    const int planted = InChild(
+        [&] { return BecomeNobody() && symlink(victim.c_str(), (shared + "/doc").c_str()) == 0 ? 0 : 1; });
     ASSERT_EQ(planted, 0);
     EXPECT_FALSE(SaveFileSafely(shared + "/doc", Writes("overwritten")));
     EXPECT_EQ(errno, EACCES);

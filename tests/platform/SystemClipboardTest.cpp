@@ -34,7 +34,8 @@ protected:
     SystemClipboard Clipboard() {
         return SystemClipboard([this](const std::string& name) -> std::optional<std::string> {
             auto found = env_.find(name);
-            if (found == env_.end()) return std::nullopt;
+            if (found == env_.end())
+                return std::nullopt;
             return found->second;
         });
     }

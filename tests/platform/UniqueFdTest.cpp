@@ -64,12 +64,14 @@ TEST(UniqueFdTest, WriteAllPutsABlockLargerThanThePipeThroughAReader) {
     UniqueFd writeEnd(ends[1]);
     fcntl(readEnd.Get(), F_SETFL, 0);
     std::string block(4 << 20, '\0');
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + i / 4096);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7 + i / 4096);
     std::string got;
     std::thread reader([&] {
         char chunk[4096];
         ssize_t n;
-        while ((n = read(readEnd.Get(), chunk, sizeof chunk)) > 0) got.append(chunk, static_cast<size_t>(n));
+        while ((n = read(readEnd.Get(), chunk, sizeof chunk)) > 0)
+            got.append(chunk, static_cast<size_t>(n));
     });
     bool ok = WriteAll(writeEnd.Get(), block.data(), block.size());
     writeEnd.Reset();
@@ -79,7 +81,8 @@ TEST(UniqueFdTest, WriteAllPutsABlockLargerThanThePipeThroughAReader) {
 }
 
 TEST(UniqueFdTest, WriteAllFailsWithTheReasonWhenNobodyReads) {
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &old);
     int ends[2];

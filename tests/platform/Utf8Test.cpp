@@ -30,17 +30,17 @@ TEST(Utf8Test, CharactersAndWidthsOfSeveralScripts) {
     static const Case cases[] = {
         {"ab", {"a", "b"}, 2},
         {"na\xC3\xAFve", {"n", "a", "\xC3\xAF", "v", "e"}, 5},
-        {"e\xCC\x81x", {"e\xCC\x81", "x"}, 2},                       // e + combining acute
-        {"\xCE\xB1\xCE\xB2", {"\xCE\xB1", "\xCE\xB2"}, 2},            // Greek
-        {"\xD0\x96!", {"\xD0\x96", "!"}, 2},                          // Cyrillic
+        {"e\xCC\x81x", {"e\xCC\x81", "x"}, 2},                              // e + combining acute
+        {"\xCE\xB1\xCE\xB2", {"\xCE\xB1", "\xCE\xB2"}, 2},                  // Greek
+        {"\xD0\x96!", {"\xD0\x96", "!"}, 2},                                // Cyrillic
         {"\xE6\x97\xA5\xE6\x9C\xAC", {"\xE6\x97\xA5", "\xE6\x9C\xAC"}, 4},  // CJK, wide
         // man, ZWJ, woman: one character, two columns
         {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"}, 2},
-        {"a\xE9z", {"a", "\xE9", "z"}, 3},                            // Latin-1 byte
-        {"\xC3", {"\xC3"}, 1},                                        // cut sequence
-        {"\xE0\x80\x80", {"\xE0", "\x80", "\x80"}, 3},                // overlong
-        {"\xED\xA0\x80", {"\xED", "\xA0", "\x80"}, 3},                // surrogate
-        {"\x01\xCC\x81", {"\x01", "\xCC\x81"}, 2},                    // lone mark after a control
+        {"a\xE9z", {"a", "\xE9", "z"}, 3},              // Latin-1 byte
+        {"\xC3", {"\xC3"}, 1},                          // cut sequence
+        {"\xE0\x80\x80", {"\xE0", "\x80", "\x80"}, 3},  // overlong
+        {"\xED\xA0\x80", {"\xED", "\xA0", "\x80"}, 3},  // surrogate
+        {"\x01\xCC\x81", {"\x01", "\xCC\x81"}, 2},      // lone mark after a control
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -60,7 +60,9 @@ TEST(Utf8Test, CharactersAndWidthsOfSeveralScripts) {
 }
 
 TEST(Utf8Test, IndexAtWidthStopsBeforeACharacterThatDoesNotFit) {
-    const std::string text = "a\xE6\x97\xA5" "b";  // a, a wide character, b
+    const std::string text =
+        "a\xE6\x97\xA5"
+        "b";  // a, a wide character, b
     const auto n = static_cast<uint32_t>(text.size());
     struct Case {
         uint32_t columns, index, used;
@@ -73,7 +75,9 @@ TEST(Utf8Test, IndexAtWidthStopsBeforeACharacterThatDoesNotFit) {
         EXPECT_EQ(used, c.used);
     }
     // The ASCII fast path measures a base letter together with its marks.
-    const std::string marked = std::string(20, 'x') + "e\xCC\x81" "y";
+    const std::string marked = std::string(20, 'x') +
+                               "e\xCC\x81"
+                               "y";
     uint32_t used = 0;
     EXPECT_EQ(utf8::IndexAtWidth(marked.data(), static_cast<uint32_t>(marked.size()), 21, used), 23u);
     EXPECT_EQ(used, 21u);

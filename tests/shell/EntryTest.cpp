@@ -156,8 +156,8 @@ TEST_F(EntryTest, ReadOnlyOptionsApplyToTheFilesAfterThem) {
     MakeFile("a.txt");
     MakeFile("b.txt");
     MakeFile("c.txt");
-    auto invalid = Load({PathOf("a.txt"), "-readonly", PathOf("b.txt"), "-noreadonly", PathOf("c.txt"),
-                         "-READONLY", "-q"});
+    auto invalid = Load(
+        {PathOf("a.txt"), "-readonly", PathOf("b.txt"), "-noreadonly", PathOf("c.txt"), "-READONLY", "-q"});
     EXPECT_EQ(Names(), "a.txt b.txt(ro) c.txt");
     EXPECT_EQ(invalid, (std::vector<std::string>{"-READONLY", "-q"}));
     EXPECT_TRUE(editor_->GetSaveSettings());
@@ -223,8 +223,7 @@ TEST_F(EntryTest, AFileThatFailsToLoadIsRefusedAndTheRestStillLoad) {
     ASSERT_EQ(editor_->BufferCount(), 3) << "no buffer for the unreadable file";
     EXPECT_STREQ(editor_->GetBuffer(2).GetName(), after.c_str());
     EXPECT_EQ(editor_->GetOpenRefusals(),
-              (std::vector<std::string>{"Cannot open /proc/" + std::to_string(getpid()) +
-                                        "/mem: Input/output error."}))
+              (std::vector<std::string>{"Cannot open /proc/" + std::to_string(getpid()) + "/mem: Input/output error."}))
         << "named as the file system resolves it";
 }
 

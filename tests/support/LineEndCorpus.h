@@ -14,8 +14,7 @@ struct File {
     std::string bytes;
 };
 
-inline std::vector<File> LineEndFiles()
-{
+inline std::vector<File> LineEndFiles() {
     std::string high;
     for (int b = 128; b < 256; ++b) {
         high += static_cast<char>(b);
@@ -32,15 +31,16 @@ inline std::vector<File> LineEndFiles()
         {"CR CR LF", "one\r\r\ntwo\r\r\nthree\r\n"},
         {"a NUL byte", std::string("nul\0byte\n\0\nend\n", 16)},
         {"bytes 128 to 255", high},
-        {"a UTF-8 byte-order mark", "\xef\xbb\xbf" "bom line\r\nsecond\r\n"},
+        {"a UTF-8 byte-order mark",
+         "\xef\xbb\xbf"
+         "bom line\r\nsecond\r\n"},
         {"a 1 MB line", "before\n" + std::string(1 << 20, 'x') + "\nafter\n"},
     };
 }
 
 // The byte offset of an edit "in the middle" of `bytes`: the start of its
 // middle line (0 for a text without line feeds), with that line's number.
-inline size_t MiddleLineStart(const std::string& bytes, unsigned& line)
-{
+inline size_t MiddleLineStart(const std::string& bytes, unsigned& line) {
     unsigned lines = 0;
     for (char c : bytes)
         lines += c == '\n';

@@ -19,8 +19,7 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Position& position)
-{
+inline std::ostream& operator<<(std::ostream& out, const Position& position) {
     return out << '(' << position.line << ", " << position.column << ')';
 }
 
@@ -30,8 +29,7 @@ struct Marked {
 };
 
 // Takes the first '|' out of `marked`; any later one is text.
-inline Marked Unmark(std::string_view marked)
-{
+inline Marked Unmark(std::string_view marked) {
     Marked result;
     Position at;
     for (char c : marked) {

@@ -37,13 +37,9 @@ protected:
 
     // Files of the directory.
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    void Write(const std::string& name, const std::string& contents) const {
-        support::WriteFile(Path(name), contents);
-    }
+    void Write(const std::string& name, const std::string& contents) const { support::WriteFile(Path(name), contents); }
     // The whole file; empty when it cannot be read.
-    std::string Read(const std::string& name) const {
-        return support::ReadFile(Path(name));
-    }
+    std::string Read(const std::string& name) const { return support::ReadFile(Path(name)); }
 
     std::filesystem::path dir_;
 

@@ -28,8 +28,7 @@ namespace {
 
 // What reading `bytes` must give, built the plain way: each LF ends a line,
 // with the CR right before it as part of its line end.
-std::string ExpectedLines(const Buffer& start, const std::string& bytes)
-{
+std::string ExpectedLines(const Buffer& start, const std::string& bytes) {
     std::string lines = Lines(start);
     if (bytes.empty())
         return lines;
@@ -54,8 +53,7 @@ std::string ExpectedLines(const Buffer& start, const std::string& bytes)
 }
 
 // Reads `bytes` from a pipe fed in uneven pieces.
-void ReadThroughPipe(Buffer& buffer, const std::string& bytes)
-{
+void ReadThroughPipe(Buffer& buffer, const std::string& bytes) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::thread writer([&] {
@@ -76,8 +74,7 @@ void ReadThroughPipe(Buffer& buffer, const std::string& bytes)
 
 // Lines in the format of Lines, looked at without asking for any line's
 // paragraph: lines read keep no record until they are asked for.
-std::string Peeked(const Buffer& buffer)
-{
+std::string Peeked(const Buffer& buffer) {
     std::string out;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i)
         out += std::string(buffer.GetLineText(i)) + "[" + std::to_string(buffer.GetLineEnd(i)) + "]";
@@ -85,8 +82,7 @@ std::string Peeked(const Buffer& buffer)
 }
 
 // The bytes that lines in the format of Lines are written as.
-std::string BytesOf(const std::string& lines)
-{
+std::string BytesOf(const std::string& lines) {
     std::string out;
     for (size_t at = 0; at < lines.size();) {
         const size_t open = lines.find('[', at);
@@ -98,8 +94,7 @@ std::string BytesOf(const std::string& lines)
     return out;
 }
 
-Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
-{
+Paragraph Line(const std::string& text, int lineEnd = LineEndNone) {
     Paragraph p;
     p.SetText(text.data(), static_cast<uint32_t>(text.size()));
     p.SetLineEnd(lineEnd);
@@ -108,8 +103,7 @@ Paragraph Line(const std::string& text, int lineEnd = LineEndNone)
 
 }  // namespace
 
-TEST(BufferTest, ReadKeepsEveryLineEndAndEveryCarriageReturn)
-{
+TEST(BufferTest, ReadKeepsEveryLineEndAndEveryCarriageReturn) {
     struct Case {
         const char* name;
         bool startWithEmptyLine;  // an editor buffer's single empty line
@@ -147,8 +141,7 @@ TEST(BufferTest, ReadKeepsEveryLineEndAndEveryCarriageReturn)
     }
 }
 
-TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
-{
+TEST(BufferTest, ReadAppendsToWhatTheBufferHolds) {
     struct Case {
         const char* name;
         std::function<void(Buffer&)> setUp;
@@ -156,8 +149,8 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
         std::string lines;
     };
     const Case cases[] = {
-        {"continues an unterminated line",
-         [](Buffer& b) { b.AppendText("one\ntwo", 7); }, "three\nfour", "one[1]twothree[1]four[0]"},
+        {"continues an unterminated line", [](Buffer& b) { b.AppendText("one\ntwo", 7); }, "three\nfour",
+         "one[1]twothree[1]four[0]"},
         {"a terminated last line keeps its marker at the end",
          [](Buffer& b) { b.AppendParagraph(Line("x", LineEndLF)); }, "y", "xy[1]"},
         {"an empty last line with spare room",
@@ -167,8 +160,8 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
          },
          "new\nline", "new[1]line[0]"},
         {"twice", [](Buffer& b) { ReadInto(b, "a\nb"); }, "c\nd\n", "a[1]bc[1]d[1][0]"},
-        {"a CR that ended the text and the LF that starts the read",
-         [](Buffer& b) { ReadInto(b, "a\nb\r"); }, "\nc", "a[1]b[3]c[0]"},
+        {"a CR that ended the text and the LF that starts the read", [](Buffer& b) { ReadInto(b, "a\nb\r"); }, "\nc",
+         "a[1]b[3]c[0]"},
         {"after deletions left records to reuse",
          [](Buffer& b) {
              for (int i = 0; i < 40; ++i)
@@ -188,8 +181,7 @@ TEST(BufferTest, ReadAppendsToWhatTheBufferHolds)
     }
 }
 
-TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
-{
+TEST(BufferTest, ReadOfLargeInputsAcrossBlocks) {
     // Lines of every length up to a few thousand bytes, CR LF, LF and lone
     // CRs mixed,
     // a line of several blocks in the middle and one at the end: the block
@@ -243,8 +235,7 @@ TEST(BufferTest, ReadOfLargeInputsAcrossBlocks)
     }
 }
 
-TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
-{
+TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits) {
     // A line read and not asked for finds its end from the line after it:
     // each edit beside such lines must leave them as they were.
     const std::string bytes = "one\ntwo\r\n\nfour\nfive\r\nsix";
@@ -255,8 +246,7 @@ TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
     };
     const Case cases[] = {
         {"nothing", [](Buffer&) {}, "one[1]two[3][1]four[1]five[3]six[0]"},
-        {"a line in the middle deleted", [](Buffer& b) { b.DeleteParagraph(2); },
-         "one[1]two[3]four[1]five[3]six[0]"},
+        {"a line in the middle deleted", [](Buffer& b) { b.DeleteParagraph(2); }, "one[1]two[3]four[1]five[3]six[0]"},
         {"two lines in a row deleted",
          [](Buffer& b) {
              b.DeleteParagraph(1);
@@ -278,8 +268,7 @@ TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
          },
          "one[1]two[3][1]four[1]five[3]six[0]"},
         {"lines joined", [](Buffer& b) { b.JoinParagraph(0); }, "onetwo[3][1]four[1]five[3]six[0]"},
-        {"a line split", [](Buffer& b) { b.SplitParagraph(3, 2); },
-         "one[1]two[3][1]fo[1]ur[1]five[3]six[0]"},
+        {"a line split", [](Buffer& b) { b.SplitParagraph(3, 2); }, "one[1]two[3][1]fo[1]ur[1]five[3]six[0]"},
         {"a line replaced", [](Buffer& b) { b.SetParagraph(Line("x", LineEndCRLF), 2); },
          "one[1]two[3]x[3]four[1]five[3]six[0]"},
         {"bytes deleted and inserted",
@@ -290,8 +279,7 @@ TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
          "one[1]o[3][1]four[1]Xfive[3]six[0]"},
         {"a text inserted", [](Buffer& b) { b.InsertBuffer(MakeBuffer("a\nb"), 1, 1); },
          "one[1]ta[1]bwo[3][1]four[1]five[3]six[0]"},
-        {"the line ends changed", [](Buffer& b) { b.SetLineEnds(LineEndLF); },
-         "one[1]two[1][1]four[1]five[1]six[0]"},
+        {"the line ends changed", [](Buffer& b) { b.SetLineEnds(LineEndLF); }, "one[1]two[1][1]four[1]five[1]six[0]"},
         {"more read after an unterminated end", [](Buffer& b) { ReadInto(b, "seven\r\n"); },
          "one[1]two[3][1]four[1]five[3]sixseven[3][0]"},
     };
@@ -319,8 +307,7 @@ TEST(BufferTest, LinesNotYetAskedForStayWholeAroundEdits)
     }
 }
 
-TEST(BufferTest, LinesReadAreEditedInPlaceAndGrowExactly)
-{
+TEST(BufferTest, LinesReadAreEditedInPlaceAndGrowExactly) {
     Buffer buffer;
     ReadInto(buffer, "hello\nworld\n");
     Paragraph& hello = buffer.GetParagraph(0);
@@ -347,8 +334,7 @@ TEST(BufferTest, LinesReadAreEditedInPlaceAndGrowExactly)
     EXPECT_EQ(copy.GetParagraph(1).GetCapacity(), 5u);
 }
 
-TEST(BufferTest, ReadConvertsWhenAsked)
-{
+TEST(BufferTest, ReadConvertsWhenAsked) {
     BuildCharTables();
     Buffer buffer;
     buffer.SetConvert(true);
@@ -359,8 +345,7 @@ TEST(BufferTest, ReadConvertsWhenAsked)
     EXPECT_EQ(Written(buffer), "caf\x82\r\n'q'\n\x81");
 }
 
-TEST(BufferTest, StreamErrors)
-{
+TEST(BufferTest, StreamErrors) {
     // Reading a directory fails on the first read.
     Buffer buffer;
     buffer.AppendParagraph(Paragraph());
@@ -384,8 +369,7 @@ TEST(BufferTest, StreamErrors)
     }
 }
 
-TEST(BufferTest, LineArrayGrowsGeometricallyFromTen)
-{
+TEST(BufferTest, LineArrayGrowsGeometricallyFromTen) {
     Buffer buffer;
     EXPECT_EQ(buffer.GetCapacity(), 0u);
     std::vector<uint32_t> capacities;
@@ -410,8 +394,7 @@ TEST(BufferTest, LineArrayGrowsGeometricallyFromTen)
     EXPECT_EQ(read.GetCapacity(), 100u);
 }
 
-TEST(BufferTest, ParagraphReferencesSurviveOtherLinesChanging)
-{
+TEST(BufferTest, ParagraphReferencesSurviveOtherLinesChanging) {
     Buffer buffer = MakeBuffer("keep\nother");
     Paragraph& keep = buffer.GetParagraph(0);
     for (int i = 0; i < 1000; ++i)
@@ -428,8 +411,7 @@ TEST(BufferTest, ParagraphReferencesSurviveOtherLinesChanging)
     EXPECT_EQ(buffer.GetName(), nullptr);
 }
 
-TEST(BufferTest, ModifiedFlag)
-{
+TEST(BufferTest, ModifiedFlag) {
     struct Case {
         const char* name;
         std::function<void(Buffer&)> change;
@@ -459,8 +441,7 @@ TEST(BufferTest, ModifiedFlag)
     }
 }
 
-TEST(BufferTest, AppendCharAndAppendText)
-{
+TEST(BufferTest, AppendCharAndAppendText) {
     struct Case {
         const char* text;
         std::string lines;
@@ -486,8 +467,7 @@ TEST(BufferTest, AppendCharAndAppendText)
     }
 }
 
-TEST(BufferTest, SplitAndJoin)
-{
+TEST(BufferTest, SplitAndJoin) {
     struct Case {
         const char* name;
         std::function<void(Buffer&)> change;
@@ -519,8 +499,7 @@ TEST(BufferTest, SplitAndJoin)
     EXPECT_EQ(buffer.GetParagraph(1).GetCapacity(), 4u);
 }
 
-TEST(BufferTest, InsertBuffer)
-{
+TEST(BufferTest, InsertBuffer) {
     struct Case {
         const char* name;
         const char* target;
@@ -561,8 +540,7 @@ TEST(BufferTest, InsertBuffer)
     EXPECT_EQ(Lines(none), "ab[0]");
 }
 
-TEST(BufferTest, Find)
-{
+TEST(BufferTest, Find) {
     struct Case {
         const char* name;
         uint32_t line, start;
@@ -591,8 +569,8 @@ TEST(BufferTest, Find)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             uint32_t line = 77, index = 77;
-            EXPECT_EQ(buffer->Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start,
-                                   c.forward, false, line, index),
+            EXPECT_EQ(buffer->Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start, c.forward,
+                                   false, line, index),
                       c.found);
             EXPECT_EQ(line, c.found ? c.foundLine : 77u);
             EXPECT_EQ(index, c.found ? c.foundIndex : 77u);
@@ -613,16 +591,15 @@ TEST(BufferTest, Find)
     for (const Case& c : lineEnds) {
         SCOPED_TRACE(c.name);
         uint32_t line = 77, index = 77;
-        EXPECT_EQ(crlf.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start, c.forward,
-                            false, line, index),
+        EXPECT_EQ(crlf.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.line, c.start, c.forward, false,
+                            line, index),
                   c.found);
         EXPECT_EQ(line, c.found ? c.foundLine : 77u);
         EXPECT_EQ(index, c.found ? c.foundIndex : 77u);
     }
 }
 
-TEST(BufferTest, Replace)
-{
+TEST(BufferTest, Replace) {
     struct Case {
         const char* replacement;
         const char* expected;
@@ -636,8 +613,7 @@ TEST(BufferTest, Replace)
     }
 }
 
-TEST(BufferTest, CopyAssignAndName)
-{
+TEST(BufferTest, CopyAssignAndName) {
     Buffer source = MakeBuffer("one\ntwo");
     source.SetName("/tmp/file.txt");
     source.SetConvert(true);
@@ -683,8 +659,7 @@ protected:
     DumpTest() : ScratchDirectory("k-dump-test") {}
 
     // Unlike ScratchDirectory::Read, tells a missing file from an empty one.
-    std::string Read(const std::string& path)
-    {
+    std::string Read(const std::string& path) {
         std::string out;
         FILE* f = fopen(path.c_str(), "rb");
         if (f == nullptr)
@@ -698,8 +673,7 @@ protected:
     const std::string root_ = dir_.string();
 };
 
-TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
-{
+TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing) {
     BuildCharTables();
     Buffer buffer = MakeBuffer("caf\x82\nend");
     buffer.GetParagraph(0).SetLineEnd(LineEndCRLF);
@@ -723,8 +697,7 @@ TEST_F(DumpTest, WritesTheTextUnconvertedBesideTheFileAndPrintsNothing)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
-TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
-{
+TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink) {
     // Someone who can write the directory plants "doc!" pointing elsewhere;
     // "doc!1" is an earlier dump.
     const std::string victim = root_ + "/victim";
@@ -755,8 +728,7 @@ TEST_F(DumpTest, NeverOverwritesAnEarlierDumpNorFollowsAPlantedLink)
     EXPECT_EQ(Read(path + "!1"), "earlier dump");
 }
 
-TEST_F(DumpTest, TakesThePermissionBitsOfTheFile)
-{
+TEST_F(DumpTest, TakesThePermissionBitsOfTheFile) {
     struct Case {
         const char* name;
         mode_t original;  // 0: no file on disk
@@ -784,15 +756,13 @@ TEST_F(DumpTest, TakesThePermissionBitsOfTheFile)
 // Sets XDG_STATE_HOME for one test and puts the old value back.
 class StateHome {
 public:
-    explicit StateHome(const std::string& value)
-    {
+    explicit StateHome(const std::string& value) {
         const char* old = getenv("XDG_STATE_HOME");
         had_ = old != nullptr;
         old_ = had_ ? old : "";
         setenv("XDG_STATE_HOME", value.c_str(), 1);
     }
-    ~StateHome()
-    {
+    ~StateHome() {
         if (had_)
             setenv("XDG_STATE_HOME", old_.c_str(), 1);
         else
@@ -804,8 +774,7 @@ private:
     std::string old_;
 };
 
-TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
-{
+TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory) {
     StateHome state(root_ + "/state");
     // A document in a directory that does not exist stands for one the
     // user cannot write: the dump still finds a place.
@@ -819,8 +788,7 @@ TEST_F(DumpTest, ADirectoryThatTakesNoFileSendsTheDumpToTheStateDirectory)
     EXPECT_EQ(Read(result.file), "kept\n");
 }
 
-TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason)
-{
+TEST_F(DumpTest, NowhereToWriteIsAFailureWithItsReason) {
     // A file stands where the state directory would be made.
     ASSERT_EQ(system(("touch '" + root_ + "/file'").c_str()), 0);
     StateHome state(root_ + "/file/state");
@@ -837,8 +805,7 @@ namespace {
 // Lines as the one-byte-at-a-time reading makes them: each LF ending a line,
 // as CR LF (3) when a CR is right before it, else as LF (1), every other CR
 // kept; the rest the unterminated last line.
-std::string ReadStepByStep(const std::string& before, const std::string& bytes)
-{
+std::string ReadStepByStep(const std::string& before, const std::string& bytes) {
     std::vector<std::string> lines{before};
     std::vector<int> ends{0};
     for (char c : bytes) {
@@ -862,8 +829,7 @@ std::string ReadStepByStep(const std::string& before, const std::string& bytes)
 
 }  // namespace
 
-TEST(BufferTest, ReadAgreesWithTakingOneByteAtATime)
-{
+TEST(BufferTest, ReadAgreesWithTakingOneByteAtATime) {
     Random random{5};
     const char alphabet[] = "ab\r\n\n\t";
     for (int round = 0; round < 400; ++round) {

@@ -12,8 +12,7 @@ using texttest::TempFile;
 
 namespace {
 
-std::string Pattern(size_t size)
-{
+std::string Pattern(size_t size) {
     std::string s(size, 0);
     for (size_t i = 0; i < size; ++i)
         s[i] = static_cast<char>((i * 131) % 251);
@@ -22,8 +21,7 @@ std::string Pattern(size_t size)
 
 }  // namespace
 
-TEST(InputStreamTest, EveryWayOfReadingSeesTheSameBytes)
-{
+TEST(InputStreamTest, EveryWayOfReadingSeesTheSameBytes) {
     // Larger than a block, so that each way crosses a block boundary.
     std::string bytes = Pattern(InputStream::BlockSize * 2 + 12345);
     TempFile file(bytes);
@@ -63,8 +61,7 @@ TEST(InputStreamTest, EveryWayOfReadingSeesTheSameBytes)
     }
 }
 
-TEST(InputStreamTest, PipesAndFailures)
-{
+TEST(InputStreamTest, PipesAndFailures) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string bytes = Pattern(300000);
@@ -102,8 +99,7 @@ TEST(InputStreamTest, PipesAndFailures)
     EXPECT_TRUE(directory.IsBad());
 }
 
-TEST(OutputStreamTest, WritesInBlocks)
-{
+TEST(OutputStreamTest, WritesInBlocks) {
     std::string bytes = Pattern(OutputStream::BlockSize * 3 + 17);
     TempFile file;
     {
@@ -137,8 +133,7 @@ TEST(OutputStreamTest, WritesInBlocks)
     EXPECT_EQ(later.Contents(), "abcd");
 }
 
-TEST(OutputStreamTest, FailuresMakeTheStreamBad)
-{
+TEST(OutputStreamTest, FailuresMakeTheStreamBad) {
     OutputStream full(std::string("/dev/full"));
     ASSERT_TRUE(full.IsOpen());
     full.Write("x", 1);

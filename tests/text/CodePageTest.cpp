@@ -11,8 +11,7 @@
 using texttest::MakeBuffer;
 using texttest::Text;
 
-TEST(CodePageTest, BytesOfAPageBecomeUtf8AndComeBackExactly)
-{
+TEST(CodePageTest, BytesOfAPageBecomeUtf8AndComeBackExactly) {
     struct Case {
         int page;
         std::string bytes;
@@ -24,7 +23,11 @@ TEST(CodePageTest, BytesOfAPageBecomeUtf8AndComeBackExactly)
         {850, "\x9B", "\xC3\xB8"},
         {28591, "\xE9\xFF", "\xC3\xA9\xC3\xBF"},
         // 0x81 is undefined in 1252: it stays the byte it was.
-        {1252, "a\x81" "b", "a\x81" "b"},
+        {1252,
+         "a\x81"
+         "b",
+         "a\x81"
+         "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -49,8 +52,7 @@ TEST(CodePageTest, BytesOfAPageBecomeUtf8AndComeBackExactly)
     EXPECT_EQ(CodePage::Open(99999), nullptr);
 }
 
-TEST(CodePageTest, ABufferThatThePageCannotHoldNamesItsFirstSuchLine)
-{
+TEST(CodePageTest, ABufferThatThePageCannotHoldNamesItsFirstSuchLine) {
     std::unique_ptr<CodePage> page = CodePage::Open(1252);
     Buffer text = MakeBuffer("caf\xC3\xA9\nok\n\xE6\x97\xA5\n");
     Buffer encoded;

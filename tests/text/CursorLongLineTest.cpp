@@ -20,19 +20,23 @@ using texttest::Text;
 
 namespace {
 
-const char* const pieces[] = {"ba ", "caf\xC3\xA9 ", "e\xCC\x81 ", "\xCE\xBB\xCF\x8C\xCE\xB3 ",
-                              "\xE6\x97\xA5\xE6\x9C\xAC ", "\xF0\x9F\x98\x80 ", "\xE9 ", "xyz "};
+const char* const pieces[] = {"ba ",
+                              "caf\xC3\xA9 ",
+                              "e\xCC\x81 ",
+                              "\xCE\xBB\xCF\x8C\xCE\xB3 ",
+                              "\xE6\x97\xA5\xE6\x9C\xAC ",
+                              "\xF0\x9F\x98\x80 ",
+                              "\xE9 ",
+                              "xyz "};
 
 uint32_t seed = 2024;
-uint32_t Random(uint32_t n)
-{
+uint32_t Random(uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
 }
 
 // A line of about `bytes` bytes of the pieces above (with tabs when asked).
-std::string MixedLine(size_t bytes, bool tabs)
-{
+std::string MixedLine(size_t bytes, bool tabs) {
     std::string line;
     while (line.size() < bytes) {
         line += pieces[Random(8)];
@@ -44,8 +48,7 @@ std::string MixedLine(size_t bytes, bool tabs)
 
 // `cursor` agrees with a fresh cursor on the same buffer about the whole
 // line, the caret's place and columns across the line.
-void ExpectSameAsFresh(const Cursor& cursor, Buffer& buffer)
-{
+void ExpectSameAsFresh(const Cursor& cursor, Buffer& buffer) {
     Cursor fresh(buffer);
     fresh.SetTabs(cursor.GetTabWidth(), cursor.GetExpandTabs());
     const uint32_t width = fresh.LineWidth(0);
@@ -61,8 +64,8 @@ void ExpectSameAsFresh(const Cursor& cursor, Buffer& buffer)
     if (!expandedTab) {
         EXPECT_EQ(cursor.GetIndex(), fresh.ColumnToIndex(0, cursor.GetColumn()));
     }
-    std::vector<uint32_t> columns = {0, 1, width / 3, width / 2, width - 1, width, width + 2,
-                                     cursor.GetColumn() + 1, cursor.GetColumn() + 40};
+    std::vector<uint32_t> columns = {
+        0, 1, width / 3, width / 2, width - 1, width, width + 2, cursor.GetColumn() + 1, cursor.GetColumn() + 40};
     for (int i = 0; i < 8; ++i)
         columns.push_back(Random(width + 1));
     for (uint32_t column : columns) {
@@ -79,8 +82,7 @@ void ExpectSameAsFresh(const Cursor& cursor, Buffer& buffer)
 
 }  // namespace
 
-TEST(CursorLongLineTest, EditsAtTheCursorKeepItsColumnsRight)
-{
+TEST(CursorLongLineTest, EditsAtTheCursorKeepItsColumnsRight) {
     struct Case {
         const char* name;
         bool tabs;
@@ -138,8 +140,7 @@ TEST(CursorLongLineTest, EditsAtTheCursorKeepItsColumnsRight)
     }
 }
 
-TEST(CursorLongLineTest, ChangesMadeStraightToTheParagraphAreSeen)
-{
+TEST(CursorLongLineTest, ChangesMadeStraightToTheParagraphAreSeen) {
     // Changes that keep the line's length and storage: a byte set in place,
     // the whole text set again. The cursor must not go by what it measured
     // before them.

@@ -15,8 +15,7 @@ using texttest::Text;
 
 namespace {
 
-std::string Encode(const Buffer& buffer, const Cursor& cursor)
-{
+std::string Encode(const Buffer& buffer, const Cursor& cursor) {
     std::string out;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         std::string line = Text(buffer.GetParagraph(i));
@@ -36,8 +35,7 @@ struct Fixture {
     Buffer buffer;
     Cursor cursor;
     explicit Fixture(const std::string& marked, uint32_t tabWidth = 4, bool expand = true)
-        : buffer(MakeBuffer(support::Unmark(marked).text)), cursor(buffer)
-    {
+        : buffer(MakeBuffer(support::Unmark(marked).text)), cursor(buffer) {
         const support::Position at = support::Unmark(marked).caret.value_or(support::Position{});
         cursor.SetTabs(tabWidth, expand);
         cursor.SetLine(at.line);
@@ -48,8 +46,7 @@ struct Fixture {
 
 }  // namespace
 
-TEST(CursorTest, ColumnsAndIndexes)
-{
+TEST(CursorTest, ColumnsAndIndexes) {
     struct Case {
         const char* line;
         bool expand;
@@ -88,8 +85,7 @@ TEST(CursorTest, ColumnsAndIndexes)
 // time, the plain reading of the tab rule, must give the same answers for
 // every column and index of lines mixing long runs, single characters and
 // tabs in a row.
-TEST(CursorTest, ConversionsAgreeWithAStepByStepWalk)
-{
+TEST(CursorTest, ConversionsAgreeWithAStepByStepWalk) {
     auto columnsBefore = [](const std::string& line, uint32_t index, uint32_t tab) {
         uint32_t c = 0;
         for (uint32_t i = 0; i < index && i < line.size(); ++i)
@@ -136,19 +132,17 @@ TEST(CursorTest, ConversionsAgreeWithAStepByStepWalk)
     }
 }
 
-TEST(CursorTest, MovingThroughATabOneColumnAtATime)
-{
+TEST(CursorTest, MovingThroughATabOneColumnAtATime) {
     Fixture f("|\tab\nxy");
     std::vector<std::pair<uint32_t, uint32_t>> steps;  // column, index after each MoveRight
     while (f.cursor.GetLine() == 0 && f.cursor.MoveRight())
         steps.emplace_back(f.cursor.GetColumn(), f.cursor.GetIndex());
-    EXPECT_EQ(steps, (std::vector<std::pair<uint32_t, uint32_t>>{
-                         {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}, {6, 3}, {0, 0}}));
+    EXPECT_EQ(steps,
+              (std::vector<std::pair<uint32_t, uint32_t>>{{1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}, {6, 3}, {0, 0}}));
     EXPECT_EQ(f.cursor.GetLine(), 1u);
 }
 
-TEST(CursorTest, Movement)
-{
+TEST(CursorTest, Movement) {
     struct Case {
         const char* name;
         const char* before;
@@ -158,35 +152,72 @@ TEST(CursorTest, Movement)
         uint32_t column;
     };
     const Case cases[] = {
-        {"right at the end of the last line", "ab\ncd|", [](Cursor& c) { return c.MoveRight(); },
-         false, "ab\ncd|", 2},
-        {"right at the end of a line", "ab|\ncd", [](Cursor& c) { return c.MoveRight(); }, true,
-         "ab\n|cd", 0},
-        {"left at the start of the text", "|ab", [](Cursor& c) { return c.MoveLeft(); }, false,
-         "|ab", 0},
-        {"left at column 0 of line 3", "a\nb\nc\t\n|d", [](Cursor& c) { return c.MoveLeft(); },
-         true, "a\nb\nc\t|\nd", 4},
+        {"right at the end of the last line", "ab\ncd|", [](Cursor& c) { return c.MoveRight(); }, false, "ab\ncd|", 2},
+        {"right at the end of a line", "ab|\ncd", [](Cursor& c) { return c.MoveRight(); }, true, "ab\n|cd", 0},
+        {"left at the start of the text", "|ab", [](Cursor& c) { return c.MoveLeft(); }, false, "|ab", 0},
+        {"left at column 0 of line 3", "a\nb\nc\t\n|d", [](Cursor& c) { return c.MoveLeft(); }, true, "a\nb\nc\t|\nd",
+         4},
         {"left into a tab", "\t|x", [](Cursor& c) { return c.MoveLeft(); }, true, "|\tx", 3},
         {"next line start on the last line", "a|b",
-         [](Cursor& c) { c.MoveToNextLineStart(); return true; }, true, "ab|", 2},
+         [](Cursor& c) {
+             c.MoveToNextLineStart();
+             return true;
+         },
+         true, "ab|", 2},
         {"previous line end on the first line", "a|b",
-         [](Cursor& c) { c.MoveToPreviousLineEnd(); return true; }, true, "|ab", 0},
+         [](Cursor& c) {
+             c.MoveToPreviousLineEnd();
+             return true;
+         },
+         true, "|ab", 0},
         {"previous line end", "xyz\na|b",
-         [](Cursor& c) { c.MoveToPreviousLineEnd(); return true; }, true, "xyz|\nab", 3},
+         [](Cursor& c) {
+             c.MoveToPreviousLineEnd();
+             return true;
+         },
+         true, "xyz|\nab", 3},
         {"buffer end", "|ab\nc\t",
-         [](Cursor& c) { c.MoveToBufferEnd(); return c.IsBufferEnd(); }, true, "ab\nc\t|", 4},
+         [](Cursor& c) {
+             c.MoveToBufferEnd();
+             return c.IsBufferEnd();
+         },
+         true, "ab\nc\t|", 4},
         {"buffer start", "ab\nc|d",
-         [](Cursor& c) { c.MoveToBufferStart(); return c.IsBufferStart(); }, true, "|ab\ncd", 0},
+         [](Cursor& c) {
+             c.MoveToBufferStart();
+             return c.IsBufferStart();
+         },
+         true, "|ab\ncd", 0},
         {"position beyond the text", "|ab\ncde\nf\t",
-         [](Cursor& c) { c.SetPosition(999, 999); return true; }, true, "ab\ncde\nf\t|", 4},
+         [](Cursor& c) {
+             c.SetPosition(999, 999);
+             return true;
+         },
+         true, "ab\ncde\nf\t|", 4},
         {"position beyond a line's end", "|abc\nd",
-         [](Cursor& c) { c.SetPosition(0, 7); return c.IsLineEnd(); }, true, "abc|\nd", 3},
+         [](Cursor& c) {
+             c.SetPosition(0, 7);
+             return c.IsLineEnd();
+         },
+         true, "abc|\nd", 3},
         {"position inside a tab", "|ab\n\tc",
-         [](Cursor& c) { c.SetPosition(1, 2); return true; }, true, "ab\n|\tc", 2},
+         [](Cursor& c) {
+             c.SetPosition(1, 2);
+             return true;
+         },
+         true, "ab\n|\tc", 2},
         {"line keeps the column, clamped", "abc|def\nxy",
-         [](Cursor& c) { c.SetLine(1); return true; }, true, "abcdef\nxy|", 2},
+         [](Cursor& c) {
+             c.SetLine(1);
+             return true;
+         },
+         true, "abcdef\nxy|", 2},
         {"column beyond the end is kept", "|ab",
-         [](Cursor& c) { c.SetColumn(5); return !c.IsLineEnd(); }, true, "ab|", 5},
+         [](Cursor& c) {
+             c.SetColumn(5);
+             return !c.IsLineEnd();
+         },
+         true, "ab|", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,8 +235,7 @@ TEST(CursorTest, Movement)
     EXPECT_EQ(cursor.GetLine(), 0u);
 }
 
-TEST(CursorTest, Edits)
-{
+TEST(CursorTest, Edits) {
     struct Case {
         const char* name;
         const char* before;
@@ -216,17 +246,32 @@ TEST(CursorTest, Edits)
     const Case cases[] = {
         {"delete a character", "a|bc", [](Cursor& c) { c.DeleteChar(); }, "a|c", 1},
         {"delete inside a tab goes back to its start", "x\t|y",
-         [](Cursor& c) { c.SetColumn(2); c.DeleteChar(); }, "x|y", 1},
+         [](Cursor& c) {
+             c.SetColumn(2);
+             c.DeleteChar();
+         },
+         "x|y", 1},
         {"delete on column 2 of a tab at column 0", "|\tab",
-         [](Cursor& c) { c.SetColumn(2); c.DeleteChar(); }, "|ab", 0},
+         [](Cursor& c) {
+             c.SetColumn(2);
+             c.DeleteChar();
+         },
+         "|ab", 0},
         {"delete a tab from its start", "|\tab", [](Cursor& c) { c.DeleteChar(); }, "|ab", 0},
         {"delete at a line's end joins", "ab|\ncd", [](Cursor& c) { c.DeleteChar(); }, "ab|cd", 2},
-        {"delete at the end of the text does nothing", "ab\ncd|",
-         [](Cursor& c) { c.DeleteChar(); }, "ab\ncd|", 2},
+        {"delete at the end of the text does nothing", "ab\ncd|", [](Cursor& c) { c.DeleteChar(); }, "ab\ncd|", 2},
         {"delete right of a line's end joins", "ab|\ncd",
-         [](Cursor& c) { c.SetColumn(5); c.DeleteChar(); }, "ab|cd", 5},
+         [](Cursor& c) {
+             c.SetColumn(5);
+             c.DeleteChar();
+         },
+         "ab|cd", 5},
         {"delete right of the last line's end does nothing", "ab|",
-         [](Cursor& c) { c.SetColumn(5); c.DeleteChar(); }, "ab|", 5},
+         [](Cursor& c) {
+             c.SetColumn(5);
+             c.DeleteChar();
+         },
+         "ab|", 5},
         {"insert does not move", "a|b", [](Cursor& c) { c.InsertChar('X'); }, "a|Xb", 1},
         {"overwrite", "a|b", [](Cursor& c) { c.SetChar('X'); }, "a|X", 1},
         {"split at a line's end", "ab|\ncd", [](Cursor& c) { c.SplitLine(); }, "ab\n|\ncd", 0},
@@ -234,16 +279,11 @@ TEST(CursorTest, Edits)
         {"delete a middle line", "abc\nx|y\nz", [](Cursor& c) { c.DeleteLine(); }, "abc\nz|", 1},
         {"delete the last line", "abc\nxy|", [](Cursor& c) { c.DeleteLine(); }, "abc|", 3},
         {"delete the only line refused", "ab|", [](Cursor& c) { c.DeleteLine(); }, "ab|", 2},
-        {"delete text before the cursor", "abc|de",
-         [](Cursor& c) { c.DeleteText(1, 1); }, "a|cde", 1},
-        {"delete text cut at the line's end", "|abcde",
-         [](Cursor& c) { c.DeleteText(3, 10); }, "|abc", 0},
-        {"delete text from a column beyond the end", "ab|",
-         [](Cursor& c) { c.DeleteText(5, 2); }, "ab|", 2},
-        {"delete text by columns through a tab", "ab\tc|d",
-         [](Cursor& c) { c.DeleteText(3, 1); }, "ab|cd", 3},
-        {"insert a buffer", "a|b",
-         [](Cursor& c) { c.InsertBuffer(MakeBuffer("1\n2")); }, "a|1\n2b", 1},
+        {"delete text before the cursor", "abc|de", [](Cursor& c) { c.DeleteText(1, 1); }, "a|cde", 1},
+        {"delete text cut at the line's end", "|abcde", [](Cursor& c) { c.DeleteText(3, 10); }, "|abc", 0},
+        {"delete text from a column beyond the end", "ab|", [](Cursor& c) { c.DeleteText(5, 2); }, "ab|", 2},
+        {"delete text by columns through a tab", "ab\tc|d", [](Cursor& c) { c.DeleteText(3, 1); }, "ab|cd", 3},
+        {"insert a buffer", "a|b", [](Cursor& c) { c.InsertBuffer(MakeBuffer("1\n2")); }, "a|1\n2b", 1},
         {"insert an empty buffer", "a|b", [](Cursor& c) { c.InsertBuffer(Buffer()); }, "a|b", 1},
         {"replace", "|a-b", [](Cursor& c) { c.Replace("-", 1, "+=", 2, 0, 1); }, "|a+=b", 0},
     };
@@ -278,8 +318,7 @@ TEST(CursorTest, Edits)
     }
 }
 
-TEST(CursorTest, DisplayText)
-{
+TEST(CursorTest, DisplayText) {
     struct Case {
         const char* line;
         bool expand;
@@ -287,13 +326,10 @@ TEST(CursorTest, DisplayText)
         const char* expected;
     };
     static const Case cases[] = {
-        {"\tx", true, 2, 4, "  x "},       // the rest of the tab, x, a blank
-        {"\tx", true, 0, 8, "    x   "},
-        {"ab\tcd\tef", true, 1, 20, "b  cd  ef           "},
-        {"abcdef", true, 2, 3, "cde"},
-        {"\tx", false, 0, 4, "\tx  "},     // literal tabs are copied
-        {"abcdef", false, 4, 5, "ef   "},
-        {"a\t\tb", true, 5, 4, "   b"},
+        {"\tx", true, 2, 4, "  x "},  // the rest of the tab, x, a blank
+        {"\tx", true, 0, 8, "    x   "},  {"ab\tcd\tef", true, 1, 20, "b  cd  ef           "},
+        {"abcdef", true, 2, 3, "cde"},    {"\tx", false, 0, 4, "\tx  "},  // literal tabs are copied
+        {"abcdef", false, 4, 5, "ef   "}, {"a\t\tb", true, 5, 4, "   b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " from " + std::to_string(c.start));
@@ -306,8 +342,7 @@ TEST(CursorTest, DisplayText)
     }
 }
 
-TEST(CursorTest, FindAndCopyByColumns)
-{
+TEST(CursorTest, FindAndCopyByColumns) {
     Fixture f("|\tabcab\nxab");
     uint32_t line = 9, column = 9;
     // Column 4 lies right after the tab: the search starts at index 1.

@@ -33,17 +33,24 @@ const Script scripts[] = {
     {"Greek", "\xCE\xB1\xCE\xB2\xCE\xB3", {0, 1, 2, 3}, {0, 2, 4, 6}},
     {"Cyrillic", "\xD0\x96\xD0\xB6", {0, 1, 2}, {0, 2, 4}},
     {"CJK", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", {0, 2, 4, 6}, {0, 3, 6, 9}},
-    {"emoji ZWJ sequence", "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9" "b", {0, 1, 3, 4}, {0, 1, 12, 13}},
+    {"emoji ZWJ sequence",
+     "a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"
+     "b",
+     {0, 1, 3, 4},
+     {0, 1, 12, 13}},
     // The tab spans columns 1 to 3; the caret walks through it by columns.
     {"tab before a wide character", "a\t\xE6\x97\xA5", {0, 1, 2, 3, 4, 6}, {0, 1, 1, 1, 2, 5}},
-    {"invalid bytes", "a\xE9\xFF" "b", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+    {"invalid bytes",
+     "a\xE9\xFF"
+     "b",
+     {0, 1, 2, 3, 4},
+     {0, 1, 2, 3, 4}},
     {"cut sequence at the end", "\xC3\xA9\xE6\x97", {0, 1, 2, 3}, {0, 2, 3, 4}},
 };
 
 }  // namespace
 
-TEST(CursorUtf8Test, MovesStopOnEveryCharacterAndNowhereElse)
-{
+TEST(CursorUtf8Test, MovesStopOnEveryCharacterAndNowhereElse) {
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
         Buffer buffer = MakeBuffer(s.line);
@@ -79,8 +86,7 @@ TEST(CursorUtf8Test, MovesStopOnEveryCharacterAndNowhereElse)
     }
 }
 
-TEST(CursorUtf8Test, DeletionTakesWholeCharactersAndKeepsTheRestExact)
-{
+TEST(CursorUtf8Test, DeletionTakesWholeCharactersAndKeepsTheRestExact) {
     struct Case {
         const char* name;
         std::string line;
@@ -90,8 +96,14 @@ TEST(CursorUtf8Test, DeletionTakesWholeCharactersAndKeepsTheRestExact)
     static const Case cases[] = {
         {"two-byte letter", "na\xC3\xAFve", 2, "nave"},
         {"letter with its mark", "e\xCC\x81x", 0, "x"},
-        {"wide character", "a\xE6\x97\xA5" "b", 1, "ab"},
-        {"second column of a wide character", "a\xE6\x97\xA5" "b", 2, "ab"},
+        {"wide character",
+         "a\xE6\x97\xA5"
+         "b",
+         1, "ab"},
+        {"second column of a wide character",
+         "a\xE6\x97\xA5"
+         "b",
+         2, "ab"},
         {"emoji sequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9!", 0, "!"},
         {"one invalid byte", "\xC3\xE9x", 0, "\xE9x"},
     };
@@ -105,19 +117,27 @@ TEST(CursorUtf8Test, DeletionTakesWholeCharactersAndKeepsTheRestExact)
     }
 }
 
-TEST(CursorUtf8Test, ColumnCopiesTakeWideCharactersCutByTheirEdgesWhole)
-{
+TEST(CursorUtf8Test, ColumnCopiesTakeWideCharactersCutByTheirEdgesWhole) {
     // Columns: a 0, 日 1-2, b 3, 本 4-5, c 6.
-    const std::string line = "a\xE6\x97\xA5" "b\xE6\x9C\xAC" "c";
+    const std::string line =
+        "a\xE6\x97\xA5"
+        "b\xE6\x9C\xAC"
+        "c";
     struct Case {
         uint32_t first, last;
         std::string copied;
     };
     static const Case cases[] = {
         {0, 0, "a"},
-        {2, 3, "\xE6\x97\xA5" "b"},
-        {1, 4, "\xE6\x97\xA5" "b\xE6\x9C\xAC"},
-        {5, 6, "\xE6\x9C\xAC" "c"},
+        {2, 3,
+         "\xE6\x97\xA5"
+         "b"},
+        {1, 4,
+         "\xE6\x97\xA5"
+         "b\xE6\x9C\xAC"},
+        {5, 6,
+         "\xE6\x9C\xAC"
+         "c"},
         {2, 2, "\xE6\x97\xA5"},
     };
     for (const Case& c : cases) {
@@ -130,19 +150,24 @@ TEST(CursorUtf8Test, ColumnCopiesTakeWideCharactersCutByTheirEdgesWhole)
     }
 }
 
-TEST(CursorUtf8Test, DisplayTextIsExactlyTheWindowWideWithCutWideCharactersBlank)
-{
+TEST(CursorUtf8Test, DisplayTextIsExactlyTheWindowWideWithCutWideCharactersBlank) {
     // Columns: 日 0-1, a 2, 本 3-4, \t 5-7 (tab width 4 reaches 8), b 8.
-    const std::string line = "\xE6\x97\xA5" "a\xE6\x9C\xAC\tb";
+    const std::string line =
+        "\xE6\x97\xA5"
+        "a\xE6\x9C\xAC\tb";
     struct Case {
         uint32_t start, width;
         std::string shown;
     };
     static const Case cases[] = {
-        {0, 9, "\xE6\x97\xA5" "a\xE6\x9C\xAC   b"},
-        {1, 3, " a "},       // cut at both edges
-        {4, 5, "    b"},     // the second half of 本, then the tab
-        {0, 4, "\xE6\x97\xA5" "a "},
+        {0, 9,
+         "\xE6\x97\xA5"
+         "a\xE6\x9C\xAC   b"},
+        {1, 3, " a "},    // cut at both edges
+        {4, 5, "    b"},  // the second half of 本, then the tab
+        {0, 4,
+         "\xE6\x97\xA5"
+         "a "},
         {3, 2, "\xE6\x9C\xAC"},
     };
     for (const Case& c : cases) {
@@ -156,8 +181,7 @@ TEST(CursorUtf8Test, DisplayTextIsExactlyTheWindowWideWithCutWideCharactersBlank
     }
 }
 
-TEST(CursorUtf8Test, AnEditThatJoinsCharactersLeavesTheCursorAfterTheJoinedOne)
-{
+TEST(CursorUtf8Test, AnEditThatJoinsCharactersLeavesTheCursorAfterTheJoinedOne) {
     // A mark inserted at the cursor joins the letter before it; joining a
     // line that starts with a mark does the same. Either way the cursor
     // stays in its column and on a character's start.
@@ -179,12 +203,16 @@ TEST(CursorUtf8Test, AnEditThatJoinsCharactersLeavesTheCursorAfterTheJoinedOne)
 
     // A prepended mark (U+0600) joins even an ASCII letter after it: deleting
     // what stood between them leaves the cursor after the joined pair.
-    Buffer prepended = MakeBuffer("\xD8\x80\x01" "a");
+    Buffer prepended = MakeBuffer(
+        "\xD8\x80\x01"
+        "a");
     Cursor between(prepended);
     between.MoveRight();
     ASSERT_EQ(between.GetIndex(), 2u) << "a control ends the character before it";
     between.DeleteChar();
-    EXPECT_EQ(Text(prepended.GetParagraph(0)), "\xD8\x80" "a");
+    EXPECT_EQ(Text(prepended.GetParagraph(0)),
+              "\xD8\x80"
+              "a");
     EXPECT_EQ(between.GetIndex(), 3u);
     EXPECT_EQ(between.GetIndex(), between.ColumnToIndex(0, between.GetColumn()));
 }

@@ -15,16 +15,14 @@ using texttest::Text;
 
 namespace {
 
-Paragraph Make(const std::string& text, int lineEnd = LineEndNone)
-{
+Paragraph Make(const std::string& text, int lineEnd = LineEndNone) {
     Paragraph p;
     p.SetText(text.data(), static_cast<uint32_t>(text.size()));
     p.SetLineEnd(lineEnd);
     return p;
 }
 
-std::string WriteOut(const Paragraph& p, bool convert)
-{
+std::string WriteOut(const Paragraph& p, bool convert) {
     TempFile file;
     {
         OutputStream stream(file.Path());
@@ -41,8 +39,7 @@ struct DefaultTables {
 
 }  // namespace
 
-TEST(ParagraphTest, FreshParagraphOwnsNothingAndWritesNothing)
-{
+TEST(ParagraphTest, FreshParagraphOwnsNothingAndWritesNothing) {
     Paragraph p;
     EXPECT_EQ(p.GetLength(), 0u);
     EXPECT_EQ(p.GetCapacity(), 0u);
@@ -56,8 +53,7 @@ TEST(ParagraphTest, FreshParagraphOwnsNothingAndWritesNothing)
     EXPECT_EQ(WriteOut(p, false), "\n");
 }
 
-TEST(ParagraphTest, StorageIsExactFitAndNeverShrinks)
-{
+TEST(ParagraphTest, StorageIsExactFitAndNeverShrinks) {
     struct Case {
         const char* name;
         uint32_t reserve;  // Alloc before SetText; 0 for none
@@ -104,8 +100,7 @@ TEST(ParagraphTest, StorageIsExactFitAndNeverShrinks)
     EXPECT_EQ(p.GetCapacity(), 8u);
 }
 
-TEST(ParagraphTest, InsertingItsOwnTextIsSafe)
-{
+TEST(ParagraphTest, InsertingItsOwnTextIsSafe) {
     // Growing and not growing, the source lies inside the line itself.
     Paragraph grown = Make("abc");
     grown.InsertText(grown.Data(), 3, 1);
@@ -120,8 +115,7 @@ TEST(ParagraphTest, InsertingItsOwnTextIsSafe)
     EXPECT_EQ(Text(roomy), "abc");
 }
 
-TEST(ParagraphTest, CopiesKeepTheLineEndRangesDoNot)
-{
+TEST(ParagraphTest, CopiesKeepTheLineEndRangesDoNot) {
     Paragraph source = Make("hello", LineEndCRLF);
     Paragraph copy(source);
     EXPECT_EQ(Text(copy), "hello");
@@ -162,8 +156,7 @@ TEST(ParagraphTest, CopiesKeepTheLineEndRangesDoNot)
     EXPECT_EQ(copy.GetLength(), 0u);
 }
 
-TEST(ParagraphTest, LineEndMarkers)
-{
+TEST(ParagraphTest, LineEndMarkers) {
     struct Case {
         int set, expected;
     };
@@ -180,8 +173,7 @@ TEST(ParagraphTest, LineEndMarkers)
     EXPECT_EQ(p.GetCapacity(), 0u);
 }
 
-TEST(ParagraphTest, Find)
-{
+TEST(ParagraphTest, Find) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -198,9 +190,9 @@ TEST(ParagraphTest, Find)
         {"abcabc", "abc", 4, true, true, false, 0},  // start = length - m + 1
         {"abcabc", "abd", 0, true, true, false, 0},
         {"abcabc", "abc", 6, false, true, true, 3},
-        {"abcabc", "abc", 5, false, true, true, 0},  // a match must end at or before start
-        {"abcabc", "abc", 3, false, true, true, 0},  // start = m: only position 0
-        {"abcabc", "abc", 2, false, true, false, 0}, // start < m
+        {"abcabc", "abc", 5, false, true, true, 0},   // a match must end at or before start
+        {"abcabc", "abc", 3, false, true, true, 0},   // start = m: only position 0
+        {"abcabc", "abc", 2, false, true, false, 0},  // start < m
         {"Hello WORLD", "world", 0, true, false, true, 6},
         {"Hello WORLD", "world", 0, true, true, false, 0},
         {"\x82t\x82", "\x90", 0, true, false, false, 0},  // accented letters are not folded
@@ -212,15 +204,14 @@ TEST(ParagraphTest, Find)
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern + " from " + std::to_string(c.start));
         Paragraph p = Make(c.text);
         uint32_t found = 12345;
-        EXPECT_EQ(p.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.start, c.forward,
-                         c.caseSensitive, found),
+        EXPECT_EQ(p.Find(c.pattern, static_cast<uint32_t>(strlen(c.pattern)), c.start, c.forward, c.caseSensitive,
+                         found),
                   c.found);
         EXPECT_EQ(found, c.found ? c.at : 12345u);
     }
 }
 
-TEST(ParagraphTest, CompareBytesFoldsOnlyAsciiLetters)
-{
+TEST(ParagraphTest, CompareBytesFoldsOnlyAsciiLetters) {
     struct Case {
         const char* a;
         const char* b;
@@ -233,19 +224,18 @@ TEST(ParagraphTest, CompareBytesFoldsOnlyAsciiLetters)
         {"abc", "abc", true, true},
         {"\x84", "\x8e", false, false},  // a with diaeresis and its capital
         {"@[`{", "@[`{", false, true},
-        {"[", "{", false, false},  // 0x5B and 0x7B differ by the case bit but are no letters
+        {"[", "{", false, false},  // 0x5B and 0x7B differ by the case bit but are no
+                                   // letters
         {"@", "`", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
-        EXPECT_EQ(CompareBytes(c.a, c.b, static_cast<uint32_t>(strlen(c.a)), c.caseSensitive) == 0,
-                  c.equal);
+        EXPECT_EQ(CompareBytes(c.a, c.b, static_cast<uint32_t>(strlen(c.a)), c.caseSensitive) == 0, c.equal);
     }
     EXPECT_EQ(CompareBytes("x", "y", 0, true), 0);
 }
 
-TEST(ParagraphTest, ReplaceAll)
-{
+TEST(ParagraphTest, ReplaceAll) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -255,13 +245,11 @@ TEST(ParagraphTest, ReplaceAll)
         const char* expected;
     };
     static const Case cases[] = {
-        {"a-b-c", "-", "+", 0, true, "a+b+c"},
-        {"a-b-c", "-", "", 2, true, "a-bc"},
+        {"a-b-c", "-", "+", 0, true, "a+b+c"},  {"a-b-c", "-", "", 2, true, "a-bc"},
         {"aaa", "a", "aa", 0, true, "aaaaaa"},  // never rescans its own replacement
-        {"xAx", "a", "bb", 0, true, "xbbx"},
-        {"a-b-c", "-", "+", 5, false, "a+b+c"},
+        {"xAx", "a", "bb", 0, true, "xbbx"},    {"a-b-c", "-", "+", 5, false, "a+b+c"},
         {"aaa", "a", "aa", 3, false, "aaaaaa"},  // backward, too, ends
-        {"abc", "", "x", 0, true, "abc"},       // an empty pattern replaces nothing
+        {"abc", "", "x", 0, true, "abc"},        // an empty pattern replaces nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + c.pattern + " -> " + c.replacement);
@@ -272,8 +260,7 @@ TEST(ParagraphTest, ReplaceAll)
     }
 }
 
-TEST(ParagraphTest, WriteConvertsTheTextNotTheTerminator)
-{
+TEST(ParagraphTest, WriteConvertsTheTextNotTheTerminator) {
     DefaultTables tables;
     Paragraph p = Make("caf\x82\t\x84", LineEndCRLF);  // OEM e-acute, tab, a-diaeresis
     EXPECT_EQ(WriteOut(p, false), "caf\x82\t\x84\r\n");
@@ -289,8 +276,7 @@ TEST(ParagraphTest, WriteConvertsTheTextNotTheTerminator)
     EXPECT_TRUE(WriteOut(longLine, true) == std::string(10001, '\xe9') + "\r\n");
 }
 
-TEST(ParagraphTest, WriteToAFailingStreamRaises)
-{
+TEST(ParagraphTest, WriteToAFailingStreamRaises) {
     // A line larger than the stream's block reaches the device inside Write.
     std::string big(OutputStream::BlockSize + 10, 'x');
     Paragraph p = Make(big, LineEndLF);
@@ -304,8 +290,7 @@ TEST(ParagraphTest, WriteToAFailingStreamRaises)
     }
 }
 
-TEST(ParagraphTest, AllocBeyondTheLimitRaises)
-{
+TEST(ParagraphTest, AllocBeyondTheLimitRaises) {
     Paragraph p = Make("keep");
     try {
         p.Alloc(1u << 30);
@@ -319,8 +304,7 @@ TEST(ParagraphTest, AllocBeyondTheLimitRaises)
     EXPECT_EQ(p.GetCapacity(), 0u);
 }
 
-TEST(CharTablesTest, DefaultPages)
-{
+TEST(CharTablesTest, DefaultPages) {
     DefaultTables tables;
     struct Case {
         unsigned char ansi;
@@ -328,10 +312,9 @@ TEST(CharTablesTest, DefaultPages)
     };
     // File to console: 127..144 and 147..159 kept, the rest converted.
     static const Case toOem[] = {
-        {127, 127}, {128, 128}, {144, 144}, {147, 147}, {150, 150}, {159, 159},
-        {126, 126}, {145, '\''}, {146, '\''}, {160, 0xff}, {0xe9, 0x82}, {0xc4, 0x8e},
-        {'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {'A', 'A'},
-        {0xc0, 0xc0},  // no single-byte fit: kept
+        {127, 127},   {128, 128},   {144, 144},   {147, 147},  {150, 150},   {159, 159},
+        {126, 126},   {145, '\''},  {146, '\''},  {160, 0xff}, {0xe9, 0x82}, {0xc4, 0x8e},
+        {'\t', '\t'}, {'\n', '\n'}, {'\r', '\r'}, {'A', 'A'},  {0xc0, 0xc0},  // no single-byte fit: kept
     };
     for (const Case& c : toOem) {
         SCOPED_TRACE(int(c.ansi));
@@ -351,8 +334,7 @@ TEST(CharTablesTest, DefaultPages)
     EXPECT_EQ(std::string(run), "\x82t\xe9");
 }
 
-TEST(CharTablesTest, OtherAndUnknownPages)
-{
+TEST(CharTablesTest, OtherAndUnknownPages) {
     DefaultTables tables;
     BuildCharTables(866, 1251);  // Cyrillic: capital A is 0xC0 in the file page, 0x80 on the console
     char b = static_cast<char>(0xc0);
@@ -369,16 +351,14 @@ TEST(CharTablesTest, OtherAndUnknownPages)
 
 namespace {
 
-bool SameByte(char a, char b, bool caseSensitive)
-{
+bool SameByte(char a, char b, bool caseSensitive) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     return caseSensitive ? a == b : fold(a) == fold(b);
 }
 
 // Every candidate tried in order, as the rules describe the search.
-bool FindStepByStep(const std::string& line, const std::string& pattern, uint32_t start,
-                    bool forward, bool caseSensitive, uint32_t& found)
-{
+bool FindStepByStep(const std::string& line, const std::string& pattern, uint32_t start, bool forward,
+                    bool caseSensitive, uint32_t& found) {
     const uint32_t m = static_cast<uint32_t>(pattern.size());
     const uint32_t length = static_cast<uint32_t>(line.size());
     auto matchesAt = [&](uint32_t p) {
@@ -405,8 +385,7 @@ bool FindStepByStep(const std::string& line, const std::string& pattern, uint32_
 
 }  // namespace
 
-TEST(ParagraphTest, LineSearchAgreesWithTryingEveryCandidate)
-{
+TEST(ParagraphTest, LineSearchAgreesWithTryingEveryCandidate) {
     Random random{77};
     const char alphabet[] = "aAbB\x82\x90 \t";
     for (int round = 0; round < 3000; ++round) {
@@ -426,11 +405,11 @@ TEST(ParagraphTest, LineSearchAgreesWithTryingEveryCandidate)
                 uint32_t expected = 12345;
                 uint32_t found = 12345;
                 bool expectFound = FindStepByStep(line, pattern, start, forward, caseSensitive, expected);
-                ASSERT_EQ(paragraph.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), start,
-                                         forward, caseSensitive, found),
+                ASSERT_EQ(paragraph.Find(pattern.data(), static_cast<uint32_t>(pattern.size()), start, forward,
+                                         caseSensitive, found),
                           expectFound)
-                    << "\"" << line << "\" \"" << pattern << "\" from " << start << " forward "
-                    << forward << " case " << caseSensitive;
+                    << "\"" << line << "\" \"" << pattern << "\" from " << start << " forward " << forward << " case "
+                    << caseSensitive;
                 ASSERT_EQ(found, expected);
             }
         }

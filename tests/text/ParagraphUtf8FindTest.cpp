@@ -9,8 +9,7 @@
 
 namespace {
 
-Paragraph Line(const std::string& text)
-{
+Paragraph Line(const std::string& text) {
     Paragraph p;
     p.SetText(text.data(), static_cast<uint32_t>(text.size()));
     return p;
@@ -18,8 +17,7 @@ Paragraph Line(const std::string& text)
 
 }  // namespace
 
-TEST(ParagraphUtf8FindTest, PatternsBeyondAsciiFoldAndKeepToCharacters)
-{
+TEST(ParagraphUtf8FindTest, PatternsBeyondAsciiFoldAndKeepToCharacters) {
     struct Case {
         const char* name;
         std::string line;
@@ -31,10 +29,14 @@ TEST(ParagraphUtf8FindTest, PatternsBeyondAsciiFoldAndKeepToCharacters)
     static const Case cases[] = {
         {"Latin, other case", "x CAF\xC3\x89 y", "caf\xC3\xA9", false, true, 2},
         {"Latin, case kept", "x CAF\xC3\x89 y", "caf\xC3\xA9", true, true, -1},
-        {"Greek", "\xCE\xB1 \xCE\x94\xCE\x95\xCE\x9B\xCE\xA4\xCE\x91", "\xCE\xB4\xCE\xB5\xCE\xBB\xCF\x84\xCE\xB1", false, true, 3},
+        {"Greek", "\xCE\xB1 \xCE\x94\xCE\x95\xCE\x9B\xCE\xA4\xCE\x91", "\xCE\xB4\xCE\xB5\xCE\xBB\xCF\x84\xCE\xB1",
+         false, true, 3},
         {"Cyrillic with another lead byte", "\xD0\xBC\xD0\xB8\xD0\xA0", "\xD1\x80", false, true, 4},
         {"final sigma", "\xCE\xBB\xCF\x82", "\xCE\xA3", false, true, 2},
-        {"CJK", "a\xE6\x97\xA5\xE6\x9C\xAC" "b", "\xE6\x9C\xAC", false, true, 4},
+        {"CJK",
+         "a\xE6\x97\xA5\xE6\x9C\xAC"
+         "b",
+         "\xE6\x9C\xAC", false, true, 4},
         {"backward, the nearest", "\xC3\xA9 x \xC3\x89", "\xC3\xA9", false, false, 5},
         // The mark belongs to the "e" before it: a match of the mark alone
         // would start inside that character.
@@ -54,8 +56,7 @@ TEST(ParagraphUtf8FindTest, PatternsBeyondAsciiFoldAndKeepToCharacters)
     }
 }
 
-TEST(ParagraphUtf8FindTest, ReplaceAllFoldsTheCaseOfEveryScript)
-{
+TEST(ParagraphUtf8FindTest, ReplaceAllFoldsTheCaseOfEveryScript) {
     Paragraph p = Line("\xC3\x89t\xC3\xA9 \xD0\x96\xD0\xB6");
     p.ReplaceAll("\xC3\xA9", 2, "e", 1, 0, true, false);
     EXPECT_EQ(std::string(p.Data(), p.GetLength()), "ete \xD0\x96\xD0\xB6");

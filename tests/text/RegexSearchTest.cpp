@@ -11,8 +11,7 @@ using texttest::MakeBuffer;
 namespace {
 
 // The first match as "[start,end)", "none", "complex" or "invalid".
-std::string FirstMatch(const std::string& pattern, bool caseSensitive, const std::string& subject,
-                       size_t start = 0) {
+std::string FirstMatch(const std::string& pattern, bool caseSensitive, const std::string& subject, size_t start = 0) {
     RegexSearch regex;
     std::string error;
     if (!regex.Compile(pattern, caseSensitive, error))
@@ -20,10 +19,8 @@ std::string FirstMatch(const std::string& pattern, bool caseSensitive, const std
     switch (regex.Match(subject.data(), subject.size(), start)) {
     case RegexSearch::Result::Found:
         return "[" + std::to_string(regex.MatchStart()) + "," + std::to_string(regex.MatchEnd()) + ")";
-    case RegexSearch::Result::TooComplex:
-        return "complex";
-    default:
-        return "none";
+    case RegexSearch::Result::TooComplex: return "complex";
+    default: return "none";
     }
 }
 
@@ -57,8 +54,8 @@ TEST(RegexSearchMatch, AnchorsClassesCaseAndBytes) {
         {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", false, "x \xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1", 0,
          "[2,12)"},  // ΣΟΦΙΑ finds σοφια
         {"\xce\xa3\xce\x9f\xce\xa6\xce\x99\xce\x91", true, "\xcf\x83\xce\xbf\xcf\x86\xce\xb9\xce\xb1", 0, "none"},
-        {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", false,
-         "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2!", 0, "[0,12)"},  // привет finds ПРИВЕТ
+        {"\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", false, "\xd0\x9f\xd0\xa0\xd0\x98\xd0\x92\xd0\x95\xd0\xa2!",
+         0, "[0,12)"},                                // привет finds ПРИВЕТ
         {"\xd1\x88", false, "\xd0\xa8", 0, "[0,2)"},  // ш finds Ш: another lead byte
         {"ok", false, "O\xe2\x84\xaa", 0, "[0,4)"},   // k finds the Kelvin sign
         {"ab[0-9]Z", false, "xAB1z", 0, "[1,5)"},
@@ -75,20 +72,29 @@ TEST(RegexSearchMatch, AnchorsClassesCaseAndBytes) {
         {"\xc3\xa9t\xc3\xa9", true, "l'\xc3\xa9t\xc3\xa9", 0, "[2,7)"},
         {"AbC d", false, "x aBc D", 0, "[2,7)"},
         {"ask", false, "A\xc5\xbfK", 0, "[0,4)"},  // s finds the long s caseless
-        {"(?i)abc", true, "xABC", 0, "[1,4)"},        // case switched off inside the pattern
+        {"(?i)abc", true, "xABC", 0, "[1,4)"},     // case switched off inside the pattern
         {"x(?i)needle", true, "xNEEDLE", 0, "[0,7)"},
-        {"\\Gab", true, "xab", 0, "none"},            // anchored at the start given
+        {"\\Gab", true, "xab", 0, "none"},  // anchored at the start given
         {"\\Gab", true, "xab", 1, "[1,3)"},
         // Empty matches.
         {"x*", true, "abc", 0, "[0,0)"},
         {"x*", true, "abc", 3, "[3,3)"},
         {"x*", true, "abc", 4, "none"},
         // Bytes that are not UTF-8 never match and never stop the search.
-        {"abc", true, "\xff\xfe" "abc", 0, "[2,5)"},
-        {"a.c", true, "a\xff" "c", 0, "none"},
+        {"abc", true,
+         "\xff\xfe"
+         "abc",
+         0, "[2,5)"},
+        {"a.c", true,
+         "a\xff"
+         "c",
+         0, "none"},
         {"\\x{ff}", true, "\xff", 0, "none"},
         {"\\x{ff}", true, "\xc3\xbf", 0, "[0,2)"},
-        {"b+", true, "\xe2\x82" "bb\xc0\xaf", 0, "[2,4)"},
+        {"b+", true,
+         "\xe2\x82"
+         "bb\xc0\xaf",
+         0, "[2,4)"},
         {".", true, "\xed\xa0\x80z", 0, "[3,4)"},
     };
     for (const Case& c : cases) {
@@ -200,9 +206,9 @@ TEST(RegexSearchFind, FindsForwardLineByLineAndAsksTheCancelTest) {
         const char* expected;  // "line:start-end" or "none"
     };
     static const Case cases[] = {
-        {0, 0, "1:4-6"}, {1, 4, "1:4-6"}, {1, 5, "2:0-0"}, {2, 1, "3:0-2"},
-        {3, 1, "4:0-0"},  // the empty last line after the final line end
-        {4, 1, "none"},   {9, 0, "none"},
+        {0, 0, "1:4-6"}, {1, 4, "1:4-6"}, {1, 5, "2:0-0"},
+        {2, 1, "3:0-2"}, {3, 1, "4:0-0"},  // the empty last line after the final line end
+        {4, 1, "none"},  {9, 0, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.index));
@@ -223,10 +229,14 @@ TEST(RegexSearchFind, FindsForwardLineByLineAndAsksTheCancelTest) {
     ASSERT_TRUE(regex.Compile("end", true, error));
     int asked = 0;
     uint32_t found = 0;
-    EXPECT_EQ(regex.Find(big, 0, 0, [&] { return ++asked == 3; }, found), RegexSearch::Result::Cancelled);
+    EXPECT_EQ(regex.Find(
+                  big, 0, 0, [&] { return ++asked == 3; }, found),
+              RegexSearch::Result::Cancelled);
     EXPECT_EQ(asked, 3);
     asked = 0;
-    EXPECT_EQ(regex.Find(big, 0, 0, [&] { return ++asked < 0; }, found), RegexSearch::Result::Found);
+    EXPECT_EQ(regex.Find(
+                  big, 0, 0, [&] { return ++asked < 0; }, found),
+              RegexSearch::Result::Found);
     EXPECT_EQ(found, 20000u);
     EXPECT_GE(asked, 4);
 }
@@ -237,9 +247,18 @@ TEST(RegexSearchCharacters, NextCharacterStepsOverOneSequenceOrOneBadByte) {
         size_t next;
     };
     static const Case cases[] = {
-        {"ab", 1},           {"\xc3\xa9x", 2},     {"\xe2\x82\xac", 3}, {"\xf0\x9f\x98\x80", 4},
-        {"\xff" "a", 1},     {"\xe2\x82", 1},      {"\xc0\xaf", 1},     {"\xed\xa0\x80", 1},
-        {"\xf4\x90\x80\x80", 1}, {"\x80\x80", 1},
+        {"ab", 1},
+        {"\xc3\xa9x", 2},
+        {"\xe2\x82\xac", 3},
+        {"\xf0\x9f\x98\x80", 4},
+        {"\xff"
+         "a",
+         1},
+        {"\xe2\x82", 1},
+        {"\xc0\xaf", 1},
+        {"\xed\xa0\x80", 1},
+        {"\xf4\x90\x80\x80", 1},
+        {"\x80\x80", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -15,14 +15,12 @@
 
 namespace texttest {
 
-inline std::string Text(const Paragraph& p)
-{
+inline std::string Text(const Paragraph& p) {
     return std::string(p.Data() == nullptr ? "" : p.Data(), p.GetLength());
 }
 
 // A buffer holding `text`, LF ending lines (LineEndLF), not modified.
-inline Buffer MakeBuffer(const std::string& text)
-{
+inline Buffer MakeBuffer(const std::string& text) {
     Buffer buffer;
     buffer.AppendText(text.data(), static_cast<uint32_t>(text.size()));
     buffer.SetModified(0);
@@ -31,8 +29,7 @@ inline Buffer MakeBuffer(const std::string& text)
 
 // Every line as its text followed by its line end in brackets:
 // "abc[1]def[0]" (1 for LF, 3 for CR LF).
-inline std::string Lines(const Buffer& buffer)
-{
+inline std::string Lines(const Buffer& buffer) {
     std::string out;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         const Paragraph& p = buffer.GetParagraph(i);
@@ -44,8 +41,7 @@ inline std::string Lines(const Buffer& buffer)
 // A temporary file removed with the object.
 class TempFile {
 public:
-    explicit TempFile(const std::string& contents = {})
-    {
+    explicit TempFile(const std::string& contents = {}) {
         char name[] = "/tmp/k-text-test-XXXXXX";
         int fd = mkstemp(name);
         path_ = name;
@@ -66,8 +62,7 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    std::string Contents() const
-    {
+    std::string Contents() const {
         std::string out;
         int fd = ::open(path_.c_str(), O_RDONLY);
         if (fd < 0)
@@ -85,16 +80,14 @@ private:
 };
 
 // Reads `bytes` into `buffer` through a file.
-inline void ReadInto(Buffer& buffer, const std::string& bytes)
-{
+inline void ReadInto(Buffer& buffer, const std::string& bytes) {
     TempFile file(bytes);
     InputStream stream(file.Path());
     buffer.Read(stream);
 }
 
 // What Write puts out.
-inline std::string Written(Buffer& buffer)
-{
+inline std::string Written(Buffer& buffer) {
     TempFile file;
     {
         OutputStream stream(file.Path());
@@ -106,8 +99,7 @@ inline std::string Written(Buffer& buffer)
 // A small repeatable random sequence: numbers below n.
 struct Random {
     uint32_t seed;
-    uint32_t operator()(uint32_t n)
-    {
+    uint32_t operator()(uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
     }

@@ -89,7 +89,8 @@ TEST_F(FileChooserTest, TabSwitchesToTheTextFilterAndTypingJumps) {
     EXPECT_FALSE(chooser.Choose("File:", dir_).has_value());
     EXPECT_EQ(chooser.GetFilter(), ListingFilter::Text);
     std::vector<std::string> names;
-    for (const auto& entry : chooser.GetEntries()) names.push_back(entry.name);
+    for (const auto& entry : chooser.GetEntries())
+        names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"../", "sub/", "alpha.txt", "beta.TXT"}));
     EXPECT_EQ(SelectedRow(), "beta.TXT");
 }
@@ -98,8 +99,11 @@ TEST_F(FileChooserTest, ATypedLetterOfAnyScriptJumpsWithoutRegardToCase) {
     const fs::path names = root_ / "names";
     fs::create_directories(names);
     // The last name begins with a Latin-1 byte, which no typed letter means.
-    for (const char* name : {"\xc3\xa9" "clair.txt", "\xc3\x89" "mile.txt", "\xe6\x97\xa5\xe8\xa8\x98.txt",
-                             "zeta.txt", "\xe9t\xe9.txt"})
+    for (const char* name : {"\xc3\xa9"
+                             "clair.txt",
+                             "\xc3\x89"
+                             "mile.txt",
+                             "\xe6\x97\xa5\xe8\xa8\x98.txt", "zeta.txt", "\xe9t\xe9.txt"})
         std::ofstream(names / name) << "x";
     struct Case {
         const char* typed;
@@ -124,8 +128,20 @@ TEST_F(FileChooserTest, ATypedLetterOfAnyScriptJumpsWithoutRegardToCase) {
         EXPECT_FALSE(chooser.Choose("File:", names.string() + "/").has_value());
         seen.push_back(SelectedRow());
     }
-    EXPECT_TRUE(seen[0] == "\xc3\xa9" "clair.txt" || seen[0] == "\xc3\x89" "mile.txt") << seen[0];
-    EXPECT_TRUE(seen[1] == "\xc3\xa9" "clair.txt" || seen[1] == "\xc3\x89" "mile.txt") << seen[1];
+    EXPECT_TRUE(seen[0] ==
+                    "\xc3\xa9"
+                    "clair.txt" ||
+                seen[0] ==
+                    "\xc3\x89"
+                    "mile.txt")
+        << seen[0];
+    EXPECT_TRUE(seen[1] ==
+                    "\xc3\xa9"
+                    "clair.txt" ||
+                seen[1] ==
+                    "\xc3\x89"
+                    "mile.txt")
+        << seen[1];
     EXPECT_NE(seen[0], seen[1]);
     EXPECT_EQ(seen[2], seen[0]);
 }
@@ -181,8 +197,8 @@ TEST_F(FileChooserMouseTest, AClickSelectsAndTheHeaderTheBottomLineAndEmptyRowsD
 TEST_F(FileChooserMouseTest, ADoubleClickOpensADirectoryOrChoosesAFile) {
     FileChooser chooser(window_, keyboard_);
     Click(2);
-    Click(2, 200);       // into sub/: "../", "deeper/", "inner.txt"
-    Click(3, 200);       // a click on the new list starts afresh
+    Click(2, 200);  // into sub/: "../", "deeper/", "inner.txt"
+    Click(3, 200);  // a click on the new list starts afresh
     Click(3, 200);
     auto chosen = chooser.Choose("File:", dir_);
     ASSERT_TRUE(chosen.has_value());

@@ -15,8 +15,7 @@
 
 namespace {
 
-InputRecord Char(char c)
-{
+InputRecord Char(char c) {
     return InputRecord::Key(static_cast<uint16_t>(std::toupper(static_cast<unsigned char>(c))),
                             static_cast<unsigned char>(c));
 }
@@ -33,28 +32,27 @@ const InputRecord Del = InputRecord::Key(VK_DELETE, 0);
 const InputRecord PageDown = InputRecord::Key(VK_NEXT, 0);
 
 // Keys typing `text`, one per character.
-std::vector<InputRecord> Typed(const std::string& text)
-{
+std::vector<InputRecord> Typed(const std::string& text) {
     std::vector<InputRecord> keys;
     for (char c : text)
         keys.push_back(Char(c));
     return keys;
 }
 
-std::vector<InputRecord> operator+(std::vector<InputRecord> keys, const std::vector<InputRecord>& more)
-{
+std::vector<InputRecord> operator+(std::vector<InputRecord> keys, const std::vector<InputRecord>& more) {
     keys.insert(keys.end(), more.begin(), more.end());
     return keys;
 }
 
-unsigned Command(unsigned key) { return key & 0xFF; }
+unsigned Command(unsigned key) {
+    return key & 0xFF;
+}
 
 class LineEditorTest : public ViewFixture {
 protected:
     // Queues the keys and runs the question; once they are used up the
     // headless terminal reports a stop.
-    unsigned RunWith(LineEditor& editor, const std::vector<InputRecord>& keys)
-    {
+    unsigned RunWith(LineEditor& editor, const std::vector<InputRecord>& keys) {
         for (const InputRecord& key : keys)
             terminal_->PushInput(key);
         return editor.Run();
@@ -63,8 +61,7 @@ protected:
     std::string BottomRow() const { return terminal_->Row(ScreenHeight - 1); }
 };
 
-TEST_F(LineEditorTest, EditingKeys)
-{
+TEST_F(LineEditorTest, EditingKeys) {
     struct Case {
         const char* name;
         const char* initial;
@@ -74,10 +71,10 @@ TEST_F(LineEditorTest, EditingKeys)
     };
     const Case cases[] = {
         {"typing and Enter", "", Typed("abc") + std::vector{Enter}, "abc", 38},
-        {"typing goes on at the end of the initial text", "hello", Typed("!") + std::vector{Enter},
-         "hello!", 38},
-        {"Home and End", "", Typed("abc") + std::vector{Home} + Typed("X") + std::vector{End} +
-             Typed("Y") + std::vector{Enter}, "XabcY", 38},
+        {"typing goes on at the end of the initial text", "hello", Typed("!") + std::vector{Enter}, "hello!", 38},
+        {"Home and End", "",
+         Typed("abc") + std::vector{Home} + Typed("X") + std::vector{End} + Typed("Y") + std::vector{Enter}, "XabcY",
+         38},
         {"Left and Backspace", "abc", {Left, Left, BackspaceKey, Enter}, "bc", 38},
         {"Backspace at the start does nothing", "abc", {Home, BackspaceKey, Enter}, "abc", 38},
         {"Del at the start", "abc", {Home, Del, Enter}, "bc", 38},
@@ -85,8 +82,11 @@ TEST_F(LineEditorTest, EditingKeys)
         {"Tab ends the input and keeps it", "abc", {TabKey}, "abc", 41},
         {"Esc ends the input and empties it", "", Typed("abc") + std::vector{Escape}, "", 40},
         {"keys the field does not handle are ignored", "ab", {PageDown, Enter}, "ab", 38},
-        {"a paste types its first line without control characters", "ab",
-         {InputRecord::Paste("cd\tx\x01y\nsecond line"), Enter}, "abcdxy", 38},
+        {"a paste types its first line without control characters",
+         "ab",
+         {InputRecord::Paste("cd\tx\x01y\nsecond line"), Enter},
+         "abcdxy",
+         38},
         {"a resize changes nothing", "ab", {InputRecord::Of(InputKind::Resize), Enter}, "ab", 38},
         {"a stop ends the input as Esc does", "ab", Typed("c"), "", 40},
     };
@@ -101,8 +101,7 @@ TEST_F(LineEditorTest, EditingKeys)
     }
 }
 
-TEST_F(LineEditorTest, CorrectionKeys)
-{
+TEST_F(LineEditorTest, CorrectionKeys) {
     const InputRecord ctrlU = InputRecord::Key('U', 0x15, LEFT_CTRL_PRESSED);
     const InputRecord ctrlK = InputRecord::Key('K', 0x0B, LEFT_CTRL_PRESSED);
     const InputRecord ctrlW = InputRecord::Key('W', 0x17, LEFT_CTRL_PRESSED);
@@ -117,8 +116,7 @@ TEST_F(LineEditorTest, CorrectionKeys)
     const Case cases[] = {
         {"Ctrl+U empties the field", "hello world", std::vector{ctrlU} + Typed("x") + std::vector{Enter}, "x"},
         {"Ctrl+U empties it from the middle too", "hello world", {Left, Left, Left, ctrlU, Enter}, ""},
-        {"Ctrl+K deletes to the end", "hello world", {Home, Right, Right, Right, Right, Right, ctrlK, Enter},
-         "hello"},
+        {"Ctrl+K deletes to the end", "hello world", {Home, Right, Right, Right, Right, Right, ctrlK, Enter}, "hello"},
         {"Ctrl+K at the end does nothing", "hello", {ctrlK, Enter}, "hello"},
         {"Ctrl+W deletes the word before the caret", "hello world", {ctrlW, Enter}, "hello "},
         {"Ctrl+W takes the blanks before the caret with the word", "hello world  ", {ctrlW, Enter}, "hello "},
@@ -129,11 +127,13 @@ TEST_F(LineEditorTest, CorrectionKeys)
         {"Ctrl+W over a non-ASCII word", "caf\xc3\xa9 w\xc3\xb6rld", {ctrlW, Enter}, "caf\xc3\xa9 "},
         {"Ctrl+W twice over non-ASCII words", "\xce\xb1\xce\xb2 \xd0\xb4\xd0\xb0  ", {ctrlW, ctrlW, Enter}, ""},
         {"Ctrl+W over wide characters", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", {ctrlW, Enter}, "x "},
-        {"Ctrl+W inside a wide word keeps what follows", "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-         {Left, ctrlW, Enter}, "x \xe8\xaa\x9e"},
+        {"Ctrl+W inside a wide word keeps what follows",
+         "x \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         {Left, ctrlW, Enter},
+         "x \xe8\xaa\x9e"},
         {"Ctrl+W over a letter with a combining mark", "a e\xcc\x81t\xc3\xa9", {ctrlW, Enter}, "a "},
-        {"Ctrl+A and Ctrl+E", "abc", std::vector{ctrlA} + Typed("X") + std::vector{ctrlE} + Typed("Y") +
-             std::vector{Enter}, "XabcY"},
+        {"Ctrl+A and Ctrl+E", "abc",
+         std::vector{ctrlA} + Typed("X") + std::vector{ctrlE} + Typed("Y") + std::vector{Enter}, "XabcY"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,8 +153,7 @@ TEST_F(LineEditorTest, CorrectionKeys)
     EXPECT_EQ(key, PromptEnd::Character(U'y'));
 }
 
-TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
-{
+TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits) {
     struct Case {
         const char* name;
         std::vector<InputRecord> keys;
@@ -164,11 +163,9 @@ TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
     const Case cases[] = {
         {"letters are ignored, digits go in", Typed("1a2-3") + std::vector{Enter}, "123", 38},
         {"Esc keeps the digits", Typed("42") + std::vector{Escape}, "42", 40},
-        {"Tab is ignored", Typed("5") + std::vector{TabKey} + Typed("6") + std::vector{Enter}, "56",
-         38},
+        {"Tab is ignored", Typed("5") + std::vector{TabKey} + Typed("6") + std::vector{Enter}, "56", 38},
         {"editing keys work", Typed("123") + std::vector{Left, BackspaceKey, Enter}, "13", 38},
-        {"a paste types the digits of its first line",
-         {InputRecord::Paste("12ab34\n56"), Enter}, "1234", 38},
+        {"a paste types the digits of its first line", {InputRecord::Paste("12ab34\n56"), Enter}, "1234", 38},
         {"a stop ends the input as Esc does", Typed("7"), "7", 40},
     };
     for (const Case& c : cases) {
@@ -180,8 +177,7 @@ TEST_F(LineEditorTest, NumberFieldsTakeOnlyDigits)
     }
 }
 
-TEST_F(LineEditorTest, ChoiceEndsOnAnAnswerLetterOrEsc)
-{
+TEST_F(LineEditorTest, ChoiceEndsOnAnAnswerLetterOrEsc) {
     struct Case {
         const char* name;
         std::vector<InputRecord> keys;
@@ -205,8 +201,7 @@ TEST_F(LineEditorTest, ChoiceEndsOnAnAnswerLetterOrEsc)
     }
 }
 
-TEST_F(LineEditorTest, ChoiceHasAOneColumnField)
-{
+TEST_F(LineEditorTest, ChoiceHasAOneColumnField) {
     const char* prompt = "Change [Yes|No|Global|One]? ";
     LineEditorChoice editor(prompt, "yngoYNGO");
     EXPECT_EQ(editor.GetTotalWidth(), static_cast<int>(std::string(prompt).size()) + 1);
@@ -214,8 +209,7 @@ TEST_F(LineEditorTest, ChoiceHasAOneColumnField)
     EXPECT_EQ(BottomRow().substr(0, 29), std::string(prompt) + " ");
 }
 
-TEST_F(LineEditorTest, PromptAndFieldOnTheBottomRow)
-{
+TEST_F(LineEditorTest, PromptAndFieldOnTheBottomRow) {
     Load("");  // the status field shows "Line: 1" from column 50
     std::string status = BottomRow().substr(49);
     LineEditor editor("File: ");
@@ -230,8 +224,7 @@ TEST_F(LineEditorTest, PromptAndFieldOnTheBottomRow)
     EXPECT_EQ(y, ScreenHeight - 1);
 }
 
-TEST_F(LineEditorTest, ALongAnswerScrollsInsideTheField)
-{
+TEST_F(LineEditorTest, ALongAnswerScrollsInsideTheField) {
     Load("");
     std::string status = BottomRow().substr(49);
     std::string answer;
@@ -251,16 +244,14 @@ TEST_F(LineEditorTest, ALongAnswerScrollsInsideTheField)
     EXPECT_EQ(row[x - 1], answer.back());
 }
 
-TEST_F(LineEditorTest, APromptWiderThanTheMessageFieldStillAsks)
-{
+TEST_F(LineEditorTest, APromptWiderThanTheMessageFieldStillAsks) {
     std::string prompt(60, 'p');
     LineEditor editor(prompt.c_str());
     EXPECT_EQ(Command(RunWith(editor, Typed("ab") + std::vector{Enter})), 38u);
     EXPECT_EQ(editor.GetText(), "ab");
 }
 
-TEST_F(LineEditorTest, ASecondRunShowsTheTextTypedSoFar)
-{
+TEST_F(LineEditorTest, ASecondRunShowsTheTextTypedSoFar) {
     LineEditor editor("File: ");
     EXPECT_EQ(Command(RunWith(editor, Typed("ab") + std::vector{TabKey})), 41u);
     display_.ShowMessage("completions...");
@@ -269,8 +260,7 @@ TEST_F(LineEditorTest, ASecondRunShowsTheTextTypedSoFar)
     EXPECT_EQ(BottomRow().substr(0, 9), "File: abc");
 }
 
-TEST_F(LineEditorTest, GetTextCopiesAtMostSizeMinusOne)
-{
+TEST_F(LineEditorTest, GetTextCopiesAtMostSizeMinusOne) {
     LineEditor editor("Search: ");
     editor.SetText("abcdefghijklmnopqrstuvwxy");  // 25 characters
     struct Case {
@@ -296,8 +286,7 @@ TEST_F(LineEditorTest, GetTextCopiesAtMostSizeMinusOne)
     EXPECT_EQ(untouched, '#');
 }
 
-TEST_F(LineEditorTest, SetTextWithAnEmptyTextKeepsTheField)
-{
+TEST_F(LineEditorTest, SetTextWithAnEmptyTextKeepsTheField) {
     LineEditor editor("Search: ");
     editor.SetText("kept");
     editor.SetText("");
@@ -307,8 +296,7 @@ TEST_F(LineEditorTest, SetTextWithAnEmptyTextKeepsTheField)
     EXPECT_EQ(editor.GetText(), "new");
 }
 
-TEST_F(LineEditorTest, SetPromptReplacesThePrompt)
-{
+TEST_F(LineEditorTest, SetPromptReplacesThePrompt) {
     LineEditor editor(nullptr);
     editor.SetPrompt("Replacement: ");
     editor.SetText("x");
@@ -317,8 +305,7 @@ TEST_F(LineEditorTest, SetPromptReplacesThePrompt)
     EXPECT_EQ(BottomRow().substr(0, 14), "Replacement: x");
 }
 
-TEST_F(LineEditorTest, UnassociateWithAnotherDisplayFails)
-{
+TEST_F(LineEditorTest, UnassociateWithAnotherDisplayFails) {
     LineEditorBuffer buffer;
     Display mine;
     Display other;

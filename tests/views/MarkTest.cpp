@@ -12,24 +12,21 @@
 namespace {
 
 // A line's text, followed by "\n" when it is terminated.
-std::string LineOf(const Paragraph& paragraph)
-{
+std::string LineOf(const Paragraph& paragraph) {
     std::string line(paragraph.Data() ? paragraph.Data() : "", paragraph.GetLength());
     if (paragraph.GetLineEnd() != LineEndNone)
         line += '\n';
     return line;
 }
 
-std::vector<std::string> LinesOf(const Buffer& buffer)
-{
+std::vector<std::string> LinesOf(const Buffer& buffer) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i)
         lines.push_back(LineOf(buffer.GetParagraph(i)));
     return lines;
 }
 
-const char* KindName(BlockKind kind)
-{
+const char* KindName(BlockKind kind) {
     switch (kind) {
     case BlockKind::Characters: return "characters";
     case BlockKind::Lines: return "lines";
@@ -41,15 +38,13 @@ const char* KindName(BlockKind kind)
 
 class MarkTest : public ViewFixture {
 protected:
-    ~MarkTest() override
-    {
+    ~MarkTest() override {
         if (view_.GetMark())
             view_.Unassociate(*view_.GetMark());
     }
 
     // Marks a block of `kind` from `anchor` with the caret at `caret`.
-    void MarkBlock(BlockKind kind, Pos anchor, Pos caret)
-    {
+    void MarkBlock(BlockKind kind, Pos anchor, Pos caret) {
         view_.MoveTo(anchor.line, anchor.column);
         view_.ToggleMark(mark_, kind);
         view_.MoveTo(caret.line, caret.column);
@@ -67,54 +62,159 @@ struct ShapeCase {
     BlockKind kind;
     Pos anchor;
     Pos caret;
-    std::vector<std::string> copy;  // CopyTo, line by line
+    std::vector<std::string> copy;   // CopyTo, line by line
     std::vector<std::string> after;  // the text after Delete
     uint32_t beyond;                 // CountLinesBeyondEnd
 };
 
 const ShapeCase shapeCases[] = {
-    {"one character: both ends included, no line end", ThreeLines, BlockKind::Characters,
-     {1, 2}, {1, 2}, {"c"}, {"0123456789\n", "abdef\n", "xyz"}, 0},
-    {"caret before the anchor is the earlier end", ThreeLines, BlockKind::Characters,
-     {2, 1}, {0, 3}, {"3456789\n", "abcdef\n", "xy"}, {"012z"}, 0},
-    {"end past the line end takes the line end and joins", ThreeLines, BlockKind::Characters,
-     {1, 2}, {1, 9}, {"cdef\n"}, {"0123456789\n", "abxyz"}, 0},
-    {"end exactly at the line end takes the line end", ThreeLines, BlockKind::Characters,
-     {1, 6}, {1, 6}, {"\n"}, {"0123456789\n", "abcdefxyz"}, 0},
-    {"last line's end reached by a block over lines", ThreeLines, BlockKind::Characters,
-     {0, 8}, {1, 7}, {"89\n", "abcdef\n"}, {"01234567xyz"}, 0},
-    {"a block in the last line keeps its missing line end", ThreeLines, BlockKind::Characters,
-     {2, 1}, {2, 8}, {"yz"}, {"0123456789\n", "abcdef\n", "x"}, 0},
-    {"start right of the line end: the rest lands at the start column", ThreeLines,
-     BlockKind::Characters, {0, 12}, {1, 1}, {"\n", "ab"},
-     {"0123456789  cdef\n", "xyz"}, 0},
-    {"both ends right of the line end: only the line end goes", ThreeLines,
-     BlockKind::Characters, {1, 8}, {1, 9}, {"\n"}, {"0123456789\n", "abcdef  xyz"}, 0},
-    {"end below the text: empty lines with line ends", ThreeLines, BlockKind::Characters,
-     {1, 2}, {4, 3}, {"cdef\n", "xyz", "\n", "\n"}, {"0123456789\n", "ab"}, 2},
-    {"start below the text", ThreeLines, BlockKind::Characters, {4, 0}, {3, 5}, {"\n", "\n"},
-     {"0123456789\n", "abcdef\n", "xyz"}, 2},
+    {"one character: both ends included, no line end",
+     ThreeLines,
+     BlockKind::Characters,
+     {1, 2},
+     {1, 2},
+     {"c"},
+     {"0123456789\n", "abdef\n", "xyz"},
+     0},
+    {"caret before the anchor is the earlier end",
+     ThreeLines,
+     BlockKind::Characters,
+     {2, 1},
+     {0, 3},
+     {"3456789\n", "abcdef\n", "xy"},
+     {"012z"},
+     0},
+    {"end past the line end takes the line end and joins",
+     ThreeLines,
+     BlockKind::Characters,
+     {1, 2},
+     {1, 9},
+     {"cdef\n"},
+     {"0123456789\n", "abxyz"},
+     0},
+    {"end exactly at the line end takes the line end",
+     ThreeLines,
+     BlockKind::Characters,
+     {1, 6},
+     {1, 6},
+     {"\n"},
+     {"0123456789\n", "abcdefxyz"},
+     0},
+    {"last line's end reached by a block over lines",
+     ThreeLines,
+     BlockKind::Characters,
+     {0, 8},
+     {1, 7},
+     {"89\n", "abcdef\n"},
+     {"01234567xyz"},
+     0},
+    {"a block in the last line keeps its missing line end",
+     ThreeLines,
+     BlockKind::Characters,
+     {2, 1},
+     {2, 8},
+     {"yz"},
+     {"0123456789\n", "abcdef\n", "x"},
+     0},
+    {"start right of the line end: the rest lands at the start column",
+     ThreeLines,
+     BlockKind::Characters,
+     {0, 12},
+     {1, 1},
+     {"\n", "ab"},
+     {"0123456789  cdef\n", "xyz"},
+     0},
+    {"both ends right of the line end: only the line end goes",
+     ThreeLines,
+     BlockKind::Characters,
+     {1, 8},
+     {1, 9},
+     {"\n"},
+     {"0123456789\n", "abcdef  xyz"},
+     0},
+    {"end below the text: empty lines with line ends",
+     ThreeLines,
+     BlockKind::Characters,
+     {1, 2},
+     {4, 3},
+     {"cdef\n", "xyz", "\n", "\n"},
+     {"0123456789\n", "ab"},
+     2},
+    {"start below the text",
+     ThreeLines,
+     BlockKind::Characters,
+     {4, 0},
+     {3, 5},
+     {"\n", "\n"},
+     {"0123456789\n", "abcdef\n", "xyz"},
+     2},
     {"a block starting inside a tab takes the tab; the rest stays at the start column",
-     "a\tb\ncd", BlockKind::Characters, {0, 2}, {1, 0}, {"\tb\n", "c"}, {"a d"}, 0},
-    {"lines: whole lines with their line ends", ThreeLines, BlockKind::Lines, {0, 7}, {1, 2},
-     {"0123456789\n", "abcdef\n"}, {"xyz"}, 0},
-    {"lines reaching two lines below the text", ThreeLines, BlockKind::Lines, {1, 0}, {4, 0},
-     {"abcdef\n", "xyz", "\n", "\n"}, {"0123456789"}, 2},
-    {"lines covering a one-line text leave one empty line", "only", BlockKind::Lines, {0, 1},
-     {0, 3}, {"only"}, {""}, 0},
-    {"columns: anchor right of the caret; short and empty lines", "0123456789\nabc\n\nwxyz",
-     BlockKind::Columns, {0, 4}, {3, 2}, {"234", "c\n", "\n", "yz"},
-     {"0156789\n", "ab\n", "\n", "wx"}, 0},
-    {"columns: a line ending left of the block gives only its line end", "0123456789\nab\nz",
-     BlockKind::Columns, {0, 5}, {1, 6}, {"56", "\n"}, {"01234789\n", "ab\n", "z"}, 0},
-    {"columns: the unterminated last line gives an empty line", "0123456789\nab",
-     BlockKind::Columns, {0, 5}, {1, 6}, {"56", ""}, {"01234789\n", "ab"}, 0},
-    {"columns below the text", ThreeLines, BlockKind::Columns, {1, 1}, {3, 2},
-     {"bc", "yz", "\n"}, {"0123456789\n", "adef\n", "x"}, 1},
+     "a\tb\ncd",
+     BlockKind::Characters,
+     {0, 2},
+     {1, 0},
+     {"\tb\n", "c"},
+     {"a d"},
+     0},
+    {"lines: whole lines with their line ends",
+     ThreeLines,
+     BlockKind::Lines,
+     {0, 7},
+     {1, 2},
+     {"0123456789\n", "abcdef\n"},
+     {"xyz"},
+     0},
+    {"lines reaching two lines below the text",
+     ThreeLines,
+     BlockKind::Lines,
+     {1, 0},
+     {4, 0},
+     {"abcdef\n", "xyz", "\n", "\n"},
+     {"0123456789"},
+     2},
+    {"lines covering a one-line text leave one empty line",
+     "only",
+     BlockKind::Lines,
+     {0, 1},
+     {0, 3},
+     {"only"},
+     {""},
+     0},
+    {"columns: anchor right of the caret; short and empty lines",
+     "0123456789\nabc\n\nwxyz",
+     BlockKind::Columns,
+     {0, 4},
+     {3, 2},
+     {"234", "c\n", "\n", "yz"},
+     {"0156789\n", "ab\n", "\n", "wx"},
+     0},
+    {"columns: a line ending left of the block gives only its line end",
+     "0123456789\nab\nz",
+     BlockKind::Columns,
+     {0, 5},
+     {1, 6},
+     {"56", "\n"},
+     {"01234789\n", "ab\n", "z"},
+     0},
+    {"columns: the unterminated last line gives an empty line",
+     "0123456789\nab",
+     BlockKind::Columns,
+     {0, 5},
+     {1, 6},
+     {"56", ""},
+     {"01234789\n", "ab"},
+     0},
+    {"columns below the text",
+     ThreeLines,
+     BlockKind::Columns,
+     {1, 1},
+     {3, 2},
+     {"bc", "yz", "\n"},
+     {"0123456789\n", "adef\n", "x"},
+     1},
 };
 
-TEST_F(MarkTest, CopyDeleteAndCountBeyondEnd)
-{
+TEST_F(MarkTest, CopyDeleteAndCountBeyondEnd) {
     for (const ShapeCase& c : shapeCases) {
         SCOPED_TRACE(c.name);
         Load(c.text);
@@ -133,8 +233,7 @@ TEST_F(MarkTest, CopyDeleteAndCountBeyondEnd)
 
 // Deleting many lines moves the lines after them up once; the result must be
 // that of deleting them one at a time.
-TEST_F(MarkTest, DeletingManyLines)
-{
+TEST_F(MarkTest, DeletingManyLines) {
     auto lines = [](uint32_t from, uint32_t to) {  // "line from" .. "line to - 1", terminated
         std::vector<std::string> result;
         for (uint32_t i = from; i < to; ++i)
@@ -157,14 +256,23 @@ TEST_F(MarkTest, DeletingManyLines)
         std::vector<std::string> after;
     };
     const Case cases[] = {
-        {"lines in the middle", BlockKind::Lines, {10, 3}, {109, 0},
+        {"lines in the middle",
+         BlockKind::Lines,
+         {10, 3},
+         {109, 0},
          unterminatedEnd(join(lines(0, 10), lines(110, 200)))},
         {"lines up to the end", BlockKind::Lines, {199, 0}, {100, 2}, unterminatedEnd(lines(0, 100))},
         {"lines past the end", BlockKind::Lines, {120, 0}, {230, 2}, unterminatedEnd(lines(0, 120))},
         {"every line", BlockKind::Lines, {0, 0}, {199, 0}, {""}},
-        {"characters over many lines", BlockKind::Characters, {10, 2}, {150, 5},
+        {"characters over many lines",
+         BlockKind::Characters,
+         {10, 2},
+         {150, 5},
          unterminatedEnd(join(join(lines(0, 10), {"li50\n"}), lines(151, 200)))},
-        {"characters to below the text", BlockKind::Characters, {180, 4}, {250, 0},
+        {"characters to below the text",
+         BlockKind::Characters,
+         {180, 4},
+         {250, 0},
          unterminatedEnd(join(lines(0, 180), {"line\n"}))},
     };
     for (const Case& c : cases) {
@@ -178,8 +286,7 @@ TEST_F(MarkTest, DeletingManyLines)
     }
 }
 
-TEST_F(MarkTest, CopyToAppendsToWhatTheBufferHolds)
-{
+TEST_F(MarkTest, CopyToAppendsToWhatTheBufferHolds) {
     Load(ThreeLines);
     MarkBlock(BlockKind::Lines, {2, 0}, {2, 0});
     Buffer copy;
@@ -188,8 +295,7 @@ TEST_F(MarkTest, CopyToAppendsToWhatTheBufferHolds)
     EXPECT_EQ(LinesOf(copy), (std::vector<std::string>{"kept", "xyz"}));
 }
 
-TEST_F(MarkTest, LineRangeAndExtents)
-{
+TEST_F(MarkTest, LineRangeAndExtents) {
     struct Case {
         BlockKind kind;
         Pos anchor;
@@ -210,8 +316,7 @@ TEST_F(MarkTest, LineRangeAndExtents)
         {BlockKind::Columns, {1, 12}, {5, 30}, 5, {1, 5}, {12, 30}, {0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << KindName(c.kind) << " " << c.anchor << " " << c.caret
-                                        << " line " << c.line);
+        SCOPED_TRACE(testing::Message() << KindName(c.kind) << " " << c.anchor << " " << c.caret << " line " << c.line);
         Load(ThreeLines);
         MarkBlock(c.kind, c.anchor, c.caret);
         Pos range, display, extent;
@@ -225,8 +330,7 @@ TEST_F(MarkTest, LineRangeAndExtents)
     }
 }
 
-TEST_F(MarkTest, DisplayExtentReachesPastAScrolledWindow)
-{
+TEST_F(MarkTest, DisplayExtentReachesPastAScrolledWindow) {
     Load(NumberedLines(10));
     MarkBlock(BlockKind::Characters, {0, 3}, {0, 3});
     view_.SetLeftColumn(10);
@@ -239,8 +343,7 @@ TEST_F(MarkTest, DisplayExtentReachesPastAScrolledWindow)
     EXPECT_EQ(display, (Pos{0, 15}));
 }
 
-TEST_F(MarkTest, Contains)
-{
+TEST_F(MarkTest, Contains) {
     struct Case {
         BlockKind kind;
         Pos anchor;
@@ -249,19 +352,13 @@ TEST_F(MarkTest, Contains)
         bool inside;
     };
     static const Case cases[] = {
-        {BlockKind::Characters, {1, 2}, {2, 1}, {1, 1}, false},
-        {BlockKind::Characters, {1, 2}, {2, 1}, {1, 2}, true},
+        {BlockKind::Characters, {1, 2}, {2, 1}, {1, 1}, false}, {BlockKind::Characters, {1, 2}, {2, 1}, {1, 2}, true},
         {BlockKind::Characters, {1, 2}, {2, 1}, {1, 6}, true},  // the line end
-        {BlockKind::Characters, {1, 2}, {2, 1}, {1, 7}, false},
-        {BlockKind::Characters, {1, 2}, {2, 1}, {2, 1}, true},
-        {BlockKind::Characters, {1, 2}, {2, 1}, {2, 2}, false},
-        {BlockKind::Characters, {1, 2}, {2, 1}, {0, 5}, false},
-        {BlockKind::Lines, {1, 2}, {2, 1}, {2, 40}, true},
-        {BlockKind::Lines, {1, 2}, {2, 1}, {0, 0}, false},
-        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 2}, true},
-        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 4}, true},
-        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 5}, false},
-        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 1}, false},
+        {BlockKind::Characters, {1, 2}, {2, 1}, {1, 7}, false}, {BlockKind::Characters, {1, 2}, {2, 1}, {2, 1}, true},
+        {BlockKind::Characters, {1, 2}, {2, 1}, {2, 2}, false}, {BlockKind::Characters, {1, 2}, {2, 1}, {0, 5}, false},
+        {BlockKind::Lines, {1, 2}, {2, 1}, {2, 40}, true},      {BlockKind::Lines, {1, 2}, {2, 1}, {0, 0}, false},
+        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 2}, true},     {BlockKind::Columns, {0, 4}, {2, 2}, {1, 4}, true},
+        {BlockKind::Columns, {0, 4}, {2, 2}, {1, 5}, false},    {BlockKind::Columns, {0, 4}, {2, 2}, {1, 1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << KindName(c.kind) << " probe " << c.probe);
@@ -274,8 +371,7 @@ TEST_F(MarkTest, Contains)
     EXPECT_FALSE(none.Contains(0, 0));
 }
 
-TEST_F(MarkTest, TheBlockFollowsTheCaret)
-{
+TEST_F(MarkTest, TheBlockFollowsTheCaret) {
     Load(ThreeLines);
     MarkBlock(BlockKind::Characters, {0, 2}, {0, 4});
     Buffer copy;
@@ -288,8 +384,7 @@ TEST_F(MarkTest, TheBlockFollowsTheCaret)
     EXPECT_EQ(LinesOf(copy), (std::vector<std::string>{"012"}));
 }
 
-TEST_F(MarkTest, ColumnsMeasureTabsAsTheViewDoes)
-{
+TEST_F(MarkTest, ColumnsMeasureTabsAsTheViewDoes) {
     // "\tab": the tab covers columns 0 to 3 when expanded, column 0 otherwise.
     struct Case {
         bool expandTabs;
@@ -311,8 +406,7 @@ TEST_F(MarkTest, ColumnsMeasureTabsAsTheViewDoes)
     }
 }
 
-TEST_F(MarkTest, DeleteLinePartLeavesLinesBelowTheTextAlone)
-{
+TEST_F(MarkTest, DeleteLinePartLeavesLinesBelowTheTextAlone) {
     Load(ThreeLines);
     MarkBlock(BlockKind::Lines, {1, 0}, {5, 0});
     mark_.DeleteLinePart(5);
@@ -321,8 +415,7 @@ TEST_F(MarkTest, DeleteLinePartLeavesLinesBelowTheTextAlone)
     EXPECT_EQ(Text(), "0123456789\nxyz");
 }
 
-TEST_F(MarkTest, UnassociateWithAnotherViewFails)
-{
+TEST_F(MarkTest, UnassociateWithAnotherViewFails) {
     View other;
     mark_.Associate(view_);
     try {
@@ -336,8 +429,7 @@ TEST_F(MarkTest, UnassociateWithAnotherViewFails)
     EXPECT_EQ(mark_.GetView(), nullptr);
 }
 
-TEST_F(MarkTest, CopyKeepsTheFourValues)
-{
+TEST_F(MarkTest, CopyKeepsTheFourValues) {
     Load(ThreeLines);
     MarkBlock(BlockKind::Columns, {2, 7}, {0, 1});
     Mark saved = mark_;

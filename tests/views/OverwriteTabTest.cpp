@@ -6,8 +6,7 @@ class OverwriteTabTest : public ViewFixture {};
 
 // Overwriting a tab from inside its span leaves a shorter line: the Cursor
 // must stay inside the text, or the next word move never ends.
-TEST_F(OverwriteTabTest, TypingOverATabFromInsideItsSpanKeepsTheCursorInTheText)
-{
+TEST_F(OverwriteTabTest, TypingOverATabFromInsideItsSpanKeepsTheCursorInTheText) {
     Load("\tx\n  \n\t\tdeep\nlast");
     if (view_.MoveTo(0, 3))
         view_.DrawAll();

@@ -15,22 +15,19 @@ protected:
     // The whole field, blanks included.
     std::string Field() const { return terminal_->Row(ScreenHeight - 1).substr(ScreenWidth - 30); }
 
-    static std::string Padded(std::string text)
-    {
+    static std::string Padded(std::string text) {
         text.resize(30, ' ');
         return text;
     }
 };
 
-TEST_F(StatusViewTest, ANewTextShowsLineOneColumnOne)
-{
+TEST_F(StatusViewTest, ANewTextShowsLineOneColumnOne) {
     Load("");
     EXPECT_EQ(Field(), Padded("Line: 1    Col: 1"));
     EXPECT_EQ(status_.GetStatusText(), "Line: 1    Col: 1   ");
 }
 
-TEST_F(StatusViewTest, PositionsAndThePointerCharacter)
-{
+TEST_F(StatusViewTest, PositionsAndThePointerCharacter) {
     struct Case {
         const char* name;
         bool showChar;
@@ -61,8 +58,7 @@ TEST_F(StatusViewTest, PositionsAndThePointerCharacter)
     }
 }
 
-TEST_F(StatusViewTest, TheMessageFieldBesideItIsLeftAlone)
-{
+TEST_F(StatusViewTest, TheMessageFieldBesideItIsLeftAlone) {
     Load("abc");
     display_.ShowMessage("a message");
     view_.MoveTo(0, 2);
@@ -71,8 +67,7 @@ TEST_F(StatusViewTest, TheMessageFieldBesideItIsLeftAlone)
     EXPECT_EQ(Field(), Padded("Line: 1    Col: 3"));
 }
 
-TEST_F(StatusViewTest, WithoutADisplayNothingIsWritten)
-{
+TEST_F(StatusViewTest, WithoutADisplayNothingIsWritten) {
     Load("abc");
     status_.Unassociate(display_);
     view_.MoveTo(0, 2);
@@ -81,8 +76,7 @@ TEST_F(StatusViewTest, WithoutADisplayNothingIsWritten)
     status_.Associate(display_);
 }
 
-TEST_F(StatusViewTest, UnassociateWithAnotherObjectFails)
-{
+TEST_F(StatusViewTest, UnassociateWithAnotherObjectFails) {
     Display otherDisplay;
     View otherView;
     for (int form = 0; form < 2; ++form) {

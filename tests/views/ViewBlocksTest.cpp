@@ -24,8 +24,7 @@
 
 namespace {
 
-std::string LineOf(const Paragraph& paragraph)
-{
+std::string LineOf(const Paragraph& paragraph) {
     std::string line(paragraph.Data() ? paragraph.Data() : "", paragraph.GetLength());
     if (paragraph.GetLineEnd() != LineEndNone)
         line += '\n';
@@ -33,8 +32,7 @@ std::string LineOf(const Paragraph& paragraph)
 }
 
 // Each line of a buffer, followed by "\n" when it is terminated.
-std::vector<std::string> LinesOf(const Buffer& buffer)
-{
+std::vector<std::string> LinesOf(const Buffer& buffer) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i)
         lines.push_back(LineOf(buffer.GetParagraph(i)));
@@ -42,8 +40,7 @@ std::vector<std::string> LinesOf(const Buffer& buffer)
 }
 
 // The same with the blanks at the end of every line taken off.
-std::vector<std::string> TrimmedLinesOf(const Buffer& buffer)
-{
+std::vector<std::string> TrimmedLinesOf(const Buffer& buffer) {
     std::vector<std::string> lines = LinesOf(buffer);
     for (std::string& line : lines) {
         bool terminated = !line.empty() && line.back() == '\n';
@@ -57,8 +54,7 @@ std::vector<std::string> TrimmedLinesOf(const Buffer& buffer)
 }
 
 // A buffer of the given lines; a line ending in "\n" is terminated.
-void SetLines(Buffer& buffer, const std::vector<std::string>& lines)
-{
+void SetLines(Buffer& buffer, const std::vector<std::string>& lines) {
     buffer.Clear();
     for (const std::string& line : lines) {
         Paragraph paragraph;
@@ -70,8 +66,7 @@ void SetLines(Buffer& buffer, const std::vector<std::string>& lines)
     }
 }
 
-const char* KindName(BlockKind kind)
-{
+const char* KindName(BlockKind kind) {
     switch (kind) {
     case BlockKind::Characters: return "characters";
     case BlockKind::Lines: return "lines";
@@ -85,22 +80,19 @@ using support::ReadFile;
 
 class ViewBlocksTest : public ViewFixture {
 protected:
-    ~ViewBlocksTest() override
-    {
+    ~ViewBlocksTest() override {
         if (view_.GetMark())
             view_.Unassociate(*view_.GetMark());
     }
 
-    void MarkBlock(BlockKind kind, Pos anchor, Pos caret)
-    {
+    void MarkBlock(BlockKind kind, Pos anchor, Pos caret) {
         view_.MoveTo(anchor.line, anchor.column);
         view_.ToggleMark(mark_, kind);
         view_.MoveTo(caret.line, caret.column);
     }
 
     // The message field: the first 49 columns of the bottom row, trimmed.
-    std::string Message() const
-    {
+    std::string Message() const {
         std::string row = terminal_->Row(ScreenHeight - 1).substr(0, Display::MessageWidth);
         row.erase(row.find_last_not_of(' ') + 1);
         return row;
@@ -110,8 +102,7 @@ protected:
     Buffer scrap_;
 };
 
-TEST_F(ViewBlocksTest, ToggleMarkStartsAndEndsABlockAtTheViewPosition)
-{
+TEST_F(ViewBlocksTest, ToggleMarkStartsAndEndsABlockAtTheViewPosition) {
     Load("abc\nd|ef\nghi");
     view_.ToggleMark(mark_, BlockKind::Characters);
     ASSERT_TRUE(view_.HasMark());
@@ -133,8 +124,7 @@ TEST_F(ViewBlocksTest, ToggleMarkStartsAndEndsABlockAtTheViewPosition)
     EXPECT_EQ(Text(), "abc\ndef\nghi");
 }
 
-TEST_F(ViewBlocksTest, ABlockMayStartBelowTheText)
-{
+TEST_F(ViewBlocksTest, ABlockMayStartBelowTheText) {
     Load("abc");
     view_.MoveTo(5, 3);
     view_.ToggleMark(mark_, BlockKind::Lines);
@@ -145,8 +135,7 @@ TEST_F(ViewBlocksTest, ABlockMayStartBelowTheText)
     EXPECT_EQ(Text(), "abc");
 }
 
-TEST_F(ViewBlocksTest, EndingABlockWithAnotherMarkFails)
-{
+TEST_F(ViewBlocksTest, EndingABlockWithAnotherMarkFails) {
     Load("abc");
     view_.ToggleMark(mark_, BlockKind::Characters);
     Mark other;
@@ -160,8 +149,7 @@ TEST_F(ViewBlocksTest, EndingABlockWithAnotherMarkFails)
     EXPECT_EQ(mark_.GetType(), BlockKind::Characters);
 }
 
-TEST_F(ViewBlocksTest, CutCharactersOverLinesAndPasteThemAtALineStart)
-{
+TEST_F(ViewBlocksTest, CutCharactersOverLinesAndPasteThemAtALineStart) {
     Load("zero\none\nabcdef\nmiddle\nxyzw\nend");
     MarkBlock(BlockKind::Characters, {2, 3}, {4, 1});
     view_.CutBlock(scrap_);
@@ -189,8 +177,7 @@ TEST_F(ViewBlocksTest, CutCharactersOverLinesAndPasteThemAtALineStart)
     EXPECT_EQ(LinesOf(scrap_), (std::vector<std::string>{"def\n", "middle\n", "xy"}));
 }
 
-TEST_F(ViewBlocksTest, PasteCharactersOnOneLineAndRightOfTheLineEnd)
-{
+TEST_F(ViewBlocksTest, PasteCharactersOnOneLineAndRightOfTheLineEnd) {
     struct Case {
         const char* text;  // with the caret
         Pos caret;         // the view position, when it is right of the line end
@@ -219,8 +206,7 @@ TEST_F(ViewBlocksTest, PasteCharactersOnOneLineAndRightOfTheLineEnd)
     }
 }
 
-TEST_F(ViewBlocksTest, PasteLinesGoesBeforeTheViewLine)
-{
+TEST_F(ViewBlocksTest, PasteLinesGoesBeforeTheViewLine) {
     Load(NumberedLines(8));
     view_.MoveTo(5, 7);
     SetLines(scrap_, {"A\n", "B\n"});
@@ -232,8 +218,7 @@ TEST_F(ViewBlocksTest, PasteLinesGoesBeforeTheViewLine)
     EXPECT_EQ(Status(), "Line: 8    Col: 8");
 }
 
-TEST_F(ViewBlocksTest, PasteLinesBelowTheTextAppendsLinesFirst)
-{
+TEST_F(ViewBlocksTest, PasteLinesBelowTheTextAppendsLinesFirst) {
     Load("a");
     view_.MoveTo(2, 4);
     SetLines(scrap_, {"X\n"});
@@ -242,8 +227,7 @@ TEST_F(ViewBlocksTest, PasteLinesBelowTheTextAppendsLinesFirst)
     EXPECT_EQ(ViewPos(), (Pos{3, 4}));
 }
 
-TEST_F(ViewBlocksTest, ALineScrapFromTheLastLineStaysALineOfItsOwn)
-{
+TEST_F(ViewBlocksTest, ALineScrapFromTheLastLineStaysALineOfItsOwn) {
     // The last line has no line end; as a line scrap it still goes in as a
     // whole line and does not join the line it is pasted before.
     Load("first\nsecond\nlast");
@@ -262,8 +246,7 @@ TEST_F(ViewBlocksTest, ALineScrapFromTheLastLineStaysALineOfItsOwn)
     EXPECT_EQ(LinesOf(text_), (std::vector<std::string>{"last\n", "first\n", "second\n", "last"}));
 }
 
-TEST_F(ViewBlocksTest, ABlockReachingBelowTheTextPastesWithEveryLineEnded)
-{
+TEST_F(ViewBlocksTest, ABlockReachingBelowTheTextPastesWithEveryLineEnded) {
     // The copy holds the unterminated last line with empty lines after it;
     // the text it is pasted into must not get a line without a line end
     // followed by more lines.
@@ -283,8 +266,7 @@ TEST_F(ViewBlocksTest, ABlockReachingBelowTheTextPastesWithEveryLineEnded)
     }
 }
 
-TEST_F(ViewBlocksTest, PasteColumnsFillsEachLine)
-{
+TEST_F(ViewBlocksTest, PasteColumnsFillsEachLine) {
     Load("0123456789ab\n0123456789ab\nabcd");
     view_.MoveTo(1, 10);
     SetLines(scrap_, {"XY", "XY", "XY\n"});
@@ -296,8 +278,7 @@ TEST_F(ViewBlocksTest, PasteColumnsFillsEachLine)
     EXPECT_TRUE(RowIs(3, "          XY"));
 }
 
-TEST_F(ViewBlocksTest, PasteColumnsKeepsTabsInOrder)
-{
+TEST_F(ViewBlocksTest, PasteColumnsKeepsTabsInOrder) {
     struct Case {
         bool expandTabs;
         Pos caret;
@@ -319,8 +300,7 @@ TEST_F(ViewBlocksTest, PasteColumnsKeepsTabsInOrder)
     }
 }
 
-TEST_F(ViewBlocksTest, PasteInsertsInOverwriteModeToo)
-{
+TEST_F(ViewBlocksTest, PasteInsertsInOverwriteModeToo) {
     for (BlockKind kind : {BlockKind::Characters, BlockKind::Columns}) {
         SCOPED_TRACE(KindName(kind));
         Load("ab|cd");
@@ -333,8 +313,7 @@ TEST_F(ViewBlocksTest, PasteInsertsInOverwriteModeToo)
     }
 }
 
-TEST_F(ViewBlocksTest, PasteOfAnEmptyScrapChangesNothing)
-{
+TEST_F(ViewBlocksTest, PasteOfAnEmptyScrapChangesNothing) {
     Load("ab|c");
     for (BlockKind kind : {BlockKind::Characters, BlockKind::Lines, BlockKind::Columns}) {
         SCOPED_TRACE(KindName(kind));
@@ -346,8 +325,7 @@ TEST_F(ViewBlocksTest, PasteOfAnEmptyScrapChangesNothing)
     }
 }
 
-TEST_F(ViewBlocksTest, CopyAndCutTheCaretLine)
-{
+TEST_F(ViewBlocksTest, CopyAndCutTheCaretLine) {
     struct Case {
         const char* name;
         const char* text;
@@ -358,15 +336,17 @@ TEST_F(ViewBlocksTest, CopyAndCutTheCaretLine)
         const char* message;
     };
     static const Case cases[] = {
-        {"copy a middle line with its line end", "a\nb\nc", {1, 0}, false, {"b\n"}, "a\nb\nc",
+        {"copy a middle line with its line end", "a\nb\nc", {1, 0}, false, {"b\n"}, "a\nb\nc", "Line copied to scrap."},
+        {"copy two lines below the text copies the last line",
+         "a\nb\nc",
+         {4, 3},
+         false,
+         {"c"},
+         "a\nb\nc",
          "Line copied to scrap."},
-        {"copy two lines below the text copies the last line", "a\nb\nc", {4, 3}, false, {"c"},
-         "a\nb\nc", "Line copied to scrap."},
         {"cut a middle line", "a\nb\nc", {1, 0}, true, {"b\n"}, "a\nc", "Line cut to scrap."},
-        {"cut below the text empties the scrap", "a\nb\nc", {4, 0}, true, {}, "a\nb\nc",
-         "Line cut to scrap."},
-        {"cut the only line copies it and keeps it", "only", {0, 2}, true, {"only"}, "only",
-         "Line cut to scrap."},
+        {"cut below the text empties the scrap", "a\nb\nc", {4, 0}, true, {}, "a\nb\nc", "Line cut to scrap."},
+        {"cut the only line copies it and keeps it", "only", {0, 2}, true, {"only"}, "only", "Line cut to scrap."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,8 +363,7 @@ TEST_F(ViewBlocksTest, CopyAndCutTheCaretLine)
     }
 }
 
-TEST_F(ViewBlocksTest, CopyBlockEndsTheBlockAndLeavesTheCaret)
-{
+TEST_F(ViewBlocksTest, CopyBlockEndsTheBlockAndLeavesTheCaret) {
     Load("abc\ndef");
     MarkBlock(BlockKind::Columns, {0, 2}, {1, 1});
     SetLines(scrap_, {"old"});
@@ -399,8 +378,7 @@ TEST_F(ViewBlocksTest, CopyBlockEndsTheBlockAndLeavesTheCaret)
     EXPECT_EQ(text_.IsModified(), 0);
 }
 
-TEST_F(ViewBlocksTest, DeleteBlockPutsTheCaretAtItsStart)
-{
+TEST_F(ViewBlocksTest, DeleteBlockPutsTheCaretAtItsStart) {
     struct Case {
         BlockKind kind;
         Pos anchor;
@@ -429,8 +407,7 @@ TEST_F(ViewBlocksTest, DeleteBlockPutsTheCaretAtItsStart)
     }
 }
 
-TEST_F(ViewBlocksTest, BlockOperationsWithoutABlockDoNothing)
-{
+TEST_F(ViewBlocksTest, BlockOperationsWithoutABlockDoNothing) {
     Load("ab|c");
     SetLines(scrap_, {"kept"});
     view_.CutBlock(scrap_);
@@ -446,22 +423,21 @@ TEST_F(ViewBlocksTest, BlockOperationsWithoutABlockDoNothing)
 // and pasted back where it began in the same kind, leaves the text as it was.
 // Blocks that start right of a line's end, or columns over short lines,
 // leave blanks where the text was filled out to the block.
-TEST_F(ViewBlocksTest, ABlockCutAndPastedBackRestoresTheText)
-{
+TEST_F(ViewBlocksTest, ABlockCutAndPastedBackRestoresTheText) {
     static const char* const texts[] = {
         "0123456789\nabcdef\n\nxyz",    // unterminated last line
         "0123456789\nabcdef\n\nxyz\n",  // ending with a line end
     };
     static const Pos positions[] = {
         {0, 0}, {0, 4}, {0, 9}, {0, 10}, {0, 13}, {1, 3}, {1, 6}, {1, 8},
-        {2, 0}, {2, 2}, {3, 1}, {3, 3}, {4, 0}, {5, 2}, {6, 7},
+        {2, 0}, {2, 2}, {3, 1}, {3, 3},  {4, 0},  {5, 2}, {6, 7},
     };
     for (const char* text : texts) {
         for (BlockKind kind : {BlockKind::Characters, BlockKind::Lines, BlockKind::Columns}) {
             for (const Pos& anchor : positions) {
                 for (const Pos& caret : positions) {
-                    SCOPED_TRACE(testing::Message() << KindName(kind) << " from " << anchor << " to "
-                                                    << caret << " in \"" << text << "\"");
+                    SCOPED_TRACE(testing::Message() << KindName(kind) << " from " << anchor << " to " << caret
+                                                    << " in \"" << text << "\"");
                     Load(text);
                     std::vector<std::string> before = LinesOf(text_);
                     uint32_t count = text_.GetCount();
@@ -508,8 +484,7 @@ TEST_F(ViewBlocksTest, ABlockCutAndPastedBackRestoresTheText)
 // column block deletes the rest of every line it reaches past, so the copy of
 // a ragged block cannot be marked again by the same corners; so are character
 // blocks ending at or past the end of the text.
-TEST_F(ViewBlocksTest, ABlockCopiedPastedAndDeletedRestoresTheText)
-{
+TEST_F(ViewBlocksTest, ABlockCopiedPastedAndDeletedRestoresTheText) {
     static const char* const text = "0123456789\nabcdef\n\nxyz";
     static const Pos positions[] = {
         {0, 0}, {0, 4}, {0, 9}, {0, 10}, {0, 13}, {1, 3}, {1, 6}, {1, 8}, {2, 0}, {2, 2}, {3, 1}, {3, 3},
@@ -549,8 +524,7 @@ protected:
     ViewWriteTest() : ScratchDirectory("k-viewblocks") {}
 };
 
-TEST_F(ViewWriteTest, WriteSavesTheTextAndClearsTheModifiedFlag)
-{
+TEST_F(ViewWriteTest, WriteSavesTheTextAndClearsTheModifiedFlag) {
     std::string path = Path("out.txt");
     {
         std::ofstream old(path, std::ios::binary);
@@ -571,8 +545,7 @@ TEST_F(ViewWriteTest, WriteSavesTheTextAndClearsTheModifiedFlag)
     EXPECT_EQ(Message(), "Write successful.");
 }
 
-TEST_F(ViewWriteTest, AFailedWriteKeepsTheModifiedFlag)
-{
+TEST_F(ViewWriteTest, AFailedWriteKeepsTheModifiedFlag) {
     Load("text");
     text_.SetModified(1);
     std::string path = Path("missing/out.txt");
@@ -587,8 +560,7 @@ TEST_F(ViewWriteTest, AFailedWriteKeepsTheModifiedFlag)
     EXPECT_EQ(Message(), "Write failed!");
 }
 
-TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile)
-{
+TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile) {
     std::string path = Path("kept.txt");
     {
         std::ofstream old(path, std::ios::binary);
@@ -614,13 +586,11 @@ TEST_F(ViewWriteTest, AFailedWriteLeavesTheOldFile)
     EXPECT_EQ(text_.IsModified(), 1);
     EXPECT_EQ(ReadFile(path), "old contents");
     // Nothing half-written is left beside it.
-    auto entries = std::distance(std::filesystem::directory_iterator(dir_),
-                                 std::filesystem::directory_iterator());
+    auto entries = std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1);
 }
 
-TEST_F(ViewWriteTest, WriteMarkWritesTheBlockAndEndsIt)
-{
+TEST_F(ViewWriteTest, WriteMarkWritesTheBlockAndEndsIt) {
     Load("one\ntwo\nthree");
     text_.SetModified(1);
     text_.SetConvert(false);
@@ -634,8 +604,7 @@ TEST_F(ViewWriteTest, WriteMarkWritesTheBlockAndEndsIt)
     EXPECT_EQ(text_.IsModified(), 1);
 }
 
-TEST_F(ViewWriteTest, WriteMarkToABadNameFailsAndEndsTheBlock)
-{
+TEST_F(ViewWriteTest, WriteMarkToABadNameFailsAndEndsTheBlock) {
     Load("one\ntwo");
     MarkBlock(BlockKind::Lines, {0, 0}, {0, 0});
     EXPECT_FALSE(view_.WriteMark(Path("missing/block.txt")));
@@ -646,8 +615,7 @@ TEST_F(ViewWriteTest, WriteMarkToABadNameFailsAndEndsTheBlock)
 
 // A column block written to a file: one line per row, whether or not the row
 // reached its line's end; the text itself is left as it was.
-TEST_F(ViewWriteTest, AColumnBlockIsWrittenOneRowALine)
-{
+TEST_F(ViewWriteTest, AColumnBlockIsWrittenOneRowALine) {
     struct Case {
         const char* name;
         Pos anchor;

@@ -14,16 +14,14 @@ namespace {
 class ViewEditingTest : public ViewFixture {
 protected:
     // Loads `text` and puts the caret at `at`, which may lie beyond the text.
-    void LoadAt(std::string_view text, Pos at)
-    {
+    void LoadAt(std::string_view text, Pos at) {
         Load(text);
         if (view_.MoveTo(at.line, at.column))
             view_.DrawAll();
     }
 
     // The view position and the Cursor agree wherever the caret is on text.
-    void ExpectInStep()
-    {
+    void ExpectInStep() {
         if (view_.IsBeyondText())
             return;
         EXPECT_EQ(ViewPos(), CursorPos());
@@ -57,11 +55,10 @@ static const FillCase fillCases[] = {
     {"abc", {0, 1}, true, true, "axbc", 0},
 };
 
-TEST_F(ViewEditingTest, InsertCharFillsOutToTheCaret)
-{
+TEST_F(ViewEditingTest, InsertCharFillsOutToTheCaret) {
     for (const FillCase& c : fillCases) {
-        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " tabs "
-                                          << c.useTabs << " expand " << c.expandTabs);
+        SCOPED_TRACE(::testing::Message()
+                     << "\"" << c.text << "\" at " << c.at << " tabs " << c.useTabs << " expand " << c.expandTabs);
         Options(4, c.useTabs, c.expandTabs);
         LoadAt(c.text, c.at);
         EXPECT_EQ(view_.InsertChar('x', true), c.expectCount);
@@ -74,13 +71,12 @@ TEST_F(ViewEditingTest, InsertCharFillsOutToTheCaret)
     }
 }
 
-TEST_F(ViewEditingTest, TheFillCountUndoesTheFilling)
-{
+TEST_F(ViewEditingTest, TheFillCountUndoesTheFilling) {
     // What the typing command's undo does: Backspace without join removes
     // the character, then Backspace with join once per counted unit.
     for (const FillCase& c : fillCases) {
-        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " tabs "
-                                          << c.useTabs << " expand " << c.expandTabs);
+        SCOPED_TRACE(::testing::Message()
+                     << "\"" << c.text << "\" at " << c.at << " tabs " << c.useTabs << " expand " << c.expandTabs);
         Options(4, c.useTabs, c.expandTabs);
         LoadAt(c.text, c.at);
         uint32_t count = view_.InsertChar('x', true);
@@ -93,8 +89,7 @@ TEST_F(ViewEditingTest, TheFillCountUndoesTheFilling)
     }
 }
 
-TEST_F(ViewEditingTest, InsertCharWithoutAdvanceLeavesTheCaret)
-{
+TEST_F(ViewEditingTest, InsertCharWithoutAdvanceLeavesTheCaret) {
     LoadAt("ab", {0, 4});
     EXPECT_EQ(view_.InsertChar('x', false), 2u);
     EXPECT_EQ(State(), "ab  |x");
@@ -102,8 +97,7 @@ TEST_F(ViewEditingTest, InsertCharWithoutAdvanceLeavesTheCaret)
     EXPECT_EQ(Status(), "Line: 1    Col: 5");
 }
 
-TEST_F(ViewEditingTest, OverwriteModeReplacesButAppendsAtTheLineEnd)
-{
+TEST_F(ViewEditingTest, OverwriteModeReplacesButAppendsAtTheLineEnd) {
     struct Case {
         const char* before;
         Pos at;
@@ -126,8 +120,7 @@ TEST_F(ViewEditingTest, OverwriteModeReplacesButAppendsAtTheLineEnd)
     }
 }
 
-TEST_F(ViewEditingTest, InsertCharWithABlockRepaintsItsAttributes)
-{
+TEST_F(ViewEditingTest, InsertCharWithABlockRepaintsItsAttributes) {
     Mark mark;
     Load("abc|def\nghi");
     mark.SetType(BlockKind::Characters);
@@ -140,8 +133,7 @@ TEST_F(ViewEditingTest, InsertCharWithABlockRepaintsItsAttributes)
     view_.Unassociate(mark);
 }
 
-TEST_F(ViewEditingTest, DeleteCharAndDelete)
-{
+TEST_F(ViewEditingTest, DeleteCharAndDelete) {
     struct Case {
         const char* text;
         Pos at;
@@ -177,8 +169,7 @@ TEST_F(ViewEditingTest, DeleteCharAndDelete)
     EXPECT_EQ(Text(), "ab cd");
 }
 
-TEST_F(ViewEditingTest, DeleteCharOfATabScrollsBackToWhereItBegan)
-{
+TEST_F(ViewEditingTest, DeleteCharOfATabScrollsBackToWhereItBegan) {
     // The tab spans columns 4 to 199 of a line with tab width 200; deleting it
     // with the caret at column 150 takes the caret back to column 4, which
     // becomes the window's left column.
@@ -193,8 +184,7 @@ TEST_F(ViewEditingTest, DeleteCharOfATabScrollsBackToWhereItBegan)
     EXPECT_TRUE(ScreenMatchesText());
 }
 
-TEST_F(ViewEditingTest, Backspace)
-{
+TEST_F(ViewEditingTest, Backspace) {
     struct Case {
         const char* text;
         Pos at;
@@ -228,8 +218,7 @@ TEST_F(ViewEditingTest, Backspace)
     }
 }
 
-TEST_F(ViewEditingTest, BackspaceAtTheWindowsLeftEdgeScrollsBack)
-{
+TEST_F(ViewEditingTest, BackspaceAtTheWindowsLeftEdgeScrollsBack) {
     LoadAt(std::string(30, 'x'), {0, 10});
     view_.SetLeftColumn(10);
     view_.SetWindowPosition(0, 0);
@@ -241,8 +230,7 @@ TEST_F(ViewEditingTest, BackspaceAtTheWindowsLeftEdgeScrollsBack)
     EXPECT_TRUE(ScreenMatchesText());
 }
 
-TEST_F(ViewEditingTest, NewLine)
-{
+TEST_F(ViewEditingTest, NewLine) {
     struct Case {
         const char* text;
         Pos at;
@@ -274,9 +262,8 @@ TEST_F(ViewEditingTest, NewLine)
         {"ab", {2, 5}, true, true, false, "ab\n\n\n|", {3, 0}, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " insert "
-                                          << c.insertMode << " indent " << c.autoIndent
-                                          << " noIndent " << c.noIndent);
+        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " insert " << c.insertMode
+                                          << " indent " << c.autoIndent << " noIndent " << c.noIndent);
         Options(4, false, true, c.autoIndent);
         LoadAt(c.text, c.at);
         if (!c.insertMode)
@@ -290,8 +277,7 @@ TEST_F(ViewEditingTest, NewLine)
     }
 }
 
-TEST_F(ViewEditingTest, NewLineResetsTheWindowToTheLeftEdge)
-{
+TEST_F(ViewEditingTest, NewLineResetsTheWindowToTheLeftEdge) {
     LoadAt(std::string(100, 'x'), {0, 100});
     ASSERT_EQ(view_.GetLeftColumn(), 60u);
     view_.NewLine(false);
@@ -301,16 +287,14 @@ TEST_F(ViewEditingTest, NewLineResetsTheWindowToTheLeftEdge)
     EXPECT_EQ(Status(), "Line: 2    Col: 1");
 }
 
-TEST_F(ViewEditingTest, TypingAfterAnIndentedNewLineFillsTheIndentation)
-{
+TEST_F(ViewEditingTest, TypingAfterAnIndentedNewLineFillsTheIndentation) {
     Load("    foo|");
     view_.NewLine(false);
     EXPECT_EQ(view_.InsertChar('x', true), 4u);
     EXPECT_EQ(State(), "    foo\n    x|");
 }
 
-TEST_F(ViewEditingTest, Tab)
-{
+TEST_F(ViewEditingTest, Tab) {
     struct Case {
         const char* text;
         Pos at;
@@ -334,8 +318,8 @@ TEST_F(ViewEditingTest, Tab)
         {"abcdef", {0, 1}, true, false, "a\tbcdef", {0, 4}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" at " << c.at << " tabs "
-                                          << c.useTabs << " insert " << c.insertMode);
+        SCOPED_TRACE(::testing::Message()
+                     << "\"" << c.text << "\" at " << c.at << " tabs " << c.useTabs << " insert " << c.insertMode);
         Options(4, c.useTabs, true);
         LoadAt(c.text, c.at);
         if (!c.insertMode)
@@ -356,8 +340,7 @@ TEST_F(ViewEditingTest, Tab)
     }
 }
 
-TEST_F(ViewEditingTest, ShiftBlock)
-{
+TEST_F(ViewEditingTest, ShiftBlock) {
     struct Case {
         const char* text;
         bool useTabs;
@@ -368,12 +351,10 @@ TEST_F(ViewEditingTest, ShiftBlock)
         // Empty lines and lines of blanks only are left alone.
         {"foo\n  bar\n\n   \n\tbaz", false, true, "    foo\n    bar\n\n   \n\t    baz"},
         {"foo\n  bar\n\n   \n\tbaz", true, true, "\tfoo\n  \tbar\n\n   \n\t\tbaz"},
-        {"      six\n    four\n\tx\n  two\nx\n\t  y", false, false,
-         "    six\nfour\nx\ntwo\nx\n\ty"},
+        {"      six\n    four\n\tx\n  two\nx\n\t  y", false, false, "    six\nfour\nx\ntwo\nx\n\ty"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" tabs " << c.useTabs << " right "
-                                          << c.right);
+        SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" tabs " << c.useTabs << " right " << c.right);
         Options(4, c.useTabs, true);
         Load(c.text);
         Mark mark;
@@ -389,8 +370,7 @@ TEST_F(ViewEditingTest, ShiftBlock)
     }
 }
 
-TEST_F(ViewEditingTest, ShiftBlockTakesOnlyTheBlocksLinesOfTheText)
-{
+TEST_F(ViewEditingTest, ShiftBlockTakesOnlyTheBlocksLinesOfTheText) {
     Load("a\nb\nc\nd");
     Mark mark;
     mark.SetType(BlockKind::Characters);
@@ -408,17 +388,15 @@ TEST_F(ViewEditingTest, ShiftBlockTakesOnlyTheBlocksLinesOfTheText)
     EXPECT_EQ(Text(), "a\nb\n    c\n    d");
 }
 
-TEST_F(ViewEditingTest, GetIndent)
-{
+TEST_F(ViewEditingTest, GetIndent) {
     struct Case {
         const char* line;
         bool expandTabs;
         uint32_t indent;
     };
     static const Case cases[] = {
-        {"", true, 0},     {"   ", true, 0},  {"x", true, 0},    {"  x", true, 2},
-        {"\tx", true, 4},  {"\t x", true, 5}, {" \tx", true, 4}, {"\tx", false, 1},
-        {"\t\t", true, 0},
+        {"", true, 0},     {"   ", true, 0},  {"x", true, 0},    {"  x", true, 2},  {"\tx", true, 4},
+        {"\t x", true, 5}, {" \tx", true, 4}, {"\tx", false, 1}, {"\t\t", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "\"" << c.line << "\" expand " << c.expandTabs);
@@ -428,8 +406,7 @@ TEST_F(ViewEditingTest, GetIndent)
     }
 }
 
-TEST_F(ViewEditingTest, DeleteLine)
-{
+TEST_F(ViewEditingTest, DeleteLine) {
     Load("only");
     EXPECT_FALSE(view_.DeleteLine(nullptr));
     EXPECT_EQ(Text(), "only");
@@ -461,8 +438,7 @@ TEST_F(ViewEditingTest, DeleteLine)
     EXPECT_EQ(Text(), "a\nb");
 }
 
-TEST_F(ViewEditingTest, DeleteToEndOfLine)
-{
+TEST_F(ViewEditingTest, DeleteToEndOfLine) {
     Load("ab|cd\nx");
     Paragraph saved;
     EXPECT_TRUE(view_.DeleteToEndOfLine(&saved));
@@ -485,8 +461,7 @@ TEST_F(ViewEditingTest, DeleteToEndOfLine)
     EXPECT_EQ(view_.GetCurrentChar(), '\n');
 }
 
-TEST_F(ViewEditingTest, ReplaceAtTheCursor)
-{
+TEST_F(ViewEditingTest, ReplaceAtTheCursor) {
     Load("say |foo now");
     view_.Replace("foo", 3, "barbaz", 6);
     EXPECT_EQ(State(), "say |barbaz now");
@@ -497,8 +472,7 @@ TEST_F(ViewEditingTest, ReplaceAtTheCursor)
     EXPECT_TRUE(ScreenMatchesText());
 }
 
-TEST_F(ViewEditingTest, JoiningLinesRedrawsTheRowsBelow)
-{
+TEST_F(ViewEditingTest, JoiningLinesRedrawsTheRowsBelow) {
     Load(NumberedLines(5));
     view_.MoveTo(1, 6);
     std::string deleted;
@@ -516,8 +490,7 @@ TEST_F(ViewEditingTest, JoiningLinesRedrawsTheRowsBelow)
 // that inserts one (or finds one under the caret) moves the caret just past
 // it, not on over the text that follows; and Backspace, count times, takes
 // back what it inserted.
-TEST_F(ViewEditingTest, TabCharacterUnexpandedIsOneColumn)
-{
+TEST_F(ViewEditingTest, TabCharacterUnexpandedIsOneColumn) {
     struct Case {
         const char* text;
         Pos at;
@@ -552,8 +525,7 @@ TEST_F(ViewEditingTest, TabCharacterUnexpandedIsOneColumn)
 // Editing with a block that the test may leave marked.
 class ViewEditingBlockTest : public ViewEditingTest {
 protected:
-    ~ViewEditingBlockTest() override
-    {
+    ~ViewEditingBlockTest() override {
         if (view_.GetMark())
             view_.Unassociate(*view_.GetMark());
     }
@@ -564,8 +536,7 @@ protected:
 // Random key sequences under every tab setting: after each step the Cursor
 // is in step with the caret (or rests where the position model says), its
 // index agrees with its column, and the window shows the text.
-TEST_F(ViewEditingBlockTest, RandomStepsKeepThePositionModel)
-{
+TEST_F(ViewEditingBlockTest, RandomStepsKeepThePositionModel) {
     uint32_t seed = 2024;
     auto random = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -610,7 +581,10 @@ TEST_F(ViewEditingBlockTest, RandomStepsKeepThePositionModel)
             case 14: view_.LineStart(); break;
             case 15: view_.PageDown(); break;
             case 16: view_.PageUp(); break;
-            case 17: if (view_.MoveTo(random(8), random(16))) view_.DrawAll(); break;
+            case 17:
+                if (view_.MoveTo(random(8), random(16)))
+                    view_.DrawAll();
+                break;
             case 18:
                 // Without padding it is used on text only.
                 if (!view_.IsBeyondText())
@@ -620,8 +594,8 @@ TEST_F(ViewEditingBlockTest, RandomStepsKeepThePositionModel)
             case 20: view_.ToggleMark(mark, static_cast<BlockKind>(1 + random(3))); break;
             case 21: view_.ShiftBlock(random(2) != 0); break;
             }
-            SCOPED_TRACE("tab " + std::to_string(tab) + " useTabs " + std::to_string(useTabs) +
-                         " expand " + std::to_string(expand) + " ops " + ops);
+            SCOPED_TRACE("tab " + std::to_string(tab) + " useTabs " + std::to_string(useTabs) + " expand " +
+                         std::to_string(expand) + " ops " + ops);
             Pos view = ViewPos();
             ASSERT_LT(cursor_.GetLine(), text_.GetCount());
             ASSERT_LE(cursor_.GetColumn(), cursor_.GetCurrentLineWidth()) << State();

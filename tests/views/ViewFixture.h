@@ -36,8 +36,7 @@
 using Pos = support::Position;
 
 // The lines of a buffer joined with '\n' (line ends are not shown otherwise).
-inline std::string BufferText(const Buffer& buffer)
-{
+inline std::string BufferText(const Buffer& buffer) {
     std::string text;
     for (uint32_t i = 0; i < buffer.GetCount(); ++i) {
         const Paragraph& paragraph = buffer.GetParagraph(i);
@@ -49,8 +48,7 @@ inline std::string BufferText(const Buffer& buffer)
 }
 
 // Replaces the whole of `buffer` by `text`, not modified afterwards.
-inline void FillBuffer(Buffer& buffer, std::string_view text)
-{
+inline void FillBuffer(Buffer& buffer, std::string_view text) {
     buffer.Clear();
     buffer.AppendText(text.data(), static_cast<uint32_t>(text.size()));
     buffer.SetModified(0);
@@ -62,8 +60,7 @@ protected:
     static constexpr int ScreenHeight = 25;
     static constexpr uint32_t WindowHeight = ScreenHeight - 1;
 
-    ViewFixture() : terminal_(InstallTerminal()), cursor_(text_)
-    {
+    ViewFixture() : terminal_(InstallTerminal()), cursor_(text_) {
         display_.SetArea(0, 0, ScreenWidth, ScreenHeight - 1);
         status_.Set(ScreenWidth - 30, ScreenHeight - 1, 30, 1);
         FillBuffer(text_, "");
@@ -77,8 +74,7 @@ protected:
         view_.SetOptions(4, false, true, true);
     }
 
-    ~ViewFixture() override
-    {
+    ~ViewFixture() override {
         if (view_.GetMark())
             view_.Unassociate(*view_.GetMark());
         status_.Unassociate(display_);
@@ -93,15 +89,13 @@ protected:
 
     // Tab width, tab characters, expanded tabs, auto indent; set before Load
     // when the caret marker stands behind a tab.
-    void Options(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent = true)
-    {
+    void Options(uint32_t tabWidth, bool useTabs, bool expandTabs, bool autoIndent = true) {
         view_.SetOptions(tabWidth, useTabs, expandTabs, autoIndent);
     }
 
     // Loads a marked text into a window at the top left, puts the caret on
     // the '|' (or at the start), then draws everything.
-    void Load(std::string_view marked)
-    {
+    void Load(std::string_view marked) {
         const support::Marked decoded = support::Unmark(marked);
         const support::Position caret = decoded.caret.value_or(support::Position{});
         FillBuffer(text_, decoded.text);
@@ -116,8 +110,7 @@ protected:
     }
 
     // A text of `count` lines "line 0", "line 1", ...
-    static std::string NumberedLines(uint32_t count)
-    {
+    static std::string NumberedLines(uint32_t count) {
         std::string text;
         for (uint32_t i = 0; i < count; ++i) {
             if (i > 0)
@@ -130,8 +123,7 @@ protected:
     std::string Text() const { return BufferText(text_); }
 
     // The text with '|' at the Cursor.
-    std::string State() const
-    {
+    std::string State() const {
         std::string text;
         for (uint32_t i = 0; i < text_.GetCount(); ++i) {
             const Paragraph& paragraph = text_.GetParagraph(i);
@@ -145,15 +137,13 @@ protected:
         return text;
     }
 
-    Pos ViewPos() const
-    {
+    Pos ViewPos() const {
         Pos pos;
         view_.GetPosition(pos.line, pos.column);
         return pos;
     }
     Pos CursorPos() const { return {cursor_.GetLine(), cursor_.GetColumn()}; }
-    Pos WindowPos() const
-    {
+    Pos WindowPos() const {
         int row = 0;
         int column = 0;
         view_.GetWindowPosition(row, column);
@@ -162,8 +152,7 @@ protected:
     Pos Origin() const { return {view_.GetTopLine(), view_.GetLeftColumn()}; }
 
     // Screen row `y` as bytes, trailing blanks dropped.
-    std::string Row(int y) const
-    {
+    std::string Row(int y) const {
         std::string row = terminal_->Row(y);
         row.erase(row.find_last_not_of(' ') + 1);
         return row;
@@ -171,8 +160,7 @@ protected:
 
     // Attributes of row `y`, one letter a cell: '.' normal, 'B' block,
     // 'H' highlight, '?' anything else; trailing '.' dropped.
-    std::string Attributes(int y) const
-    {
+    std::string Attributes(int y) const {
         std::string letters;
         for (uint16_t attribute : terminal_->RowAttributes(y)) {
             if (attribute == NormalAttributeValue())
@@ -190,8 +178,7 @@ protected:
 
     // Every row with its number, its characters and, under it when not all
     // normal, its attributes.
-    std::string Screen() const
-    {
+    std::string Screen() const {
         std::string screen = "\n";
         for (int y = 0; y < ScreenHeight; ++y) {
             char number[8];
@@ -206,26 +193,21 @@ protected:
 
     // Row `y` holds `characters` (trailing blanks ignored) and, when given,
     // `attributes` in the letters of Attributes.
-    ::testing::AssertionResult RowIs(int y, std::string_view characters,
-                                     std::string_view attributes = "*") const
-    {
+    ::testing::AssertionResult RowIs(int y, std::string_view characters, std::string_view attributes = "*") const {
         std::string row = Row(y);
         std::string attrs = Attributes(y);
         if (row != characters)
-            return ::testing::AssertionFailure() << "row " << y << " is \"" << row
-                                                 << "\", expected \"" << characters << "\""
-                                                 << Screen();
+            return ::testing::AssertionFailure()
+                   << "row " << y << " is \"" << row << "\", expected \"" << characters << "\"" << Screen();
         if (attributes != "*" && attrs != attributes)
-            return ::testing::AssertionFailure() << "row " << y << " attributes are \"" << attrs
-                                                 << "\", expected \"" << attributes << "\""
-                                                 << Screen();
+            return ::testing::AssertionFailure() << "row " << y << " attributes are \"" << attrs << "\", expected \""
+                                                 << attributes << "\"" << Screen();
         return ::testing::AssertionSuccess();
     }
 
     // Every window row shows its text line as the window's origin and the tab
     // options say (tabs expanded here independently of the view's code).
-    ::testing::AssertionResult ScreenMatchesText() const
-    {
+    ::testing::AssertionResult ScreenMatchesText() const {
         for (uint32_t row = 0; row < WindowHeight; ++row) {
             uint32_t line = view_.GetTopLine() + row;
             std::string shown;
@@ -251,15 +233,13 @@ protected:
     }
 
     // The status field: the last 30 columns of the bottom row, trimmed.
-    std::string Status() const
-    {
+    std::string Status() const {
         std::string row = terminal_->Row(ScreenHeight - 1).substr(ScreenWidth - 30);
         row.erase(row.find_last_not_of(' ') + 1);
         return row;
     }
 
-    static std::unique_ptr<HeadlessTerminal> InstallTerminal()
-    {
+    static std::unique_ptr<HeadlessTerminal> InstallTerminal() {
         auto terminal = std::make_unique<HeadlessTerminal>(ScreenWidth, ScreenHeight, 0x07);
         SetTerminal(terminal.get());
         ConsoleOpen();

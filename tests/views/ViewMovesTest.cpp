@@ -11,8 +11,7 @@ namespace {
 
 class ViewMovesTest : public ViewFixture {};
 
-TEST_F(ViewMovesTest, UpAndDownKeepTheCaretColumnThroughShortLines)
-{
+TEST_F(ViewMovesTest, UpAndDownKeepTheCaretColumnThroughShortLines) {
     Load("abcdefgh|ij\nab\n\nabcdefghijkl");
     view_.CursorDown();
     EXPECT_EQ(ViewPos(), (Pos{1, 8}));
@@ -34,8 +33,7 @@ TEST_F(ViewMovesTest, UpAndDownKeepTheCaretColumnThroughShortLines)
     EXPECT_EQ(ViewPos(), (Pos{0, 8}));
 }
 
-TEST_F(ViewMovesTest, DownOffTheLastLineLeavesTheCursorAtItsEnd)
-{
+TEST_F(ViewMovesTest, DownOffTheLastLineLeavesTheCursorAtItsEnd) {
     Load("abc\nde|fgh");
     view_.CursorDown();
     EXPECT_EQ(ViewPos(), (Pos{2, 2}));
@@ -52,8 +50,7 @@ TEST_F(ViewMovesTest, DownOffTheLastLineLeavesTheCursorAtItsEnd)
     EXPECT_EQ(CursorPos(), (Pos{1, 2}));
 }
 
-TEST_F(ViewMovesTest, DownAtTheBottomRowScrollsUntilTheLastLineIsAtTheTop)
-{
+TEST_F(ViewMovesTest, DownAtTheBottomRowScrollsUntilTheLastLineIsAtTheTop) {
     Load(NumberedLines(30));
     view_.SetWindowPosition(23, 0);
     view_.MoveTo(23, 0);
@@ -75,8 +72,7 @@ TEST_F(ViewMovesTest, DownAtTheBottomRowScrollsUntilTheLastLineIsAtTheTop)
     EXPECT_EQ(Status(), "Line: 29   Col: 1");
 }
 
-TEST_F(ViewMovesTest, LeftAndRightStepThroughTabsAndPastTheLineEnd)
-{
+TEST_F(ViewMovesTest, LeftAndRightStepThroughTabsAndPastTheLineEnd) {
     Load("|\tab");
     const uint32_t columns[] = {1, 2, 3, 4, 5, 6, 7, 8};
     const uint32_t indexes[] = {0, 0, 0, 1, 2, 3, 3, 3};
@@ -97,8 +93,7 @@ TEST_F(ViewMovesTest, LeftAndRightStepThroughTabsAndPastTheLineEnd)
     EXPECT_EQ(CursorPos(), (Pos{1, 0}));
 }
 
-TEST_F(ViewMovesTest, RightAtTheRightEdgeScrollsTenColumns)
-{
+TEST_F(ViewMovesTest, RightAtTheRightEdgeScrollsTenColumns) {
     Load("abc");
     view_.MoveTo(0, 79);
     view_.CursorRight();
@@ -116,8 +111,7 @@ TEST_F(ViewMovesTest, RightAtTheRightEdgeScrollsTenColumns)
     EXPECT_TRUE(RowIs(0, "abc"));
 }
 
-TEST_F(ViewMovesTest, PageDownAndUpMoveByTheWindowHeight)
-{
+TEST_F(ViewMovesTest, PageDownAndUpMoveByTheWindowHeight) {
     Load(NumberedLines(100));
     view_.MoveTo(5, 3);
     struct Step {
@@ -126,11 +120,17 @@ TEST_F(ViewMovesTest, PageDownAndUpMoveByTheWindowHeight)
         uint32_t topLine;
     };
     static const Step steps[] = {
-        {true, {29, 3}, 24}, {true, {53, 3}, 48}, {true, {77, 3}, 72},
+        {true, {29, 3}, 24},
+        {true, {53, 3}, 48},
+        {true, {77, 3}, 72},
         // The top line stops at the last line; the caret goes with the Cursor.
-        {true, {99, 3}, 96}, {true, {99, 3}, 99},
-        {false, {75, 3}, 75}, {false, {51, 3}, 51}, {false, {27, 3}, 27},
-        {false, {3, 3}, 3}, {false, {0, 3}, 0},
+        {true, {99, 3}, 96},
+        {true, {99, 3}, 99},
+        {false, {75, 3}, 75},
+        {false, {51, 3}, 51},
+        {false, {27, 3}, 27},
+        {false, {3, 3}, 3},
+        {false, {0, 3}, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(::testing::Message() << (step.down ? "down to " : "up to ") << step.view);
@@ -145,8 +145,7 @@ TEST_F(ViewMovesTest, PageDownAndUpMoveByTheWindowHeight)
     }
 }
 
-TEST_F(ViewMovesTest, PagingKeepsTheWindowColumn)
-{
+TEST_F(ViewMovesTest, PagingKeepsTheWindowColumn) {
     Load(NumberedLines(100));
     view_.SetLeftColumn(40);
     view_.MoveTo(2, 60);
@@ -159,8 +158,7 @@ TEST_F(ViewMovesTest, PagingKeepsTheWindowColumn)
     EXPECT_EQ(WindowPos(), (Pos{2, 20}));
 }
 
-TEST_F(ViewMovesTest, PageUpFromAWindowBelowTheTextKeepsTheCaretInIt)
-{
+TEST_F(ViewMovesTest, PageUpFromAWindowBelowTheTextKeepsTheCaretInIt) {
     Load(NumberedLines(10));
     view_.MoveTo(299, 0);  // the window now starts at line 287
     view_.PageUp();
@@ -169,8 +167,7 @@ TEST_F(ViewMovesTest, PageUpFromAWindowBelowTheTextKeepsTheCaretInIt)
     EXPECT_LT(window.line, WindowHeight);
 }
 
-TEST_F(ViewMovesTest, LineStartAndEndScrollSideways)
-{
+TEST_F(ViewMovesTest, LineStartAndEndScrollSideways) {
     Load("ab|cdef\n" + std::string(200, 'x'));
     view_.LineEnd();
     EXPECT_EQ(State(), "abcdef|\n" + std::string(200, 'x'));
@@ -190,8 +187,7 @@ TEST_F(ViewMovesTest, LineStartAndEndScrollSideways)
     EXPECT_EQ(ViewPos(), (Pos{4, 0}));
 }
 
-TEST_F(ViewMovesTest, WindowTopAndBottom)
-{
+TEST_F(ViewMovesTest, WindowTopAndBottom) {
     Load(NumberedLines(100));
     view_.MoveTo(50, 3);  // centred: top line 38
     ASSERT_EQ(view_.GetTopLine(), 38u);
@@ -216,8 +212,7 @@ TEST_F(ViewMovesTest, WindowTopAndBottom)
     EXPECT_EQ(CursorPos(), (Pos{1, 2}));
 }
 
-TEST_F(ViewMovesTest, BufferStartAndEnd)
-{
+TEST_F(ViewMovesTest, BufferStartAndEnd) {
     Load(NumberedLines(100));
     view_.BufferEnd();
     EXPECT_EQ(ViewPos(), (Pos{99, 7}));
@@ -233,8 +228,7 @@ TEST_F(ViewMovesTest, BufferStartAndEnd)
     EXPECT_EQ(Status(), "XXne: 1    Col: 1");
 }
 
-TEST_F(ViewMovesTest, WordMoves)
-{
+TEST_F(ViewMovesTest, WordMoves) {
     struct Case {
         const char* before;
         bool right;
@@ -270,8 +264,7 @@ TEST_F(ViewMovesTest, WordMoves)
     }
 }
 
-TEST_F(ViewMovesTest, WordRightScrollsToAFarWord)
-{
+TEST_F(ViewMovesTest, WordRightScrollsToAFarWord) {
     Load("|a" + std::string(100, ' ') + "b");
     view_.WordRight();
     EXPECT_EQ(ViewPos(), (Pos{0, 101}));
@@ -279,8 +272,7 @@ TEST_F(ViewMovesTest, WordRightScrollsToAFarWord)
     EXPECT_TRUE(RowIs(0, std::string(40, ' ') + "b"));
 }
 
-TEST_F(ViewMovesTest, SearchFindsAndAgainSkipsTheMatchUnderTheCaret)
-{
+TEST_F(ViewMovesTest, SearchFindsAndAgainSkipsTheMatchUnderTheCaret) {
     Load("|foo bar\nbar foo\n" + NumberedLines(50) + "\nfoo");
     EXPECT_TRUE(view_.Search("foo", 3, true, false, true));
     EXPECT_EQ(ViewPos(), (Pos{0, 0}));
@@ -300,8 +292,7 @@ TEST_F(ViewMovesTest, SearchFindsAndAgainSkipsTheMatchUnderTheCaret)
     EXPECT_EQ(ViewPos(), (Pos{1, 0}));
 }
 
-TEST_F(ViewMovesTest, SearchReportsDisplayColumnsBehindTabs)
-{
+TEST_F(ViewMovesTest, SearchReportsDisplayColumnsBehindTabs) {
     Load("|\tx\t\tneedle");
     EXPECT_TRUE(view_.Search("needle", 6, true, false, true));
     EXPECT_EQ(ViewPos(), (Pos{0, 12}));
@@ -310,8 +301,7 @@ TEST_F(ViewMovesTest, SearchReportsDisplayColumnsBehindTabs)
     EXPECT_EQ(CursorPos(), (Pos{0, 12}));
 }
 
-TEST_F(ViewMovesTest, ToggleInsertModeShowsTheCaretShape)
-{
+TEST_F(ViewMovesTest, ToggleInsertModeShowsTheCaretShape) {
     Load("abc");
     view_.ToggleInsertMode();
     EXPECT_FALSE(view_.IsInsertMode());
@@ -324,8 +314,7 @@ TEST_F(ViewMovesTest, ToggleInsertModeShowsTheCaretShape)
     EXPECT_EQ(terminal_->CursorSize(), FullCursorSize);
 }
 
-TEST_F(ViewMovesTest, MovesWithABlockRepaintItsExtent)
-{
+TEST_F(ViewMovesTest, MovesWithABlockRepaintItsExtent) {
     Mark mark;
     Load("abcdef\nghijkl\nmnopqr");
     mark.SetType(BlockKind::Columns);

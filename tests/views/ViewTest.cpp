@@ -15,8 +15,7 @@ namespace {
 
 class ViewTest : public ViewFixture {};
 
-TEST_F(ViewTest, ShowPositionCentresWhatLiesOutsideTheWindow)
-{
+TEST_F(ViewTest, ShowPositionCentresWhatLiesOutsideTheWindow) {
     Load(NumberedLines(400));
     struct Case {
         Pos origin;        // top line, left column before
@@ -55,8 +54,7 @@ TEST_F(ViewTest, ShowPositionCentresWhatLiesOutsideTheWindow)
     }
 }
 
-TEST_F(ViewTest, ShowPositionDrawsNothingButMoveToClampsTheCursor)
-{
+TEST_F(ViewTest, ShowPositionDrawsNothingButMoveToClampsTheCursor) {
     Load("ab\ncdef\ng");
     ASSERT_TRUE(RowIs(1, "cdef"));
     EXPECT_FALSE(view_.MoveTo(1, 30));
@@ -70,8 +68,7 @@ TEST_F(ViewTest, ShowPositionDrawsNothingButMoveToClampsTheCursor)
     EXPECT_TRUE(RowIs(1, ""));
 }
 
-TEST_F(ViewTest, BelowTheTextTheCursorRestsAtTheEndOfTheText)
-{
+TEST_F(ViewTest, BelowTheTextTheCursorRestsAtTheEndOfTheText) {
     // Anything done below the text must not reach into the last line.
     Load("ab\ncdef");
     view_.MoveTo(5, 2);
@@ -83,8 +80,7 @@ TEST_F(ViewTest, BelowTheTextTheCursorRestsAtTheEndOfTheText)
     EXPECT_EQ(ViewPos(), (Pos{5, 2}));
 }
 
-TEST_F(ViewTest, PositionPredicates)
-{
+TEST_F(ViewTest, PositionPredicates) {
     Load("abc\n\tx\n");  // three lines, the last empty
     struct Case {
         Pos at;
@@ -93,14 +89,10 @@ TEST_F(ViewTest, PositionPredicates)
         char current;
     };
     static const Case cases[] = {
-        {{0, 0}, false, false, 'a'},
-        {{0, 3}, false, false, '\n'},
-        {{0, 4}, false, true, '\n'},
-        {{1, 2}, false, false, '\t'},  // inside the tab's span
-        {{1, 4}, false, false, 'x'},
-        {{1, 6}, false, true, '\n'},
-        {{2, 0}, false, false, '\n'},
-        {{3, 0}, true, true, '\n'},
+        {{0, 0}, false, false, 'a'},  {{0, 3}, false, false, '\n'},
+        {{0, 4}, false, true, '\n'},  {{1, 2}, false, false, '\t'},  // inside the tab's span
+        {{1, 4}, false, false, 'x'},  {{1, 6}, false, true, '\n'},
+        {{2, 0}, false, false, '\n'}, {{3, 0}, true, true, '\n'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "at " << c.at);
@@ -111,8 +103,7 @@ TEST_F(ViewTest, PositionPredicates)
     }
 }
 
-TEST_F(ViewTest, WindowPredicatesAndPositions)
-{
+TEST_F(ViewTest, WindowPredicatesAndPositions) {
     Load(NumberedLines(30));
     EXPECT_TRUE(view_.IsAtTop());
     EXPECT_FALSE(view_.IsEndVisible());
@@ -129,8 +120,7 @@ TEST_F(ViewTest, WindowPredicatesAndPositions)
     EXPECT_EQ(terminal_->CursorX(), 5);
 }
 
-TEST_F(ViewTest, WindowPositionIsRelativeToTheDisplay)
-{
+TEST_F(ViewTest, WindowPositionIsRelativeToTheDisplay) {
     // A one-row field at column 10 of the bottom line, as a prompt uses.
     Load("hello");
     view_.Unassociate(display_);
@@ -148,8 +138,7 @@ TEST_F(ViewTest, WindowPositionIsRelativeToTheDisplay)
     view_.Associate(display_);
 }
 
-TEST_F(ViewTest, ScrollDownAndUpMoveTheRowsAndDrawOne)
-{
+TEST_F(ViewTest, ScrollDownAndUpMoveTheRowsAndDrawOne) {
     Load(NumberedLines(30));
     view_.SetWindowPosition(5, 2);
     view_.ScrollDown();
@@ -167,8 +156,7 @@ TEST_F(ViewTest, ScrollDownAndUpMoveTheRowsAndDrawOne)
     EXPECT_EQ(view_.GetTopLine(), 0u);
 }
 
-TEST_F(ViewTest, ScrollDownStopsWithTheLastLineAtTheTop)
-{
+TEST_F(ViewTest, ScrollDownStopsWithTheLastLineAtTheTop) {
     Load(NumberedLines(3));
     view_.ScrollDown();
     view_.ScrollDown();
@@ -185,8 +173,7 @@ TEST_F(ViewTest, ScrollDownStopsWithTheLastLineAtTheTop)
     EXPECT_TRUE(RowIs(0, "only"));
 }
 
-TEST_F(ViewTest, ScrollLeftAndRightByTenColumns)
-{
+TEST_F(ViewTest, ScrollLeftAndRightByTenColumns) {
     Load(std::string("0123456789abcdefghijklmnopqrstuvwxyz"));
     view_.ScrollRight();
     EXPECT_EQ(view_.GetLeftColumn(), 10u);
@@ -203,8 +190,7 @@ TEST_F(ViewTest, ScrollLeftAndRightByTenColumns)
     EXPECT_TRUE(RowIs(0, "XX23456789abcdefghijklmnopqrstuvwxyz"));
 }
 
-TEST_F(ViewTest, TabsAreDrawnExpandedOrAsTheirCharacter)
-{
+TEST_F(ViewTest, TabsAreDrawnExpandedOrAsTheirCharacter) {
     struct Case {
         bool expandTabs;
         const char* text;
@@ -224,8 +210,8 @@ TEST_F(ViewTest, TabsAreDrawnExpandedOrAsTheirCharacter)
         {true, "ab\tcd", 6, "", 6},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "text \"" << c.text << "\" expand " << c.expandTabs
-                                          << " left " << c.leftColumn);
+        SCOPED_TRACE(::testing::Message()
+                     << "text \"" << c.text << "\" expand " << c.expandTabs << " left " << c.leftColumn);
         Options(4, false, c.expandTabs);
         Load(c.text);
         view_.SetLeftColumn(c.leftColumn);
@@ -235,16 +221,14 @@ TEST_F(ViewTest, TabsAreDrawnExpandedOrAsTheirCharacter)
     }
 }
 
-TEST_F(ViewTest, ControlCharactersReachTheDisplayAsStored)
-{
+TEST_F(ViewTest, ControlCharactersReachTheDisplayAsStored) {
     Load(std::string("a\x01\x1b[2Jb"));
     EXPECT_EQ(terminal_->At(1, 0).character, '\x01');
     EXPECT_EQ(terminal_->At(2, 0).character, '\x1b');
     EXPECT_TRUE(RowIs(0, "a\x01\x1b[2Jb"));
 }
 
-TEST_F(ViewTest, BlockIsPaintedOnItsRowsAlsoBelowTheText)
-{
+TEST_F(ViewTest, BlockIsPaintedOnItsRowsAlsoBelowTheText) {
     Mark mark;
     Load("abcdef\nghijkl\nmn");
     // A column block from (1, 2) to (4, 4): two of its rows lie below the text.
@@ -262,8 +246,7 @@ TEST_F(ViewTest, BlockIsPaintedOnItsRowsAlsoBelowTheText)
     view_.Unassociate(mark);
 }
 
-TEST_F(ViewTest, CharacterBlockRowsReachTheRightEdge)
-{
+TEST_F(ViewTest, CharacterBlockRowsReachTheRightEdge) {
     Mark mark;
     Load("abcdef\nghijkl\nmnopqr");
     mark.SetType(BlockKind::Characters);
@@ -288,8 +271,7 @@ TEST_F(ViewTest, CharacterBlockRowsReachTheRightEdge)
     view_.Unassociate(mark);
 }
 
-TEST_F(ViewTest, DrawAttributesRepaintsOnlyTheBlock)
-{
+TEST_F(ViewTest, DrawAttributesRepaintsOnlyTheBlock) {
     Mark mark;
     Load("abcdef\nghijkl\nmnopqr");
     mark.SetType(BlockKind::Lines);
@@ -313,8 +295,7 @@ TEST_F(ViewTest, DrawAttributesRepaintsOnlyTheBlock)
     EXPECT_TRUE(RowIs(0, "abcdef", ""));
 }
 
-TEST_F(ViewTest, DrawAttributesClearsARowWhoseBlockPartLeftTheWindow)
-{
+TEST_F(ViewTest, DrawAttributesClearsARowWhoseBlockPartLeftTheWindow) {
     // The anchor's row keeps only columns right of the window once the caret
     // moves below it; its old block colouring must not stay.
     Mark mark;
@@ -332,8 +313,7 @@ TEST_F(ViewTest, DrawAttributesClearsARowWhoseBlockPartLeftTheWindow)
     view_.Unassociate(mark);
 }
 
-TEST_F(ViewTest, HighlightPaintsFromTheViewPosition)
-{
+TEST_F(ViewTest, HighlightPaintsFromTheViewPosition) {
     Load(std::string(40, 'x') + "\n" + std::string(40, 'y') + "\n" + std::string(40, 'z') + "\n" +
          std::string(40, 'w') + "\n" + std::string(40, 'v'));
     view_.SetLeftColumn(8);
@@ -345,8 +325,7 @@ TEST_F(ViewTest, HighlightPaintsFromTheViewPosition)
     EXPECT_TRUE(RowIs(4, std::string(32, 'v'), ""));
 }
 
-TEST_F(ViewTest, ReplaceCharOverwritesAndRedraws)
-{
+TEST_F(ViewTest, ReplaceCharOverwritesAndRedraws) {
     Load("ab|c");
     view_.ReplaceChar('X');
     EXPECT_EQ(State(), "ab|X");
@@ -358,8 +337,7 @@ TEST_F(ViewTest, ReplaceCharOverwritesAndRedraws)
     EXPECT_EQ(Text(), "abX");
 }
 
-TEST_F(ViewTest, UnassociateWithAnotherObjectFailsAndKeepsTheLink)
-{
+TEST_F(ViewTest, UnassociateWithAnotherObjectFailsAndKeepsTheLink) {
     Display otherDisplay;
     StatusView otherStatus;
     ScreenCursor otherScreenCursor;
@@ -397,8 +375,7 @@ TEST_F(ViewTest, UnassociateWithAnotherObjectFailsAndKeepsTheLink)
     EXPECT_EQ(view_.GetMark(), nullptr);
 }
 
-TEST_F(ViewTest, AssociateLinksBothWays)
-{
+TEST_F(ViewTest, AssociateLinksBothWays) {
     Mark mark;
     view_.Associate(mark);
     EXPECT_TRUE(view_.HasMark());
@@ -409,8 +386,7 @@ TEST_F(ViewTest, AssociateLinksBothWays)
     EXPECT_EQ(display_.GetOwner(), &view_);
 }
 
-TEST_F(ViewTest, ResetAndSet)
-{
+TEST_F(ViewTest, ResetAndSet) {
     View view;
     EXPECT_EQ(view.GetWidth(), 0u);
     EXPECT_EQ(view.GetTabWidth(), 4u);
@@ -428,8 +404,7 @@ TEST_F(ViewTest, ResetAndSet)
     EXPECT_EQ(view.GetTopLine(), 0u);
 }
 
-TEST_F(ViewTest, SetOptionsKeepsTheCursorConsistent)
-{
+TEST_F(ViewTest, SetOptionsKeepsTheCursorConsistent) {
     Load("\tab|c");
     EXPECT_EQ(CursorPos(), (Pos{0, 6}));
     Options(8, false, true);
@@ -440,8 +415,7 @@ TEST_F(ViewTest, SetOptionsKeepsTheCursorConsistent)
     EXPECT_EQ(cursor_.GetIndex(), cursor_.ColumnToIndex(0, cursor_.GetColumn()));
 }
 
-TEST_F(ViewTest, StatusFieldFollowsTheViewPosition)
-{
+TEST_F(ViewTest, StatusFieldFollowsTheViewPosition) {
     Load("abc");
     EXPECT_EQ(Status(), "Line: 1    Col: 1");
     view_.MoveTo(11, 49);

@@ -37,7 +37,8 @@ std::string Describe(const InputRecord& r) {
     char text[160];
     switch (r.kind) {
     case InputKind::Key:
-        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X st=%03X", r.virtualKey, static_cast<unsigned>(r.character), r.controlKeyState);
+        std::snprintf(text, sizeof text, "key vk=%02X ch=%02X st=%03X", r.virtualKey,
+                      static_cast<unsigned>(r.character), r.controlKeyState);
         return text;
     case InputKind::Paste: {
         std::string line = "paste " + std::to_string(r.text.size()) + ":";
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     SetTerminal(terminal.get());
     terminal->SetTitle("probe \x1b]2;evil\x07title");
     terminal->EnterScreen();
-    Put(*terminal, 0, 0, "K-PROBE " + std::to_string(terminal->Width()) + "x" + std::to_string(terminal->Height()), 0x07);
+    Put(*terminal, 0, 0, "K-PROBE " + std::to_string(terminal->Width()) + "x" + std::to_string(terminal->Height()),
+        0x07);
     // Controls as glyphs, characters as themselves, a wide one over two
     // cells, a C1 control and a byte that is not UTF-8 marked.
     PutCells(*terminal, 0, 1,
