@@ -224,8 +224,8 @@ TEST(ParagraphTest, CompareBytesFoldsOnlyAsciiLetters) {
         {"abc", "abc", true, true},
         {"\x84", "\x8e", false, false},  // a with diaeresis and its capital
         {"@[`{", "@[`{", false, true},
-        {"[", "{", false, false},  // 0x5B and 0x7B differ by the case bit but are no
-                                   // letters
+        // 0x5B and 0x7B differ by the case bit but are no letters.
+        {"[", "{", false, false},
         {"@", "`", false, false},
     };
     for (const Case& c : cases) {
