@@ -42,26 +42,12 @@
 #include "text/Cursor.h"
 #include "text/Paragraph.h"
 #include "views/View.h"
+#include "KeyFigures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-struct Figures {
-    double median = 0;
-    double slowest = 0;
-};
-
-Figures Summary(std::vector<double> times) {
-    Figures f;
-    if (times.empty())
-        return f;
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.slowest = times.back();
-    return f;
-}
 
 // The same words the long test line of the side-by-side run is made of:
 // lowercase syllables and blanks, no tabs.

@@ -35,6 +35,7 @@
 #include "editor/RecoveryState.h"
 #include "platform/RecoveryFile.h"
 #include "text/Paragraph.h"
+#include "KeyFigures.h"
 
 namespace {
 
@@ -43,21 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 double Since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-struct Figures {
-    double median = 0;
-    double slowest = 0;
-};
-
-Figures Summary(std::vector<double> times) {
-    Figures f;
-    if (times.empty())
-        return f;
-    std::sort(times.begin(), times.end());
-    f.median = times[times.size() / 2];
-    f.slowest = times.back();
-    return f;
 }
 
 void Measure(const std::string& dir, size_t megabytes) {

@@ -27,6 +27,24 @@ void NoteIniWriteFailure(const std::string& path, int error) {
     iniWriteFailure = "Cannot write " + path + (reason.empty() ? "" : ": " + reason) + ".";
 }
 
+// Reads the INI file at `path`, lets `change` edit it and writes it back; a
+// file that cannot be read or written is noted, and not written.
+template <typename Change>
+void UpdateIniFile(const std::string& path, Change change) {
+    if (path.empty())
+        return;
+    IniFile ini;
+    errno = 0;
+    if (!ini.Load(path)) {
+        NoteIniWriteFailure(path, errno);
+        return;
+    }
+    change(ini);
+    errno = 0;
+    if (!ini.Save(path))
+        NoteIniWriteFailure(path, errno);
+}
+
 }  // namespace
 
 std::string TakeIniWriteFailure() {
@@ -304,32 +322,23 @@ void Settings::RestoreSession(SessionEditor& editor) {
 }
 
 void Settings::SaveSession(SessionEditor& editor) {
-    if (iniPath_.empty())
-        return;
-    IniFile ini;
-    errno = 0;
-    if (!ini.Load(iniPath_)) {
-        NoteIniWriteFailure(iniPath_, errno);
-        return;
-    }
-    ini.DeleteSection(EditorSession);
-    for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
-        uint32_t line = 0;
-        uint32_t column = 0;
-        uint32_t topLine = 0;
-        uint32_t leftColumn = 0;
-        editor.GetBufferPosition(i, line, column, topLine, leftColumn);
-        char position[PositionSize + 16];
-        std::snprintf(position, sizeof position, "%" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32, line, column, topLine,
-                      leftColumn);
-        const char* name = editor.GetBuffer(i).GetName();
-        ini.SetString(EditorSession, FileKey(i), name != nullptr ? name : "");
-        ini.SetString(EditorSession, FileKey(i) + " Pos", position);
-    }
-    ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
-    errno = 0;
-    if (!ini.Save(iniPath_))
-        NoteIniWriteFailure(iniPath_, errno);
+    UpdateIniFile(iniPath_, [&](IniFile& ini) {
+        ini.DeleteSection(EditorSession);
+        for (int i = 1; i < editor.BufferCount() && i < SessionFileLimit; ++i) {
+            uint32_t line = 0;
+            uint32_t column = 0;
+            uint32_t topLine = 0;
+            uint32_t leftColumn = 0;
+            editor.GetBufferPosition(i, line, column, topLine, leftColumn);
+            char position[PositionSize + 16];
+            std::snprintf(position, sizeof position, "%" PRIu32 " %" PRIu32 " %" PRIu32 " %" PRIu32, line, column,
+                          topLine, leftColumn);
+            const char* name = editor.GetBuffer(i).GetName();
+            ini.SetString(EditorSession, FileKey(i), name != nullptr ? name : "");
+            ini.SetString(EditorSession, FileKey(i) + " Pos", position);
+        }
+        ini.SetString(EditorSession, "Default Buffer", std::to_string(defaultBuffer_));
+    });
 }
 
 void Settings::LoadSessionStrings(const std::string& path) {
@@ -344,21 +353,12 @@ void Settings::LoadSessionStrings(const std::string& path) {
 }
 
 void Settings::SaveSessionStrings() {
-    if (iniPath_.empty())
-        return;
-    IniFile ini;
-    errno = 0;
-    if (!ini.Load(iniPath_)) {
-        NoteIniWriteFailure(iniPath_, errno);
-        return;
-    }
-    ini.SetString(EditorSession, "Search String", searchString_);
-    ini.SetString(EditorSession, "Translate String", translateString_);
-    ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
-    ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
-    errno = 0;
-    if (!ini.Save(iniPath_))
-        NoteIniWriteFailure(iniPath_, errno);
+    UpdateIniFile(iniPath_, [&](IniFile& ini) {
+        ini.SetString(EditorSession, "Search String", searchString_);
+        ini.SetString(EditorSession, "Translate String", translateString_);
+        ini.SetString(EditorSession, "Case Sensitive Search", caseSensitiveSearch_ ? "1" : "0");
+        ini.SetString(EditorSession, "Regular Expression Search", regularExpressionSearch_ ? "1" : "0");
+    });
 }
 
 const char* Settings::ParseNumber(const char* text, uint32_t& result) {

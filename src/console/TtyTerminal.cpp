@@ -737,17 +737,26 @@ void TtyTerminal::Take(const char* bytes, size_t size) {
     }
 }
 
+int TtyTerminal::TakeReady(int milliseconds) {
+    struct pollfd p = {inFd_, POLLIN, 0};
+    const int ready = poll(&p, 1, milliseconds);
+    if (ready < 0)
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+    if (ready == 0)
+        return 0;
+    if (!(p.revents & POLLIN))
+        return -1;  // a hangup: ReadInput finds out
+    char bytes[4096];
+    const ssize_t n = read(inFd_, bytes, sizeof bytes);
+    if (n <= 0)
+        return -1;
+    Take(bytes, static_cast<size_t>(n));
+    lastByte_ = std::chrono::steady_clock::now();
+    return 1;
+}
+
 void TtyTerminal::TakeWaiting() {
-    while (!ended_) {
-        struct pollfd p = {inFd_, POLLIN, 0};
-        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN))
-            return;
-        char bytes[4096];
-        const ssize_t n = read(inFd_, bytes, sizeof bytes);
-        if (n <= 0)
-            return;
-        Take(bytes, static_cast<size_t>(n));
-        lastByte_ = std::chrono::steady_clock::now();
+    while (!ended_ && TakeReady(0) > 0) {
     }
 }
 
@@ -755,22 +764,8 @@ void TtyTerminal::AwaitAnswers() {
     while (!decoder_.DeviceAttributesSeen() && !ended_) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answersDue_ -
                                                                                 std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || TakeReady(static_cast<int>(left.count()) + 1) < 0)
             break;
-        struct pollfd p = {inFd_, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()) + 1);
-        if (ready < 0 && errno != EINTR && errno != EAGAIN)
-            break;
-        if (ready <= 0)
-            continue;
-        if (!(p.revents & POLLIN))
-            break;  // a hangup: ReadInput finds out
-        char bytes[4096];
-        const ssize_t n = read(inFd_, bytes, sizeof bytes);
-        if (n <= 0)
-            break;
-        Take(bytes, static_cast<size_t>(n));
-        lastByte_ = std::chrono::steady_clock::now();
     }
 }
 

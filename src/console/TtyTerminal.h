@@ -70,6 +70,10 @@ private:
     void AwaitAnswers();
     // Takes what the terminal has sent already, without waiting.
     void TakeWaiting();
+    // Waits up to `milliseconds` for input and takes one read of it: 1 when
+    // bytes were taken, 0 when none came (or a signal broke the wait), -1
+    // when the input gives no more (a hangup or an error).
+    int TakeReady(int milliseconds);
     // Gives the mouse records decoded from input_[first] on the time they were read.
     void StampMouseRecords(size_t first);
 

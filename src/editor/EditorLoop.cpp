@@ -105,13 +105,7 @@ unsigned Editor::Run() {
         } catch (const EditorEmergency&) {
             throw;  // from the buffer list's loop, which has dumped already
         } catch (...) {
-            std::string what = "unknown error";
-            try {
-                throw;
-            } catch (const std::exception& error) {
-                what = error.what();
-            } catch (...) {
-            }
+            const std::string what = CurrentExceptionText();
             ClearScreen();
             DumpDocuments(false);
             throw EditorEmergency{what};
@@ -122,13 +116,6 @@ unsigned Editor::Run() {
 unsigned Editor::ReadKey() {
     for (;;) {
         const KeyPress press = keyboard_.ReadKey();
-        switch (press.kind) {
-        case KeyPress::Kind::Paste: return KeyPaste;
-        case KeyPress::Kind::Resize: return KeyResize;
-        case KeyPress::Kind::Stop: return KeyStop;
-        case KeyPress::Kind::Mouse: return KeyMouse;
-        case KeyPress::Kind::Key: break;
-        }
         if (const std::optional<unsigned> key = keyBindings_.Translate(press)) {
             return *key;
         }

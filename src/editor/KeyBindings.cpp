@@ -288,8 +288,12 @@ std::optional<CommandCode> KeyBindings::Find(KeyChord chord) const {
 }
 
 std::optional<unsigned> KeyBindings::Translate(const KeyPress& press) const {
-    if (press.kind != KeyPress::Kind::Key) {
-        return std::nullopt;
+    switch (press.kind) {
+    case KeyPress::Kind::Paste: return KeyPaste;
+    case KeyPress::Kind::Resize: return KeyResize;
+    case KeyPress::Kind::Stop: return KeyStop;
+    case KeyPress::Kind::Mouse: return KeyMouse;
+    case KeyPress::Kind::Key: break;
     }
     if (const std::optional<CommandCode> command = Find(press.Chord())) {
         return MakeKey(*command);

@@ -52,8 +52,10 @@ public:
 
     // The command bound to a chord, or none.
     std::optional<CommandCode> Find(KeyChord chord) const;
-    // The key code a key press gives: the command of its chord, else command
-    // 0 with the character it types; none for a key that does nothing.
+    // The key code a key press gives: KeyPaste, KeyResize, KeyStop or
+    // KeyMouse for those events; for a key the command of its chord, else
+    // command 0 with the character it types; none for a key that does
+    // nothing.
     std::optional<unsigned> Translate(const KeyPress& press) const;
     // The chords bound to a command, in the order they were bound.
     std::vector<KeyChord> KeysOf(CommandCode command) const;

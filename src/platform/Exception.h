@@ -63,3 +63,15 @@ inline std::string UserMessage(const Exception& error) {
         return "File error.";
     return "Internal error.";
 }
+
+// Inside a catch: the what() of the exception being handled, or "unknown
+// error" for one that is no standard exception.
+inline std::string CurrentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}

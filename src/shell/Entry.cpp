@@ -321,13 +321,7 @@ int RunEntry(int argc, char** argv) {
         errorLine = "Unexpected failure: " + Printable(emergency.what) + ".\n";
         status = ExitEmergency;
     } catch (...) {
-        std::string what = "unknown error";
-        try {
-            throw;
-        } catch (const std::exception& error) {
-            what = error.what();
-        } catch (...) {
-        }
+        const std::string what = CurrentExceptionText();
         Editor::ArmCrashDump(nullptr);
         if (editor) {
             editor->DumpDocuments(false);

@@ -357,14 +357,17 @@ void View::DrawLine(int row) {
     display_->WriteLine(text.data(), static_cast<int>(text.size()), row, 0);
     if (syntax_)
         PaintSyntax(row, line);
+    PaintMarks(row, line, true);
+}
 
+void View::PaintMarks(int row, uint32_t line, bool highlight) {
     if (mark_ && mark_->ContainsLine(line)) {
         uint32_t first = 0;
         uint32_t last = 0;
         mark_->GetDisplayExtent(line, first, last);
         PaintRun(row, first, last, BlockAttribute);
     }
-    if (highlightLength_ != 0 && highlightLine_ == line)
+    if (highlight && highlightLength_ != 0 && highlightLine_ == line)
         PaintRun(row, highlightColumn_, highlightColumn_ + highlightLength_ - 1, HighlightAttribute);
 }
 

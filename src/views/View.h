@@ -267,6 +267,9 @@ private:
     void PaintRun(int row, uint32_t first, uint32_t last, int kind);
     // Paints the syntax styles of `line` onto its window row.
     void PaintSyntax(int row, uint32_t line);
+    // Paints the block over `line`'s window row, and the search highlight
+    // too when `highlight` is set.
+    void PaintMarks(int row, uint32_t line, bool highlight);
     // Repaints a row's attributes: normal, the syntax styles, the block, and
     // the search highlight when `highlight` is set.
     void RepaintRowAttributes(int row, bool highlight);

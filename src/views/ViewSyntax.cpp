@@ -64,12 +64,5 @@ void View::RepaintRowAttributes(int row, bool highlight) {
     const uint32_t line = topLine_ + static_cast<uint32_t>(row);
     display_->SetAttribute(row, 0, static_cast<int>(width_), NormalAttribute);
     PaintSyntax(row, line);
-    if (mark_ && mark_->ContainsLine(line)) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        mark_->GetDisplayExtent(line, first, last);
-        PaintRun(row, first, last, BlockAttribute);
-    }
-    if (highlight && highlightLength_ != 0 && highlightLine_ == line)
-        PaintRun(row, highlightColumn_, highlightColumn_ + highlightLength_ - 1, HighlightAttribute);
+    PaintMarks(row, line, highlight);
 }

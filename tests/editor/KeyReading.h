@@ -14,13 +14,6 @@ inline unsigned GetKey() {
     static const KeyBindings bindings;
     for (;;) {
         const KeyPress press = ReadKeyPress();
-        switch (press.kind) {
-        case KeyPress::Kind::Paste: return KeyPaste;
-        case KeyPress::Kind::Resize: return KeyResize;
-        case KeyPress::Kind::Stop: return KeyStop;
-        case KeyPress::Kind::Mouse: return KeyMouse;
-        case KeyPress::Kind::Key: break;
-        }
         if (const std::optional<unsigned> key = bindings.Translate(press)) {
             return *key;
         }
