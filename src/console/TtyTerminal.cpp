@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "console/VirtualKeys.h"
+#include "platform/MappedFile.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -217,6 +218,11 @@ void StopSignal(int) {
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGCONT);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    // A stopped process cannot answer a lease break: what is mapped of a
+    // file becomes this process's own first, so that a program run while the
+    // editor is stopped may write the file at once.
+    if (suspended)
+        mapped_file::MakeAllPrivate();
     if (suspended)
         raise(SIGTSTP);
     // In an orphaned process group the stop is discarded and no SIGCONT

@@ -16,6 +16,8 @@
 
 #include "platform/DumpFile.h"
 #include "platform/Exception.h"
+#include "platform/MappedFile.h"
+#include "platform/Parallel.h"
 #include "platform/Utf8.h"
 #include "text/ByteStream.h"
 
@@ -45,6 +47,11 @@ constexpr size_t ReadPiece = 1 << 18;
 // over on its first growth instead of being copied.
 constexpr uint32_t AdoptableLength = 1 << 20;
 constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
+// Line array slots kept free past a piece's lines for the line feed search.
+constexpr uint32_t Slack = 10;
+// Bytes of a mapped file worth a core of their own while its lines are found.
+constexpr size_t ScanGrain = 1 << 20;
+constexpr size_t MaxParts = 8;
 
 // The number of line feeds in data[0..size).
 size_t CountLineFeeds(const char* data, size_t size) {
@@ -93,6 +100,58 @@ void ForEachLineFeed(const char* data, size_t size, Found found) {
         if (data[i] == '\n')
             found(i);
     }
+}
+
+// For each line feed of data[0..size), in order, stores `value` plus the
+// place after it (the start of the line that follows) at out[0], out[1], ...;
+// returns how many there were. When there may be more than `limit` of them,
+// up to 4 slots past the last one may be written as well; with the exact
+// count as the limit nothing else is. The bits of each 64-byte stretch are
+// taken a fixed number at a time, so that the branches do not depend on
+// where the lines end.
+size_t WriteLineStarts(const char* data, size_t size, uint32_t value, uint32_t* out, size_t limit) {
+    uint32_t* const first = out;
+    size_t i = 0;
+    auto flatten = [&](uint64_t mask, uint32_t at) {
+        const int count = std::popcount(mask);
+        for (int k = 0; k < 4; ++k) {
+            out[k] = at + static_cast<uint32_t>(std::countr_zero(mask));
+            mask &= mask - 1;
+        }
+        if (count > 4) {
+            for (int k = 4; k < count; ++k) {
+                out[k] = at + static_cast<uint32_t>(std::countr_zero(mask));
+                mask &= mask - 1;
+            }
+        }
+        out += count;
+    };
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; size - i >= 64 && limit - static_cast<size_t>(out - first) >= 4; i += 64) {
+        const char* p = data + i;
+        const uint64_t a = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+        const uint64_t b = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), lf)));
+        const uint64_t c = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), lf)));
+        const uint64_t d = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)), lf)));
+        flatten(a | b << 16 | c << 32 | d << 48, value + 1 + static_cast<uint32_t>(i));
+    }
+#endif
+    // The rest one line feed at a time (a long last line is searched, not
+    // walked).
+    while (i < size) {
+        const void* lf = std::memchr(data + i, '\n', size - i);
+        if (lf == nullptr)
+            break;
+        i = static_cast<size_t>(static_cast<const char*>(lf) - data);
+        *out++ = value + 1 + static_cast<uint32_t>(i);
+        ++i;
+    }
+    return static_cast<size_t>(out - first);
 }
 
 }  // namespace
@@ -175,8 +234,12 @@ void Buffer::ReleaseAll() {
     slabs_.clear();
     freeList_ = NoRecord;
     slabUsed_ = 0;
-    for (const ReadBlock& block : readBlocks_)
-        std::free(block.bytes);
+    for (const ReadBlock& block : readBlocks_) {
+        if (block.mapped)
+            mapped_file::Unmap(block.bytes);
+        else
+            std::free(block.bytes);
+    }
     readBlocks_.clear();
     nextBase_ = 0;
     std::free(lines_);
@@ -320,7 +383,8 @@ void Buffer::AdoptReadBlock(Paragraph& paragraph) {
     if (!paragraph.IsBorrowed() || paragraph.length_ < AdoptableLength || paragraph.length_ > MaxParagraphCapacity)
         return;
     for (size_t i = 0; i < readBlocks_.size(); ++i) {
-        if (readBlocks_[i].bytes == paragraph.text_ && readBlocks_[i].size == paragraph.length_) {
+        if (readBlocks_[i].bytes == paragraph.text_ && readBlocks_[i].size == paragraph.length_ &&
+            !readBlocks_[i].mapped) {
             // The line is all the block holds (it has no line feed, so no
             // other line lies in it), so the block becomes the line's own
             // storage, fitting exactly.
@@ -708,6 +772,11 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
     // Ends the block at `keep` bytes and gives back the room it does not use.
     auto finishBlock = [&](size_t keep) {
         nextBase_ = base + keep + 1;
+        if (readBlocks_.back().mapped) {
+            readBlocks_.back().size = keep;
+            block = nullptr;
+            return;
+        }
         if (keep == 0) {
             std::free(block);
             readBlocks_.pop_back();
@@ -814,59 +883,119 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
         size = wanted;
     };
 
+    // Takes the n bytes that have just come in at block + used.
+    auto take = [&](size_t n) {
+        if (!anything) {
+            anything = true;
+            if (count_ > 0) {
+                // An empty last line is simply the first line read; any
+                // other takes the bytes up to the first line feed.
+                const LineText last = Text(count_ - 1);
+                if (last.length == 0 && last.lineEnd == LineEndNone)
+                    DeleteParagraph(count_ - 1);
+                else
+                    continueLast = true;
+            }
+        }
+        // Line feeds and the CRs before them are found after conversion, as
+        // when the bytes are taken one at a time.
+        if (convert_)
+            AnsiToOem(block + used, static_cast<uint32_t>(n));
+        const size_t from = used;
+        used += n;
+        // Room for every line the piece may end, and the few slots the line
+        // feed search may write past them, so that most lines take only the
+        // store of their entry (entries not written stay untouched memory).
+        if (!continueLast && n <= UINT32_MAX - Slack - count_)
+            Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n) + Slack);
+        if (!continueLast && base + used <= OffsetMask && used - lineStart <= UINT32_MAX &&
+            capacity_ - count_ >= n + Slack) {
+            // Every line the piece ends is an entry and nothing more: the
+            // first starts where the line in progress does, each of the
+            // others after a line feed.
+            uint32_t* entry = lines_ + count_;
+            entry[0] = static_cast<uint32_t>(base + lineStart) | NextBit;
+            const size_t ended = WriteLineStarts(block + from, n, static_cast<uint32_t>(base + from) | NextBit,
+                                                 entry + 1, SIZE_MAX);
+            if (ended > 0) {
+                count_ += static_cast<uint32_t>(ended);
+                lineStart = (entry[ended] & OffsetMask) - base;
+            }
+            return;
+        }
+        ForEachLineFeed(block + from, n, [&](size_t offset) {
+            const size_t end = from + offset;
+            if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
+                count_ < capacity_) {
+                lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
+                lineStart = end + 1;
+            } else {
+                endLine(end, true);
+            }
+        });
+    };
+    // Takes the rest of a large block at once, several cores finding its line
+    // feeds: first how many each part has, then each part's entries in their
+    // places.
+    auto takeRestInParallel = [&]() {
+        const char* rest = block + used;
+        const size_t length = size - used;
+        const size_t parts = parallel::PartsFor(length, ScanGrain);
+        if (parts < 2)
+            return;
+        const size_t step = length / parts;
+        auto partSize = [&](size_t part) { return part + 1 == parts ? length - part * step : step; };
+        size_t counts[MaxParts] = {};
+        parallel::Run(parts, [&](size_t part) { counts[part] = CountLineFeeds(rest + part * step, partSize(part)); });
+        size_t before[MaxParts] = {};
+        size_t total = 0;
+        for (size_t part = 0; part < parts; ++part) {
+            before[part] = total;
+            total += counts[part];
+        }
+        if (total > UINT32_MAX - Slack - count_)
+            return;
+        Grow("Buffer::InsertParagraph", static_cast<uint32_t>(total) + Slack);
+        uint32_t* entry = lines_ + count_;
+        entry[0] = static_cast<uint32_t>(base + lineStart) | NextBit;
+        parallel::Run(parts, [&](size_t part) {
+            WriteLineStarts(rest + part * step, partSize(part),
+                            static_cast<uint32_t>(base + used + part * step) | NextBit, entry + 1 + before[part],
+                            counts[part]);
+        });
+        if (total > 0) {
+            count_ += static_cast<uint32_t>(total);
+            lineStart = (entry[total] & OffsetMask) - base;
+        }
+        used = size;
+    };
     auto readAll = [&]() {
+        if (!convert_) {
+            // A large file comes from the page cache as it is, with no copy.
+            readBlocks_.reserve(readBlocks_.size() + 1);
+            size_t length = 0;
+            if (char* mapped = stream.MapRest(length)) {
+                base = nextBase_;
+                readBlocks_.push_back(ReadBlock{mapped, 0, base, true});
+                block = mapped;
+                size = length;
+                // The first piece as any other: it may continue the text's
+                // last line.
+                take(std::min(size, ReadPiece));
+                if (used < size && !continueLast && base + size <= OffsetMask)
+                    takeRestInParallel();
+                while (used < size)
+                    take(std::min(size - used, ReadPiece));
+                return;
+            }
+        }
         for (;;) {
             if (used == size)
                 newBlock();
             const size_t n = stream.Read(block + used, std::min(size - used, ReadPiece));
             if (n == 0)
                 break;
-            if (!anything) {
-                anything = true;
-                if (count_ > 0) {
-                    // An empty last line is simply the first line read; any
-                    // other takes the bytes up to the first line feed.
-                    const LineText last = Text(count_ - 1);
-                    if (last.length == 0 && last.lineEnd == LineEndNone)
-                        DeleteParagraph(count_ - 1);
-                    else
-                        continueLast = true;
-                }
-            }
-            // Line feeds and the CRs before them are found after conversion, as
-            // when the bytes are taken one at a time.
-            if (convert_)
-                AnsiToOem(block + used, static_cast<uint32_t>(n));
-            const size_t from = used;
-            used += n;
-            // Room for every line the piece may end, so that most lines take
-            // only the store of their entry (entries not written stay untouched
-            // memory).
-            if (!continueLast && n <= UINT32_MAX - count_)
-                Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n));
-            if (!continueLast && base + used <= OffsetMask && used - lineStart <= UINT32_MAX &&
-                capacity_ - count_ >= n) {
-                // Every line the piece ends is an entry and nothing more.
-                uint32_t* entry = lines_ + count_;
-                size_t start = lineStart;
-                ForEachLineFeed(block + from, n, [&](size_t offset) {
-                    *entry++ = static_cast<uint32_t>(base + start) | NextBit;
-                    start = from + offset + 1;
-                });
-                count_ = static_cast<uint32_t>(entry - lines_);
-                lineStart = start;
-                continue;
-            }
-            ForEachLineFeed(block + from, n, [&](size_t offset) {
-                const size_t end = from + offset;
-                if (!continueLast && base + lineStart <= OffsetMask && end - lineStart <= UINT32_MAX &&
-                    count_ < capacity_) {
-                    lines_[count_++] = static_cast<uint32_t>(base + lineStart) | NextBit;
-                    lineStart = end + 1;
-                } else {
-                    endLine(end, true);
-                }
-            });
+            take(n);
         }
     };
 

@@ -279,6 +279,9 @@ private:
         char* bytes;
         size_t size;
         size_t base;
+        // Mapped from the file (platform/MappedFile.h) rather than allocated:
+        // never reallocated, adopted or freed, but unmapped.
+        bool mapped = false;
     };
     std::vector<ReadBlock> readBlocks_;
     size_t nextBase_ = 0;

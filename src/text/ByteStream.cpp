@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/MappedFile.h"
+
 InputStream::InputStream(int fd) : fd_(fd) {
     if (fd_ < 0)
         bad_ = true;
@@ -191,4 +193,13 @@ bool OutputStream::Close() {
             bad_ = true;
     }
     return ok;
+}
+
+char* InputStream::MapRest(size_t& size) {
+    if (fd_ < 0 || bad_ || eof_ || begin_ != end_)
+        return nullptr;
+    char* bytes = mapped_file::Map(fd_, size);
+    if (bytes != nullptr)
+        eof_ = true;
+    return bytes;
 }

@@ -42,6 +42,11 @@ public:
     // How many bytes are still to come, when the descriptor is a regular
     // file; 0 when that is not known. Only a hint: the file may change.
     size_t RemainingHint() const;
+    // The whole of a large regular file, mapped under a lease (see
+    // platform/MappedFile.h), when nothing of it has been read yet: the
+    // stream is then at its end and the caller owns the mapping, to be given
+    // back with mapped_file::Unmap. Null when the file is read instead.
+    char* MapRest(size_t& size);
 
 private:
     bool Fill();

@@ -2,6 +2,7 @@
 // has open, two buffers hold one file, a block goes onto an existing file,
 // undo walks back over a save; every refusal says why, a wide terminal shows
 // a long message whole, and --help and --version answer without a terminal.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -56,6 +57,62 @@ TEST_F(JourneySavingTest, AChangeOnDiskIsSaidOnceWhenTheBufferIsShown) {
     Keys({"M-n"});
     EXPECT_TRUE(Says("File changed on disk."));
     EXPECT_EQ(Row(0), "first") << "the text is not reloaded";
+    EXPECT_EQ(Exit(), 0);
+}
+
+// A text of several megabytes, which k opens straight from the file's pages.
+std::string LargeText() {
+    std::string text;
+    for (int i = 0; text.size() < (6u << 20); ++i)
+        text += "line " + std::to_string(i) + " of a large text\n";
+    return text + "the last line\n";
+}
+
+TEST_F(JourneySavingTest, ALargeFileRewrittenByAnotherProgramStaysWholeInK) {
+    // k opens a large file without copying it; another program replacing or
+    // cutting the file must neither wait long for k nor take the text away:
+    // k still shows its end and saves it back byte for byte.
+    // A writer that will not wait (coreutils' truncate opens without
+    // blocking) is told to try again while k makes its copy.
+    for (const char* command : {"printf 'theirs\\n' > big.txt", "perl -e 'truncate q(big.txt), 0 or die'",
+                                "truncate -s 0 big.txt 2>/dev/null || { sleep 1; truncate -s 0 big.txt; }"}) {
+        SCOPED_TRACE(command);
+        const std::string text = LargeText();
+        Write("big.txt", text);
+        Start("big.txt");
+        ASSERT_TRUE(Shows("line 0 of a large text"));
+        const auto start = std::chrono::steady_clock::now();
+        const std::string run = "cd '" + dir_.string() + "' && timeout 30 sh -c " + Tmux::Quote(command);
+        EXPECT_EQ(std::system(run.c_str()), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the writer was kept waiting";
+        Keys({"C-PageDown"});
+        EXPECT_TRUE(Shows("the last line"));
+        Keys({"M-w"});
+        ASSERT_TRUE(Shows("File changed on disk. Overwrite [yn]?"));
+        Type("y");
+        EXPECT_TRUE(Says("Write successful."));
+        EXPECT_TRUE(Read("big.txt") == text) << "the text k wrote back is not the one it read";
+        EXPECT_EQ(Exit(), 0);
+    }
+}
+
+TEST_F(JourneySavingTest, ALargeFileWithTwoNamesIsSavedInPlace) {
+    // A second link keeps the save from renaming: k writes over the file it
+    // has open from the file's own pages, and must not wait for itself.
+    const std::string text = LargeText();
+    Write("big.txt", text);
+    fs::create_hard_link(Path("big.txt"), Path("other-name.txt"));
+    Start("big.txt");
+    ASSERT_TRUE(Shows("line 0 of a large text"));
+    Type("X");
+    const auto start = std::chrono::steady_clock::now();
+    Keys({"M-w"});
+    EXPECT_TRUE(Says("Write successful."));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_TRUE(Read("big.txt") == "X" + text);
+    EXPECT_TRUE(Read("other-name.txt") == "X" + text);
+    Keys({"C-PageDown"});
+    EXPECT_TRUE(Shows("the last line"));
     EXPECT_EQ(Exit(), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/MappedFile.h"
 #include "text/ByteStream.h"
 #include "TextTestSupport.h"
 #include "support/ScratchDirectory.h"
@@ -232,6 +233,90 @@ TEST(BufferTest, ReadOfLargeInputsAcrossBlocks) {
         EXPECT_EQ(buffer.GetCount(), 3000u + 1 + 1 + 500 + 1);
         EXPECT_EQ(buffer.GetParagraph(buffer.GetCount() - 1).GetLength(), 5u << 20);
         EXPECT_TRUE(Written(buffer) == (c.startWithLine ? "head" + bytes : bytes));
+    }
+}
+
+TEST(BufferTest, ReadOfALargeFileFromItsMapping) {
+    // A large file is mapped and its line feeds are found by several cores
+    // at once: wherever the parts' edges fall (inside lines, CR LF pairs,
+    // runs of empty lines), the lines are those a plain read gives.
+    auto randomLines = [] {
+        std::string bytes;
+        Random random{7};
+        while (bytes.size() < (5u << 20)) {
+            bytes.append(random(200), static_cast<char>('a' + random(26)));
+            const uint32_t end = random(10);
+            bytes += end == 0 ? "\r" : end < 4 ? "\r\n" : "\n";
+        }
+        return bytes;
+    };
+    auto blockLines = [] {
+        // Each line feed the last byte of a 64-byte stretch.
+        std::string bytes;
+        while (bytes.size() < (5u << 20))
+            bytes += std::string(63, 'b') + "\n";
+        return bytes;
+    };
+    auto longBetweenShort = [] {
+        std::string bytes;
+        for (int i = 0; bytes.size() < (1u << 20); ++i)
+            bytes += "short " + std::to_string(i) + "\n";
+        bytes.append(3u << 20, 'L');
+        bytes += "\r\n";
+        for (int i = 0; bytes.size() < (5u << 20); ++i)
+            bytes += "after " + std::to_string(i) + "\r\n";
+        return bytes + "no line end\r";
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+    };
+    const Case cases[] = {
+        {"only line feeds", [] { return std::string((4u << 20) + 100, '\n'); }},
+        {"random lines, LF, CR LF and lone CR", randomLines},
+        {"one line without a line end", [] { return std::string(5u << 20, 'x'); }},
+        {"line feeds at the ends of 64-byte stretches", blockLines},
+        {"a long line between short ones", longBetweenShort},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.make();
+        for (bool afterText : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (afterText ? ", after existing text" : ""));
+            Buffer buffer;
+            if (afterText)
+                buffer.AppendText("head", 4);
+            TempFile file(bytes);
+            InputStream stream(file.Path());
+            buffer.Read(stream);
+            if (!afterText) {
+                EXPECT_TRUE(mapped_file::IsShared(buffer.GetLineText(0).data()));
+            }
+            // Line by line against the bytes, the plain way (too many lines
+            // for the bracket format).
+            const std::string whole = afterText ? "head" + bytes : bytes;
+            uint32_t line = 0;
+            size_t mismatches = 0;
+            for (size_t at = 0;; ++line) {
+                const size_t lf = whole.find('\n', at);
+                size_t end = lf == std::string::npos ? whole.size() : lf;
+                int lineEnd = lf == std::string::npos ? LineEndNone : LineEndLF;
+                if (lineEnd == LineEndLF && end > at && whole[end - 1] == '\r') {
+                    --end;
+                    lineEnd = LineEndCRLF;
+                }
+                if (line >= buffer.GetCount() ||
+                    buffer.GetLineText(line) != std::string_view(whole).substr(at, end - at) ||
+                    buffer.GetLineEnd(line) != lineEnd)
+                    ++mismatches;
+                if (lf == std::string::npos)
+                    break;
+                at = lf + 1;
+            }
+            EXPECT_EQ(mismatches, 0u);
+            EXPECT_EQ(buffer.GetCount(), line + 1);
+            EXPECT_TRUE(Written(buffer) == whole);
+            EXPECT_LE(buffer.GetCapacity(), buffer.GetCount() + buffer.GetCount() / 2 + 10);
+        }
     }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// A large regular file's bytes mapped straight from the page cache, so that
+// opening it copies nothing. The mapping is only made while the file is held
+// under a read lease: before any program (this one included) may open the
+// file for writing or truncate it, the kernel signals this process, the
+// signal's handler puts a copy of the mapped bytes in the process's own
+// memory at the same address and gives the lease up, and only then does the
+// writer go on. The mapped text therefore never changes and never vanishes
+// under the buffer. A file that cannot be leased (another user's, open for
+// writing elsewhere, on a file system without leases) is not mapped: the
+// caller reads it.
+//
+// The mapping is private: a byte written to it by mistake stays in this
+// process and never reaches the file.
+
+#include <cstddef>
+
+namespace mapped_file {
+
+// Files smaller than this are read: mapping them saves too little.
+constexpr size_t MinimumSize = 4 << 20;
+
+// Maps all of `fd` (a regular file opened read-only, read from its start)
+// and sets `size` to its length; null when it is not leased and mapped, in
+// which case nothing has changed. The caller may close `fd` afterwards.
+char* Map(int fd, size_t& size);
+
+// Gives the mapping made by Map back, with its lease.
+void Unmap(char* bytes);
+
+// Copies the mapped pages of every mapping into this process's memory and
+// gives up the leases, as a lease break does. True when every copy was made.
+bool MakeAllPrivate();
+
+// Whether `bytes` (from Map) still shares its pages with the file's cache.
+bool IsShared(const char* bytes);
+
+}  // namespace mapped_file
