@@ -113,6 +113,19 @@ size_t WriteLineStarts(const char* data, size_t size, uint32_t value, uint32_t* 
     uint32_t* const first = out;
     size_t i = 0;
     auto flatten = [&](uint64_t mask, uint32_t at) {
+#if defined(__SSE2__)
+        if (mask == ~uint64_t{0}) {
+            // 64 empty lines in a row.
+            __m128i values = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(at)), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128i four = _mm_set1_epi32(4);
+            for (int k = 0; k < 64; k += 4) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), values);
+                values = _mm_add_epi32(values, four);
+            }
+            out += 64;
+            return;
+        }
+#endif
         const int count = std::popcount(mask);
         for (int k = 0; k < 4; ++k) {
             out[k] = at + static_cast<uint32_t>(std::countr_zero(mask));
