@@ -987,7 +987,15 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
             // A large file comes from the page cache as it is, with no copy.
             readBlocks_.reserve(readBlocks_.size() + 1);
             size_t length = 0;
-            if (char* mapped = stream.MapRest(length)) {
+            char* mapped = stream.MapRest(length);
+            if (mapped != nullptr && length >= AdoptableLength &&
+                std::memchr(mapped, '\n', AdoptableLength) == nullptr) {
+                // A very long first line may become the line's own storage on
+                // its first edit, which a mapping cannot: such a text is read.
+                stream.GiveBackMapping(mapped);
+                mapped = nullptr;
+            }
+            if (mapped != nullptr) {
                 base = nextBase_;
                 readBlocks_.push_back(ReadBlock{mapped, 0, base, true});
                 block = mapped;

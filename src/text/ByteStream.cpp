@@ -203,3 +203,8 @@ char* InputStream::MapRest(size_t& size) {
         eof_ = true;
     return bytes;
 }
+
+void InputStream::GiveBackMapping(char* bytes) {
+    mapped_file::Unmap(bytes);
+    eof_ = false;
+}

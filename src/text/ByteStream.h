@@ -47,6 +47,8 @@ public:
     // stream is then at its end and the caller owns the mapping, to be given
     // back with mapped_file::Unmap. Null when the file is read instead.
     char* MapRest(size_t& size);
+    // Unmaps what MapRest gave; the stream reads the file from its start.
+    void GiveBackMapping(char* bytes);
 
 private:
     bool Fill();

@@ -270,13 +270,14 @@ TEST(BufferTest, ReadOfALargeFileFromItsMapping) {
     struct Case {
         const char* name;
         std::function<std::string()> make;
+        bool mapped;  // a text that starts with a very long line is read
     };
     const Case cases[] = {
-        {"only line feeds", [] { return std::string((4u << 20) + 100, '\n'); }},
-        {"random lines, LF, CR LF and lone CR", randomLines},
-        {"one line without a line end", [] { return std::string(5u << 20, 'x'); }},
-        {"line feeds at the ends of 64-byte stretches", blockLines},
-        {"a long line between short ones", longBetweenShort},
+        {"only line feeds", [] { return std::string((4u << 20) + 100, '\n'); }, true},
+        {"random lines, LF, CR LF and lone CR", randomLines, true},
+        {"one line without a line end", [] { return std::string(5u << 20, 'x'); }, false},
+        {"line feeds at the ends of 64-byte stretches", blockLines, true},
+        {"a long line between short ones", longBetweenShort, true},
     };
     for (const Case& c : cases) {
         const std::string bytes = c.make();
@@ -289,7 +290,7 @@ TEST(BufferTest, ReadOfALargeFileFromItsMapping) {
             InputStream stream(file.Path());
             buffer.Read(stream);
             if (!afterText) {
-                EXPECT_TRUE(mapped_file::IsShared(buffer.GetLineText(0).data()));
+                EXPECT_EQ(mapped_file::IsShared(buffer.GetLineText(0).data()), c.mapped);
             }
             // Line by line against the bytes, the plain way (too many lines
             // for the bracket format).
