@@ -188,6 +188,8 @@ public:
         idleHook_ = std::move(hook);
         idleMilliseconds_ = milliseconds;
     }
+    // A new period for the hook there is; the hook itself may set it.
+    void SetIdlePeriod(int milliseconds) { idleMilliseconds_ = milliseconds; }
 
 protected:
     // The wait of a blocked read: a wait that ends (the escape delay) is

@@ -17,6 +17,7 @@
 #include "console/Terminal.h"
 #include "editor/RecoveryState.h"
 #include "platform/Exception.h"
+#include "platform/MappedFile.h"
 #include "text/CodePage.h"
 #include "platform/PrintableText.h"
 #include "text/ByteStream.h"
@@ -27,6 +28,10 @@ namespace {
 constexpr const char* BufferListName = "<buffer list>";
 constexpr const char* HelpName = "<help>";
 constexpr size_t SearchStringLength = Settings::SearchStringSize - 1;
+// The idle hook's period: the recovery's look at quiet moments, and the
+// shorter one while a file opened from its pages is still being copied.
+constexpr int QuietMilliseconds = 500;
+constexpr int CopyMilliseconds = 20;
 
 bool IsUnnamed(const Buffer& text) {
     const char* name = text.GetName();
@@ -149,6 +154,8 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
     saveOnExit_ = true;
     // Last, so that an editor whose construction failed is never called.
     SetResizeHook([this] { LayOutScreen(); });
+    if (Terminal* terminal = GetTerminal())
+        terminal->SetIdleHook([this] { OnIdle(); }, QuietMilliseconds);
     if (settings_.mouse_ && GetTerminal() != nullptr) {
         GetTerminal()->SetMouseReports(true);
     }
@@ -156,7 +163,7 @@ Editor::Editor(const std::string& iniPath, bool restoreSession) {
 
 Editor::~Editor() {
     SetResizeHook(nullptr);
-    if (recovery_ && GetTerminal() != nullptr) {
+    if (GetTerminal() != nullptr) {
         GetTerminal()->SetIdleHook(nullptr, 0);
     }
     if (saveOnExit_) {
@@ -185,6 +192,17 @@ void Editor::ApplyFilePage(Buffer& text) {
         filePage_ = CodePage::Open(number);
     if (filePage_ != nullptr)
         DecodeBuffer(text, *filePage_);
+}
+
+void Editor::OnIdle() {
+    CheckRecovery();
+    mapped_file::CopySome();
+    PlanIdle();
+}
+
+void Editor::PlanIdle() {
+    if (Terminal* terminal = GetTerminal())
+        terminal->SetIdlePeriod(mapped_file::HasLeases() ? CopyMilliseconds : QuietMilliseconds);
 }
 
 // LoadFile and LoadInputStream live here rather than with the other file

@@ -237,6 +237,12 @@ public:
     // removes the files of documents that are no longer modified and starts
     // the next write that is due.
     void CheckRecovery();
+    // At quiet moments (the terminal's idle hook): CheckRecovery, and the
+    // next part of the copy of a file opened from its pages, with a short
+    // period while one is left (platform/MappedFile.h).
+    void OnIdle();
+    // Sets the idle hook's period for what is left to do.
+    void PlanIdle();
     // A normal exit: ends a running write and removes every recovery file of
     // this editor.
     void RemoveRecoveryFiles();

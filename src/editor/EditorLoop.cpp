@@ -78,6 +78,7 @@ unsigned Editor::Run() {
             NoticeSyntax();
             waitingForKey_ = true;
             CheckRecovery();
+            PlanIdle();
             unsigned key = ReadKey();
             waitingForKey_ = false;
             if (key == KeyStop) {

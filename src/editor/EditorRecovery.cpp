@@ -30,7 +30,6 @@
 namespace {
 
 constexpr long long StaleSeconds = 30LL * 24 * 60 * 60;
-constexpr int IdleMilliseconds = 500;
 
 bool recoveryFilesOn = false;
 
@@ -209,8 +208,6 @@ void Editor::StartRecovery() {
         if (fd.Get() >= 0 && ReadRecoveryHeader(fd.Get(), header) && now - header.written > StaleSeconds)
             unlink(path.c_str());
     }
-    if (Terminal* terminal = GetTerminal())
-        terminal->SetIdleHook([this] { CheckRecovery(); }, IdleMilliseconds);
 }
 
 void Editor::ReportRecoveryFailure(const char* what, int error) {

@@ -23,6 +23,7 @@ struct Slot {
     std::atomic<int> state{Free};
     char* bytes = nullptr;
     size_t length = 0;  // whole pages
+    size_t copied = 0;  // bytes from the start that are this process's own
     int fd = -1;        // the leased descriptor, ours
 };
 
@@ -32,26 +33,38 @@ int breakSignal = 0;
 size_t pageSize = 4096;
 // Bytes of a file worth a thread of their own while its pages are mapped.
 constexpr size_t PopulateGrain = 8 << 20;
+// Bytes copied at a time while the editor is idle: a few milliseconds.
+constexpr size_t CopyStep = 4 << 20;
 
-// Puts a copy of the slot's pages in this process's own memory in the
-// mapping's place and ends the lease. A private mapping is not enough: a
+// Puts a copy of `count` bytes of the slot's pages from `copied` on in this
+// process's own memory, in their place. A private mapping is not enough: a
 // truncation takes even its copied pages away. Runs in the signal handler
 // too: system calls and plain memory only.
-bool Privatize(Slot& slot) noexcept {
-    bool copied = false;
-    void* copy = mmap(nullptr, slot.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (copy != MAP_FAILED) {
-#if defined(MADV_HUGEPAGE)
-        madvise(copy, slot.length, MADV_HUGEPAGE);
-#endif
-        std::memcpy(copy, slot.bytes, slot.length);
-        // In one step, so that the text is at its place at every moment.
-        copied = mremap(copy, slot.length, slot.length, MREMAP_MAYMOVE | MREMAP_FIXED, slot.bytes) != MAP_FAILED;
-        if (!copied)
-            munmap(copy, slot.length);
+bool CopyPart(Slot& slot, size_t count) noexcept {
+    char* at = slot.bytes + slot.copied;
+    void* copy = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (copy == MAP_FAILED)
+        return false;
+    std::memcpy(copy, at, count);
+    // In one step, so that the text is at its place at every moment.
+    if (mremap(copy, count, count, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+        munmap(copy, count);
+        return false;
     }
+    slot.copied += count;
+    return true;
+}
+
+void EndLease(Slot& slot) noexcept {
     fcntl(slot.fd, F_SETLEASE, F_UNLCK);
     slot.state.store(Private);
+}
+
+// Copies what is left of the slot and ends its lease, which is given up even
+// when the copy fails: the writer would get it after the break time anyway.
+bool Privatize(Slot& slot) noexcept {
+    const bool copied = slot.copied == slot.length || CopyPart(slot, slot.length - slot.copied);
+    EndLease(slot);
     return copied;
 }
 
@@ -176,6 +189,7 @@ char* Map(int fd, size_t& size) {
     }
     slot->bytes = static_cast<char*>(at);
     slot->length = whole;
+    slot->copied = 0;
     slot->fd = own;
     slot->state.store(Leased);
     size = length;
@@ -217,6 +231,30 @@ bool MakeAllPrivate() {
             all = false;
     }
     return all;
+}
+
+bool CopySome() {
+    if (breakSignal == 0)
+        return false;
+    SignalHold hold;
+    for (Slot& slot : slots) {
+        if (slot.state.load() != Leased)
+            continue;
+        if (!CopyPart(slot, std::min(CopyStep, slot.length - slot.copied)))
+            return false;
+        if (slot.copied == slot.length)
+            EndLease(slot);
+        break;
+    }
+    return HasLeases();
+}
+
+bool HasLeases() {
+    for (const Slot& slot : slots) {
+        if (slot.state.load() == Leased)
+            return true;
+    }
+    return false;
 }
 
 bool IsShared(const char* bytes) {

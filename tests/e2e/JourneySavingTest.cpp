@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "JourneyFixture.h"
 
@@ -72,15 +73,26 @@ TEST_F(JourneySavingTest, ALargeFileRewrittenByAnotherProgramStaysWholeInK) {
     // k opens a large file without copying it; another program replacing or
     // cutting the file must neither wait long for k nor take the text away:
     // k still shows its end and saves it back byte for byte.
-    // A writer that will not wait (coreutils' truncate opens without
-    // blocking) is told to try again while k makes its copy.
-    for (const char* command : {"printf 'theirs\\n' > big.txt", "perl -e 'truncate q(big.txt), 0 or die'",
-                                "truncate -s 0 big.txt 2>/dev/null || { sleep 1; truncate -s 0 big.txt; }"}) {
+    // Right after the open k still reads the file's own pages; after a
+    // quiet moment it has its own copy, and even a writer that will not wait
+    // (coreutils' truncate opens without blocking) goes through at once.
+    struct Case {
+        const char* command;
+        int quietMs;
+    };
+    static const Case cases[] = {
+        {"printf 'theirs\\n' > big.txt", 0},
+        {"perl -e 'truncate q(big.txt), 0 or die'", 0},
+        {"truncate -s 0 big.txt", 3000},
+    };
+    for (const Case& c : cases) {
+        const char* command = c.command;
         SCOPED_TRACE(command);
         const std::string text = LargeText();
         Write("big.txt", text);
         Start("big.txt");
         ASSERT_TRUE(Shows("line 0 of a large text"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.quietMs));
         const auto start = std::chrono::steady_clock::now();
         const std::string run = "cd '" + dir_.string() + "' && timeout 30 sh -c " + Tmux::Quote(command);
         EXPECT_EQ(std::system(run.c_str()), 0);

@@ -174,3 +174,36 @@ TEST_F(MappedFileTest, MakeAllPrivateCopiesEveryMappingAndEndsTheLeases) {
     mapped_file::Unmap(first);
     mapped_file::Unmap(second);
 }
+
+TEST_F(MappedFileTest, CopiedAPartAtATimeTheMappingEndsItsLeaseWhenWhole) {
+    // Three copy steps' worth: a break after the first copies the rest.
+    std::string text;
+    for (int i = 0; text.size() < (10u << 20); ++i)
+        text += "line " + std::to_string(i) + " of the text copied in parts\n";
+    Write("parts", text);
+    size_t size = 0;
+    char* bytes = MapName("parts", size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_TRUE(mapped_file::CopySome());
+    EXPECT_TRUE(mapped_file::HasLeases());
+    EXPECT_TRUE(mapped_file::IsShared(bytes));
+    ChangeInChild(Path("parts"), 0);
+    EXPECT_FALSE(mapped_file::HasLeases());
+    EXPECT_TRUE(std::string(bytes, size) == text);
+    mapped_file::Unmap(bytes);
+
+    // Copied whole at quiet moments: the lease is gone without a break.
+    Write("parts", text);
+    bytes = MapName("parts", size);
+    ASSERT_NE(bytes, nullptr);
+    int steps = 1;
+    while (mapped_file::CopySome())
+        ++steps;
+    EXPECT_EQ(steps, 3);
+    EXPECT_FALSE(mapped_file::IsShared(bytes));
+    const int fd = open(Path("parts").c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    close(fd);
+    EXPECT_TRUE(std::string(bytes, size) == text);
+    mapped_file::Unmap(bytes);
+}
