@@ -33,15 +33,26 @@ int breakSignal = 0;
 size_t pageSize = 4096;
 // Bytes of a file worth a thread of their own while its pages are mapped.
 constexpr size_t PopulateGrain = 8 << 20;
-// Bytes copied at a time while the editor is idle: a few milliseconds.
-constexpr size_t CopyStep = 4 << 20;
+// Bytes copied at each call of CopySome (a few milliseconds), in steps of at
+// least this many.
+constexpr size_t CopyBudget = 4 << 20;
+constexpr size_t MinimumStep = 512 << 10;
 
-// Puts a copy of `count` bytes of the slot's pages from `copied` on in this
-// process's own memory, in their place. A private mapping is not enough: a
-// truncation takes even its copied pages away. Runs in the signal handler
-// too: system calls and plain memory only.
-bool CopyPart(Slot& slot, size_t count) noexcept {
+// The bytes one copy step moves: small, so that the copy never holds much
+// more memory than the text, but at most about 4096 steps for the whole
+// mapping, each of which leaves a mapping of its own behind.
+size_t StepOf(const Slot& slot) noexcept {
+    size_t step = (slot.length / 4096 + pageSize - 1) & ~(pageSize - 1);
+    return step < MinimumStep ? MinimumStep : step;
+}
+
+// Puts a copy of the next step of the slot's pages in this process's own
+// memory, in their place. A private mapping is not enough: a truncation takes
+// even its copied pages away. Runs in the signal handler too: system calls
+// and plain memory only.
+bool CopyStep(Slot& slot) noexcept {
     char* at = slot.bytes + slot.copied;
+    const size_t count = std::min(StepOf(slot), slot.length - slot.copied);
     void* copy = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (copy == MAP_FAILED)
         return false;
@@ -63,7 +74,9 @@ void EndLease(Slot& slot) noexcept {
 // Copies what is left of the slot and ends its lease, which is given up even
 // when the copy fails: the writer would get it after the break time anyway.
 bool Privatize(Slot& slot) noexcept {
-    const bool copied = slot.copied == slot.length || CopyPart(slot, slot.length - slot.copied);
+    bool copied = true;
+    while (copied && slot.copied < slot.length)
+        copied = CopyStep(slot);
     EndLease(slot);
     return copied;
 }
@@ -240,8 +253,10 @@ bool CopySome() {
     for (Slot& slot : slots) {
         if (slot.state.load() != Leased)
             continue;
-        if (!CopyPart(slot, std::min(CopyStep, slot.length - slot.copied)))
-            return false;
+        for (size_t done = 0; done < CopyBudget && slot.copied < slot.length; done += StepOf(slot)) {
+            if (!CopyStep(slot))
+                return false;
+        }
         if (slot.copied == slot.length)
             EndLease(slot);
         break;
