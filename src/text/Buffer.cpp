@@ -102,6 +102,15 @@ void ForEachLineFeed(const char* data, size_t size, Found found) {
     }
 }
 
+// The number of bits set, without the library call that std::popcount
+// becomes for processors that may lack the instruction.
+inline int BitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+
 // For each line feed of data[0..size), in order, stores `value` plus the
 // place after it (the start of the line that follows) at out[0], out[1], ...;
 // returns how many there were. When there may be more than `limit` of them,
@@ -126,9 +135,11 @@ size_t WriteLineStarts(const char* data, size_t size, uint32_t value, uint32_t* 
             return;
         }
 #endif
-        const int count = std::popcount(mask);
+        const int count = BitCount(mask);
+        // The top bit keeps the count of trailing zeros defined, and free of
+        // a test, once the mask is used up (those slots are spare).
         for (int k = 0; k < 4; ++k) {
-            out[k] = at + static_cast<uint32_t>(std::countr_zero(mask));
+            out[k] = at + static_cast<uint32_t>(__builtin_ctzll(mask | (uint64_t{1} << 63)));
             mask &= mask - 1;
         }
         if (count > 4) {
