@@ -171,27 +171,6 @@ char* Map(int fd, size_t& size) {
         }
     }
     const size_t whole = (length + pageSize - 1) & ~(pageSize - 1);
-#if defined(MADV_POPULATE_READ)
-    // The pages are read in now, so that a read error is a failed read here
-    // and not a fault later; several cores set up the page tables faster.
-    if (at != MAP_FAILED) {
-        const size_t parts = parallel::PartsFor(whole, PopulateGrain);
-        const size_t step = (whole / parts + pageSize - 1) & ~(pageSize - 1);
-        std::atomic<bool> failed{false};
-        parallel::Run(parts, [&](size_t part) {
-            const size_t from = part * step;
-            if (from >= whole)
-                return;
-            const size_t count = std::min(step, whole - from);
-            if (madvise(static_cast<char*>(at) + from, count, MADV_POPULATE_READ) != 0 && errno != EINVAL)
-                failed = true;
-        });
-        if (failed) {
-            munmap(at, whole);
-            at = MAP_FAILED;
-        }
-    }
-#endif
     if (at == MAP_FAILED) {
         if (leased)
             fcntl(own, F_SETLEASE, F_UNLCK);
@@ -232,6 +211,33 @@ void Unmap(char* bytes) {
             return;
         }
     }
+}
+
+bool Populate(char* bytes) {
+#if defined(MADV_POPULATE_READ)
+    size_t whole = 0;
+    for (const Slot& slot : slots) {
+        const int state = slot.state.load();
+        if ((state == Leased || state == Private) && slot.bytes == bytes)
+            whole = slot.length;
+    }
+    // Several cores set up the page tables faster.
+    const size_t parts = parallel::PartsFor(whole, PopulateGrain);
+    const size_t step = (whole / parts + pageSize - 1) & ~(pageSize - 1);
+    std::atomic<bool> failed{false};
+    parallel::Run(parts, [&](size_t part) {
+        const size_t from = part * step;
+        if (from >= whole)
+            return;
+        const size_t count = std::min(step, whole - from);
+        if (madvise(bytes + from, count, MADV_POPULATE_READ) != 0 && errno != EINVAL)
+            failed = true;
+    });
+    return !failed;
+#else
+    (void)bytes;
+    return true;
+#endif
 }
 
 bool MakeAllPrivate() {

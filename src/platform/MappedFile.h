@@ -25,6 +25,11 @@ constexpr size_t MinimumSize = 4 << 20;
 // which case nothing has changed. The caller may close `fd` afterwards.
 char* Map(int fd, size_t& size);
 
+// Reads the pages of the mapping made by Map in, so that a read error shows
+// now, as a failed read, and not as a fault later. False on such an error:
+// the caller gives the mapping back and reads the file.
+bool Populate(char* bytes);
+
 // Gives the mapping made by Map back, with its lease.
 void Unmap(char* bytes);
 

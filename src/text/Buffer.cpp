@@ -999,10 +999,12 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
             readBlocks_.reserve(readBlocks_.size() + 1);
             size_t length = 0;
             char* mapped = stream.MapRest(length);
-            if (mapped != nullptr && length >= AdoptableLength &&
-                std::memchr(mapped, '\n', AdoptableLength) == nullptr) {
-                // A very long first line may become the line's own storage on
-                // its first edit, which a mapping cannot: such a text is read.
+            // A very long first line may become the line's own storage on its
+            // first edit, which a mapping cannot: such a text is read, as is
+            // one whose pages cannot be read in.
+            if (mapped != nullptr &&
+                ((length >= AdoptableLength && std::memchr(mapped, '\n', AdoptableLength) == nullptr) ||
+                 !mapped_file::Populate(mapped))) {
                 stream.GiveBackMapping(mapped);
                 mapped = nullptr;
             }
