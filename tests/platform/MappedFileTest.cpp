@@ -19,6 +19,17 @@ class MappedFileTest : public ::testing::Test, protected ScratchDirectory {
 protected:
     MappedFileTest() : ScratchDirectory("k-mapped-file") {}
 
+    // A system without file leases (or a file system without them under the
+    // temporary directory) maps nothing: there is nothing to test.
+    void SetUp() override {
+        MakeText("probe");
+        size_t size = 0;
+        char* bytes = MapName("probe", size);
+        if (bytes == nullptr)
+            GTEST_SKIP() << "no file leases here";
+        mapped_file::Unmap(bytes);
+    }
+
     // A file just over the size that is mapped, of distinct lines.
     std::string MakeText(const std::string& name) {
         std::string text;

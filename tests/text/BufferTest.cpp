@@ -279,6 +279,17 @@ TEST(BufferTest, ReadOfALargeFileFromItsMapping) {
         {"line feeds at the ends of 64-byte stretches", blockLines, true},
         {"a long line between short ones", longBetweenShort, true},
     };
+    // Without file leases every text is read, which must give the same.
+    bool leases = false;
+    {
+        TempFile probe(std::string(5u << 20, '\n'));
+        InputStream stream(probe.Path());
+        size_t size = 0;
+        if (char* bytes = stream.MapRest(size)) {
+            leases = true;
+            mapped_file::Unmap(bytes);
+        }
+    }
     for (const Case& c : cases) {
         const std::string bytes = c.make();
         for (bool afterText : {false, true}) {
@@ -289,7 +300,7 @@ TEST(BufferTest, ReadOfALargeFileFromItsMapping) {
             TempFile file(bytes);
             InputStream stream(file.Path());
             buffer.Read(stream);
-            if (!afterText) {
+            if (!afterText && leases) {
                 EXPECT_EQ(mapped_file::IsShared(buffer.GetLineText(0).data()), c.mapped);
             }
             // Line by line against the bytes, the plain way (too many lines
