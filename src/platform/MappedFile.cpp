@@ -71,13 +71,15 @@ void EndLease(Slot& slot) noexcept {
     slot.state.store(Private);
 }
 
-// Copies what is left of the slot and ends its lease, which is given up even
-// when the copy fails: the writer would get it after the break time anyway.
+// Copies what is left of the slot and ends its lease. A copy that fails (no
+// memory) keeps the lease: the writer waits while the idle copy tries again,
+// until the kernel's lease-break time is up.
 bool Privatize(Slot& slot) noexcept {
     bool copied = true;
     while (copied && slot.copied < slot.length)
         copied = CopyStep(slot);
-    EndLease(slot);
+    if (copied)
+        EndLease(slot);
     return copied;
 }
 

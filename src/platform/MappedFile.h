@@ -34,7 +34,8 @@ bool Populate(char* bytes);
 void Unmap(char* bytes);
 
 // Copies the mapped pages of every mapping into this process's memory and
-// gives up the leases, as a lease break does. True when every copy was made.
+// gives up the leases, as a lease break does. True when every copy was made;
+// a mapping that could not be copied (no memory) keeps its lease.
 bool MakeAllPrivate();
 
 // Copies the next few megabytes of a mapping into this process's memory; a

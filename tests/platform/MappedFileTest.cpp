@@ -1,6 +1,7 @@
 #include "platform/MappedFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,4 +218,36 @@ TEST_F(MappedFileTest, CopiedAPartAtATimeTheMappingEndsItsLeaseWhenWhole) {
     close(fd);
     EXPECT_TRUE(std::string(bytes, size) == text);
     mapped_file::Unmap(bytes);
+}
+
+TEST_F(MappedFileTest, ACopyThatFindsNoMemoryKeepsTheLease) {
+    // In a child, whose address space is then capped: the copy fails, the
+    // text stays leased and whole; with room again it is made.
+    const std::string text = MakeText("text");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        size_t size = 0;
+        const int fd = open(Path("text").c_str(), O_RDONLY | O_CLOEXEC);
+        char* bytes = fd >= 0 ? mapped_file::Map(fd, size) : nullptr;
+        if (bytes == nullptr)
+            _exit(10);
+        struct rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        const struct rlimit none = {0, limit.rlim_max};
+        setrlimit(RLIMIT_AS, &none);
+        const bool copied = mapped_file::MakeAllPrivate();
+        const bool leased = mapped_file::HasLeases() && mapped_file::IsShared(bytes);
+        setrlimit(RLIMIT_AS, &limit);
+        if (copied || !leased)
+            _exit(11);
+        if (!mapped_file::MakeAllPrivate() || mapped_file::HasLeases())
+            _exit(12);
+        _exit(std::memcmp(bytes, text.data(), text.size()) == 0 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not mapped, 11: copied or not leased without memory, 12: not "
+                                         "copied with memory, 13: text changed";
 }
