@@ -66,8 +66,12 @@ bool CopyStep(Slot& slot) noexcept {
     return true;
 }
 
+// Once the text is all this process's own, neither the lease nor the file
+// is held any longer (a file in memory, standard input's, is freed then).
 void EndLease(Slot& slot) noexcept {
     fcntl(slot.fd, F_SETLEASE, F_UNLCK);
+    close(slot.fd);
+    slot.fd = -1;
     slot.state.store(Private);
 }
 
@@ -202,10 +206,11 @@ void Unmap(char* bytes) {
     for (Slot& slot : slots) {
         const int state = slot.state.load();
         if ((state == Leased || state == Private) && slot.bytes == bytes) {
-            if (state == Leased)
+            if (state == Leased) {
                 fcntl(slot.fd, F_SETLEASE, F_UNLCK);
+                close(slot.fd);
+            }
             munmap(slot.bytes, slot.length);
-            close(slot.fd);
             slot.bytes = nullptr;
             slot.length = 0;
             slot.fd = -1;
