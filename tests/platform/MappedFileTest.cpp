@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,14 @@ protected:
         return bytes;
     }
 };
+
+// How many descriptors this process has open.
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 // A child process that changes the file the way `how` says and ends; the
 // parent waits for it, taking the lease's signal meanwhile.
@@ -204,15 +213,19 @@ TEST_F(MappedFileTest, CopiedAPartAtATimeTheMappingEndsItsLeaseWhenWhole) {
     EXPECT_TRUE(std::string(bytes, size) == text);
     mapped_file::Unmap(bytes);
 
-    // Copied whole at quiet moments: the lease is gone without a break.
+    // Copied whole at quiet moments: the lease is gone without a break, and
+    // so is the file (a memory file's pages would stay allocated otherwise).
     Write("parts", text);
+    const size_t before = OpenDescriptors();
     bytes = MapName("parts", size);
     ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
     int steps = 1;
     while (mapped_file::CopySome())
         ++steps;
     EXPECT_EQ(steps, 3);
     EXPECT_FALSE(mapped_file::IsShared(bytes));
+    EXPECT_EQ(OpenDescriptors(), before);
     const int fd = open(Path("parts").c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK);
     EXPECT_GE(fd, 0) << std::strerror(errno);
     close(fd);
