@@ -140,6 +140,16 @@ private:
     sigset_t old_;
 };
 
+// The slot of a mapping made by Map, or null.
+Slot* SlotOf(const char* bytes) noexcept {
+    for (Slot& slot : slots) {
+        const int state = slot.state.load();
+        if ((state == Leased || state == Private) && slot.bytes == bytes)
+            return &slot;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 char* Map(int fd, size_t& size) {
@@ -203,31 +213,24 @@ void Unmap(char* bytes) {
     if (bytes == nullptr || breakSignal == 0)
         return;
     SignalHold hold;
-    for (Slot& slot : slots) {
-        const int state = slot.state.load();
-        if ((state == Leased || state == Private) && slot.bytes == bytes) {
-            if (state == Leased) {
-                fcntl(slot.fd, F_SETLEASE, F_UNLCK);
-                close(slot.fd);
-            }
-            munmap(slot.bytes, slot.length);
-            slot.bytes = nullptr;
-            slot.length = 0;
-            slot.fd = -1;
-            slot.state.store(Free);
-            return;
-        }
+    Slot* slot = SlotOf(bytes);
+    if (slot == nullptr)
+        return;
+    if (slot->state.load() == Leased) {
+        fcntl(slot->fd, F_SETLEASE, F_UNLCK);
+        close(slot->fd);
     }
+    munmap(slot->bytes, slot->length);
+    slot->bytes = nullptr;
+    slot->length = 0;
+    slot->fd = -1;
+    slot->state.store(Free);
 }
 
 bool Populate(char* bytes) {
 #if defined(MADV_POPULATE_READ)
-    size_t whole = 0;
-    for (const Slot& slot : slots) {
-        const int state = slot.state.load();
-        if ((state == Leased || state == Private) && slot.bytes == bytes)
-            whole = slot.length;
-    }
+    const Slot* slot = SlotOf(bytes);
+    const size_t whole = slot != nullptr ? slot->length : 0;
     // Several cores set up the page tables faster.
     const size_t parts = parallel::PartsFor(whole, PopulateGrain);
     const size_t step = (whole / parts + pageSize - 1) & ~(pageSize - 1);
@@ -286,11 +289,8 @@ bool HasLeases() {
 }
 
 bool IsShared(const char* bytes) {
-    for (const Slot& slot : slots) {
-        if (slot.state.load() == Leased && slot.bytes == bytes)
-            return true;
-    }
-    return false;
+    const Slot* slot = SlotOf(bytes);
+    return slot != nullptr && slot->state.load() == Leased;
 }
 
 }  // namespace mapped_file

@@ -12,8 +12,8 @@ size_t PartsFor(size_t bytes, size_t grain) {
     size_t parts = grain == 0 ? 1 : bytes / grain;
     if (parts > cores)
         parts = cores;
-    if (parts > 8)
-        parts = 8;
+    if (parts > MaxParts)
+        parts = MaxParts;
     return parts == 0 ? 1 : parts;
 }
 

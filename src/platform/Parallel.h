@@ -7,8 +7,11 @@
 
 namespace parallel {
 
+// The most parts a job is split into.
+constexpr size_t MaxParts = 8;
+
 // How many parts a job over `bytes` bytes is worth: one for each `grain`
-// bytes, at most one per core and at most 8.
+// bytes, at most one per core and at most MaxParts.
 size_t PartsFor(size_t bytes, size_t grain);
 
 // Runs work(0) ... work(parts - 1), each on a thread of its own (part 0 on

@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "platform/FileNames.h"
+#include "platform/UniqueFd.h"
 
 namespace {
 
@@ -342,19 +343,8 @@ bool RecoveryOutput::Put(const char* data, size_t size) noexcept {
 }
 
 bool RecoveryOutput::Flush() noexcept {
-    size_t done = 0;
-    while (done < used_ && !bad_) {
-        const ssize_t n = write(fd_, block_ + done, used_ - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            bad_ = true;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    if (!bad_ && used_ > 0 && !WriteAll(fd_, block_, used_))
+        bad_ = true;
     used_ = 0;
     return !bad_;
 }

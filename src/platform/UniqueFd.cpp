@@ -32,7 +32,7 @@ bool UniqueFd::Reset(int fd) noexcept {
     return ok;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
+bool WriteAll(int fd, const void* data, size_t size) noexcept {
     const char* next = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = write(fd, next, size);

@@ -29,4 +29,4 @@ private:
 // Writes all `size` bytes, through interrupted and short writes (and, on a
 // descriptor that does not block, waits until it takes more); false with
 // errno set when the descriptor refuses.
-bool WriteAll(int fd, const void* data, size_t size);
+bool WriteAll(int fd, const void* data, size_t size) noexcept;

@@ -51,7 +51,6 @@ constexpr uint32_t MaxParagraphCapacity = (1u << 30) - 1;
 constexpr uint32_t Slack = 10;
 // Bytes of a mapped file worth a core of their own while its lines are found.
 constexpr size_t ScanGrain = 1 << 20;
-constexpr size_t MaxParts = 8;
 
 // The number of line feeds in data[0..size).
 size_t CountLineFeeds(const char* data, size_t size) {
@@ -907,6 +906,21 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
         size = wanted;
     };
 
+    // Lines that are entries and nothing more, written straight into the
+    // line array: the first starts where the line in progress does, each of
+    // the others after a line feed (WriteLineStarts puts them from entry + 1
+    // on); closeEntries takes the `ended` lines that the line feeds ended.
+    auto openEntries = [&]() {
+        uint32_t* entry = lines_ + count_;
+        entry[0] = static_cast<uint32_t>(base + lineStart) | NextBit;
+        return entry;
+    };
+    auto closeEntries = [&](size_t ended) {
+        if (ended == 0)
+            return;
+        count_ += static_cast<uint32_t>(ended);
+        lineStart = (lines_[count_] & OffsetMask) - base;
+    };
     // Takes the n bytes that have just come in at block + used.
     auto take = [&](size_t n) {
         if (!anything) {
@@ -934,17 +948,10 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
             Grow("Buffer::InsertParagraph", static_cast<uint32_t>(n) + Slack);
         if (!continueLast && base + used <= OffsetMask && used - lineStart <= UINT32_MAX &&
             capacity_ - count_ >= n + Slack) {
-            // Every line the piece ends is an entry and nothing more: the
-            // first starts where the line in progress does, each of the
-            // others after a line feed.
-            uint32_t* entry = lines_ + count_;
-            entry[0] = static_cast<uint32_t>(base + lineStart) | NextBit;
-            const size_t ended = WriteLineStarts(block + from, n, static_cast<uint32_t>(base + from) | NextBit,
-                                                 entry + 1, SIZE_MAX);
-            if (ended > 0) {
-                count_ += static_cast<uint32_t>(ended);
-                lineStart = (entry[ended] & OffsetMask) - base;
-            }
+            // Every line the piece ends is an entry and nothing more.
+            uint32_t* entry = openEntries();
+            closeEntries(
+                WriteLineStarts(block + from, n, static_cast<uint32_t>(base + from) | NextBit, entry + 1, SIZE_MAX));
             return;
         }
         ForEachLineFeed(block + from, n, [&](size_t offset) {
@@ -969,9 +976,9 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
             return;
         const size_t step = length / parts;
         auto partSize = [&](size_t part) { return part + 1 == parts ? length - part * step : step; };
-        size_t counts[MaxParts] = {};
+        size_t counts[parallel::MaxParts] = {};
         parallel::Run(parts, [&](size_t part) { counts[part] = CountLineFeeds(rest + part * step, partSize(part)); });
-        size_t before[MaxParts] = {};
+        size_t before[parallel::MaxParts] = {};
         size_t total = 0;
         for (size_t part = 0; part < parts; ++part) {
             before[part] = total;
@@ -980,17 +987,13 @@ void Buffer::ReadBlocks(InputStream& stream, bool& anything) {
         if (total > UINT32_MAX - Slack - count_)
             return;
         Grow("Buffer::InsertParagraph", static_cast<uint32_t>(total) + Slack);
-        uint32_t* entry = lines_ + count_;
-        entry[0] = static_cast<uint32_t>(base + lineStart) | NextBit;
+        uint32_t* entry = openEntries();
         parallel::Run(parts, [&](size_t part) {
             WriteLineStarts(rest + part * step, partSize(part),
                             static_cast<uint32_t>(base + used + part * step) | NextBit, entry + 1 + before[part],
                             counts[part]);
         });
-        if (total > 0) {
-            count_ += static_cast<uint32_t>(total);
-            lineStart = (entry[total] & OffsetMask) - base;
-        }
+        closeEntries(total);
         used = size;
     };
     auto readAll = [&]() {
